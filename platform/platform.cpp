@@ -1,0 +1,2 @@
+// Anchors the platform object library until its services arrive.
+#include "platform/platform.h"
