@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tdl {
 
@@ -45,6 +46,23 @@ int32_t writeUnsigned(uint64_t magnitude, bool negative, uint32_t base, char* ou
 // Magnitude of a signed value as unsigned, so INT64_MIN gives 2^63 without overflow.
 uint64_t magnitudeOf(int64_t v) {
     return v < 0 ? ~static_cast<uint64_t>(v) + 1 : static_cast<uint64_t>(v);
+}
+
+// Reserves used by the number constructors; they fix the capacities of the results.
+constexpr uint32_t INT_RESERVE = 15;
+constexpr uint32_t WIDE_RESERVE = 63;
+constexpr uint32_t HEX_RESERVE = 16;
+
+// Builds a new value reserved for `reserve` bytes, lets `write` put its text into the
+// buffer (the outside-write protocol), then moves it into value, releasing the old buffer
+// only after the new text is complete.
+template <typename Writer>
+void constructNumberText(StringValue& value, uint32_t reserve, Writer write) {
+    StringValue text;
+    stringReserve(text, reserve, false);
+    write(text.buf);
+    stringRecomputeLength(text);
+    value = std::move(text);
 }
 
 } // namespace
@@ -234,5 +252,57 @@ int64_t parseInt64(const char* text) {
     if (negative) value = ~value + 1;
     return static_cast<int64_t>(value);
 }
+
+void stringFromInt(StringValue& value, int32_t v) {
+    constructNumberText(value, INT_RESERVE, [v](char* buf) { intToText(v, buf); });
+}
+
+void stringFromInt64(StringValue& value, int64_t v) {
+    constructNumberText(value, WIDE_RESERVE, [v](char* buf) { int64ToText(v, buf, 10); });
+}
+
+void stringFromDouble(StringValue& value, double v) {
+    constructNumberText(value, WIDE_RESERVE, [v](char* buf) { doubleToText(v, buf); });
+}
+
+void stringFromFloat(StringValue& value, float v) {
+    stringFromDouble(value, static_cast<double>(v));
+}
+
+StringValue intToHexText(int32_t v) {
+    StringValue text;
+    char* buf = stringReserveBuffer(text, static_cast<int32_t>(HEX_RESERVE));
+    writeUnsigned(static_cast<uint32_t>(v), false, 16, buf);
+    stringRecomputeLength(text);
+    return text;
+}
+
+StringValue& stringAppendInt(StringValue& target, int32_t v) {
+    StringValue text;
+    stringFromInt(text, v);
+    return stringAppend(target, text);
+}
+
+StringValue& stringAppendInt64(StringValue& target, int64_t v) {
+    StringValue text;
+    stringFromInt64(text, v);
+    return stringAppend(target, text);
+}
+
+StringValue& stringAppendFloat(StringValue& target, float v) {
+    StringValue text;
+    stringFromFloat(text, v);
+    return stringAppend(target, text);
+}
+
+StringValue& stringAppendDouble(StringValue& target, double v) {
+    StringValue text;
+    stringFromDouble(text, v);
+    return stringAppend(target, text);
+}
+
+int32_t stringToInt(const StringValue& value) { return cStringToInt(value.buf); }
+double stringToDouble(const StringValue& value) { return cStringToDouble(value.buf); }
+int64_t parseInt64(const StringValue& value) { return parseInt64(value.buf); }
 
 } // namespace tdl

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace tdl {
+#include "runtime/string_value.h"
 
-struct StringValue;
+namespace tdl {
 
 // Room a caller provides for the number texts below, terminator included. The longest texts
 // are 11 characters for an int32, 20 for an int64 in decimal, 64 for an int64 in base 2 and
@@ -52,5 +52,29 @@ double cStringToDouble(const char* text);
 // The engine's 64-bit decimal parse: digits accumulate in arithmetic that wraps modulo 2^64,
 // "-" negates with wrapping, so the digits of 2^63 give INT64_MIN. No digits give 0.
 int64_t parseInt64(const char* text);
+
+// Number texts as StringValues. Each constructor builds the text into a new buffer (reserves
+// 15 for an int32, 63 for an int64, a float or a double: capacities 32 and 80) and then
+// replaces whatever value held; a float is widened exactly to double first, so 0.1f gives
+// "0.1000000015".
+void stringFromInt(StringValue& value, int32_t v);
+void stringFromInt64(StringValue& value, int64_t v);
+void stringFromFloat(StringValue& value, float v);
+void stringFromDouble(StringValue& value, double v);
+
+// The 32-bit pattern of v in lower-case hexadecimal without leading zeros ("ff", "ffffffff"),
+// in a new value reserved for 16 characters (capacity 32).
+StringValue intToHexText(int32_t v);
+
+// Appends the number's text as the constructor of the same type writes it; returns target.
+StringValue& stringAppendInt(StringValue& target, int32_t v);
+StringValue& stringAppendInt64(StringValue& target, int64_t v);
+StringValue& stringAppendFloat(StringValue& target, float v);
+StringValue& stringAppendDouble(StringValue& target, double v);
+
+// The text rules above applied to a value's text, up to its first zero byte.
+int32_t stringToInt(const StringValue& value);
+double stringToDouble(const StringValue& value);
+int64_t parseInt64(const StringValue& value);
 
 } // namespace tdl

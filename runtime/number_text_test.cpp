@@ -1,6 +1,7 @@
 #include "runtime/number_text.h"
 
 #include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -214,4 +215,76 @@ TEST(NumberText, ParseInt64) {
         {"18446744073709551617", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(parseInt64(c.in), c.out) << (c.in ? c.in : "null");
+}
+
+TEST(NumberText, ConstructorsAndCapacities) {
+    struct Case {
+        StringValue value;
+        const char* text;
+        uint32_t capacity;
+    };
+    auto fromInt = [](int32_t v) { StringValue s; stringFromInt(s, v); return s; };
+    auto fromInt64 = [](int64_t v) { StringValue s; stringFromInt64(s, v); return s; };
+    auto fromDouble = [](double v) { StringValue s; stringFromDouble(s, v); return s; };
+    auto fromFloat = [](float v) { StringValue s; stringFromFloat(s, v); return s; };
+    Case cases[] = {
+        {fromInt(0), "0", 32},
+        {fromInt(-5), "-5", 32},
+        {fromInt(INT32_MIN), "-2147483648", 32},
+        {fromInt64(INT64_MIN), "-9223372036854775808", 80},
+        {fromInt64(10000000000), "10000000000", 80},
+        {fromDouble(100.0), "100", 80},
+        {fromDouble(-1.234567891e-308), "-1.234567891e-308", 80},
+        {fromFloat(1.5f), "1.5", 80},
+        {fromFloat(0.1f), "0.1000000015", 80},
+        {intToHexText(255), "ff", 32},
+        {intToHexText(0), "0", 32},
+        {intToHexText(-1), "ffffffff", 32},
+        {intToHexText(INT32_MIN), "80000000", 32},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.value.buf, c.text);
+        EXPECT_EQ(c.value.length, static_cast<int32_t>(std::strlen(c.text))) << c.text;
+        EXPECT_EQ(c.value.capacity, c.capacity) << c.text;
+    }
+}
+
+TEST(NumberText, ConstructorReplacesTheOldText) {
+    StringValue s("a text longer than any number's text, so it had a large buffer");
+    stringFromInt(s, 42);
+    EXPECT_STREQ(s.buf, "42");
+    EXPECT_EQ(s.length, 2);
+    EXPECT_EQ(s.capacity, 32u);
+}
+
+TEST(NumberText, AppendNumbers) {
+    StringValue s("x=");
+    stringAppendInt(s, 42);
+    EXPECT_STREQ(s.buf, "x=42");
+    stringAppendDouble(s, 2.0);
+    EXPECT_STREQ(s.buf, "x=422");
+    stringAppendInt64(stringAppendFloat(s, 0.25f), -7);
+    EXPECT_STREQ(s.buf, "x=4220.25-7");
+    EXPECT_EQ(s.length, 11);
+    // The append reserves exactly the resulting length, not the constructor's room.
+    StringValue e;
+    stringAppendInt(e, 7);
+    EXPECT_EQ(e.capacity, 16u);
+}
+
+TEST(NumberText, TextOfAValueToNumbers) {
+    EXPECT_EQ(stringToInt(StringValue()), 0);
+    EXPECT_EQ(stringToDouble(StringValue()), 0.0);
+    EXPECT_EQ(parseInt64(StringValue()), 0);
+    EXPECT_EQ(stringToInt(StringValue("   -12abc")), -12);
+    EXPECT_EQ(stringToDouble(StringValue("  2.5e2")), 250.0);
+    EXPECT_EQ(parseInt64(StringValue("\t9000000000")), 9000000000);
+    // Reading stops at a zero byte inside the text.
+    StringValue z("12");
+    stringAppendChar(z, '\0');
+    stringAppendCString(z, "34");
+    EXPECT_EQ(z.length, 5);
+    EXPECT_EQ(stringToInt(z), 12);
+    EXPECT_EQ(stringToDouble(z), 12.0);
+    EXPECT_EQ(parseInt64(z), 12);
 }
