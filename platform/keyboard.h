@@ -1,0 +1,31 @@
+// Keyboard service: SDL's keyboard state seen through DirectInput key codes (set-1 scan
+// codes, extended keys + 128), which the engine uses everywhere to name keys.
+#pragma once
+#include <cstdint>
+
+namespace tdl {
+
+// Number of key codes and of entries in the scancode table.
+constexpr int KEY_CODE_COUNT = 256;
+
+// DirectInput key code of an SDL scancode; 0 for scancodes that no key code stands for
+// (0 is no key in DirectInput either). Scancodes outside 0..255 give 0.
+uint8_t keyCodeForScancode(int scancode);
+
+// True when the keyboard can be read at all (the video subsystem is up). This is the
+// "device created" test of the input set-up.
+bool keyboardServiceAvailable();
+
+// True while the window with this id (the window service's window id) has keyboard focus.
+// Reading the keyboard is allowed only then: this is the acquire test.
+bool windowHasKeyboardFocus(uint32_t windowId);
+
+// Writes the current key state, indexed by key code, into state: 0x80 for a key that is
+// down, 0 otherwise. Keys without a code are not reported.
+void readKeyboardState(uint8_t state[KEY_CODE_COUNT]);
+
+// Fallback read by Windows virtual-key code (used when no keyboard device exists): true
+// while a key with that virtual-key code is down. Codes that name no key read false.
+bool isVirtualKeyDown(int virtualKey);
+
+} // namespace tdl
