@@ -4,10 +4,12 @@
 #include "storage/error_log.h"
 #include "storage/memory_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <png.h>
 
@@ -20,7 +22,11 @@ namespace fs = std::filesystem;
 fs::path scratchFolder(const std::string& name) {
     const char* binary = std::getenv("TINDREL_BINARY_DIR");
     fs::path base = binary != nullptr ? fs::path(binary) / "test-scratch" : fs::temp_directory_path();
-    fs::path dir = base / name;
+    // One folder per test: CTest runs the tests of a binary in parallel processes.
+    std::string test = name;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test += std::string("-") + info->test_suite_name() + "." + info->name();
+    fs::path dir = base / test;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -66,7 +72,7 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 int64_t bmpStride(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
 Bytes buildBmp(const BmpSpec& spec) {
-    const size_t header = 14 + spec.headerSize;
+    const size_t header = 14 + std::max<size_t>(spec.headerSize, 4);
     Bytes b(header, 0);
     b[0] = 'B';
     b[1] = 'M';
@@ -92,7 +98,7 @@ Bytes buildBmp(const BmpSpec& spec) {
     const int64_t stride = bmpStride(spec.width < 0 ? 0 : spec.width, spec.bitsPerPixel);
     for (const Bytes& row : spec.rows) {
         Bytes padded(stride > (1 << 20) ? row.size() : static_cast<size_t>(stride), 0);
-        std::memcpy(padded.data(), row.data(), std::min(row.size(), padded.size()));
+        std::copy_n(row.begin(), std::min(row.size(), padded.size()), padded.begin());
         b.insert(b.end(), padded.begin(), padded.end());
     }
     put32(b, 2, static_cast<uint32_t>(b.size()));

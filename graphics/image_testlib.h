@@ -11,7 +11,8 @@ namespace tdl::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// A scratch folder under the build tree (or the system temporary folder), emptied on creation.
+// A scratch folder of the running test under the build tree (or the system temporary
+// folder), emptied on creation.
 std::filesystem::path scratchFolder(const std::string& name);
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
