@@ -1,0 +1,42 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace tdl;
+
+namespace {
+double steadyMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+TEST(Clock, CounterIsMonotonicInMilliseconds) {
+    EXPECT_EQ(monotonicCounterFrequency(), 1000000000);
+    // The same clock as steady_clock, scaled to milliseconds with the fraction kept.
+    const double before = steadyMs();
+    const double reading = monotonicMilliseconds();
+    const double after = steadyMs();
+    EXPECT_GE(reading, before - 1e-3);
+    EXPECT_LE(reading, after + 1e-3);
+    double last = reading;
+    for (int i = 0; i < 1000; ++i) {
+        const double now = monotonicMilliseconds();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+}
+
+TEST(Clock, SleepWaitsAtLeastTheRequestedTime) {
+    const double start = monotonicMilliseconds();
+    const uint32_t tickStart = tickCountMilliseconds();
+    sleepMilliseconds(30);
+    EXPECT_GE(monotonicMilliseconds() - start, 30.0);
+    // The tick count moves with it (unsigned difference, so a wrap in between is harmless).
+    EXPECT_GE(static_cast<uint32_t>(tickCountMilliseconds() - tickStart), 29u);
+    const double zeroStart = monotonicMilliseconds();
+    sleepMilliseconds(0);
+    EXPECT_GE(monotonicMilliseconds(), zeroStart);
+}

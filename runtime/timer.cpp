@@ -1,0 +1,52 @@
+// The millisecond clock over the platform clock service.
+#include "runtime/timer.h"
+
+#include "platform/clock.h"
+
+namespace tdl {
+
+int32_t timerUsesCounter = 0;
+double timerCounterFrequency = 0.0;
+double timerBaseMs = 0.0;
+double startTimeMs = 0.0;
+
+namespace {
+
+// The tick count extended to 64 bits: every reading that is below the previous one has
+// passed a wrap. Holds as long as the clock is read at least once per 49.7 days.
+uint32_t lastTick = 0;
+uint64_t tickHighPart = 0;
+
+double extendedTickMs() {
+    const uint32_t tick = tickCountMilliseconds();
+    if (tick < lastTick) tickHighPart += uint64_t{1} << 32;
+    lastTick = tick;
+    return static_cast<double>(tickHighPart + tick);
+}
+
+} // namespace
+
+void initTimerFrequency() {
+    timerUsesCounter = 0;
+    const int64_t frequency = monotonicCounterFrequency();
+    if (frequency > 0) {
+        timerUsesCounter = 1;
+        timerCounterFrequency = static_cast<double>(frequency);
+    }
+}
+
+double getTimerMs() {
+    if (timerUsesCounter != 0) {
+        const double reading = monotonicMilliseconds();
+        if (timerBaseMs == 0.0) timerBaseMs = reading;
+        return reading - timerBaseMs;
+    }
+    if (timerBaseMs == 0.0) timerBaseMs = extendedTickMs();
+    return extendedTickMs() - timerBaseMs;
+}
+
+double getTimerMsSinceStart() { return getTimerMs() - startTimeMs; }
+
+void sleepMs(int32_t ms) { sleepMilliseconds(ms < 0 ? 0u : static_cast<uint32_t>(ms)); }
+
+} // namespace tdl

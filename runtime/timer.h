@@ -1,0 +1,35 @@
+// The engine's millisecond clock and sleep: one clock source chosen at start-up (the
+// monotonic counter, or the 32-bit tick count extended across its wrap), readings in
+// milliseconds as doubles relative to the first reading.
+#pragma once
+#include <cstdint>
+
+namespace tdl {
+
+// 1 when the monotonic counter is the clock source, 0 when the tick count is.
+extern int32_t timerUsesCounter;
+// Counter ticks per second; set only together with timerUsesCounter = 1.
+extern double timerCounterFrequency;
+// Source reading in milliseconds taken at the first clock reading; 0 = not taken yet (the
+// test is made on every reading, so a base of exactly 0 is taken again).
+extern double timerBaseMs;
+// A getTimerMs value recorded by the start-up sequence; 0 until then.
+extern double startTimeMs;
+
+// Chooses the clock source: the counter when its frequency is above 0, else the tick count.
+// Called by the start-up sequence before anything reads the clock.
+void initTimerFrequency();
+
+// Milliseconds since the first clock reading. With the counter the first reading returns
+// exactly 0 and later ones carry fractions; with the tick count readings step in whole
+// milliseconds (the first reads the count twice, so it may already be 1 or more). The tick
+// count is extended past its 32-bit wrap, so the clock never runs backwards.
+double getTimerMs();
+
+// getTimerMs minus startTimeMs (the same as getTimerMs before start-up records it).
+double getTimerMsSinceStart();
+
+// Suspends the calling thread for ms milliseconds; a negative duration sleeps 0.
+void sleepMs(int32_t ms);
+
+} // namespace tdl
