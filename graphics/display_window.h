@@ -1,0 +1,84 @@
+// The engine window and its OpenGL context: createDisplay, the multisample format search,
+// the software-renderer warning, and the process-wide table of OpenGL extension entry points
+// shared by the 2D core and the 3D engine.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/graphics_object.h"
+
+namespace tdl {
+
+// Extension entry points, null while absent. Presence is decided from the extension string
+// (whole words), never from the loader's answer; tests clear entries to make them absent.
+struct GlExtensionTable {
+    // Swap interval: the platform's setter when the driver accepts a swap interval.
+    bool (*wglSwapIntervalEXT)(int interval) = nullptr;
+    // Multitexture ("GL_ARB_multitexture").
+    PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
+    PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
+    // Buffer objects ("GL_ARB_multitexture" and "GL_ARB_vertex_buffer_object").
+    PFNGLGENBUFFERSARBPROC glGenBuffersARB = nullptr;
+    PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
+    PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
+    PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
+    PFNGLMAPBUFFERARBPROC glMapBufferARB = nullptr;
+    PFNGLUNMAPBUFFERARBPROC glUnmapBufferARB = nullptr;
+    PFNGLGETBUFFERPARAMETERIVARBPROC glGetBufferParameterivARB = nullptr;
+    // Shader objects ("GL_ARB_fragment_program" and "GL_ARB_shader_objects").
+    PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
+    PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
+    PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = nullptr;
+    PFNGLSHADERSOURCEARBPROC glShaderSourceARB = nullptr;
+    PFNGLCOMPILESHADERARBPROC glCompileShaderARB = nullptr;
+    PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB = nullptr;
+    PFNGLATTACHOBJECTARBPROC glAttachObjectARB = nullptr;
+    PFNGLGETINFOLOGARBPROC glGetInfoLogARB = nullptr;
+    PFNGLLINKPROGRAMARBPROC glLinkProgramARB = nullptr;
+    PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = nullptr;
+    PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB = nullptr;
+    PFNGLUNIFORM1FARBPROC glUniform1fARB = nullptr;
+    PFNGLUNIFORM1IARBPROC glUniform1iARB = nullptr;
+    PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB = nullptr;
+    PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB = nullptr;
+};
+extern GlExtensionTable glExtensions;
+
+extern bool windowClassRegistered;  // video started; never started twice
+extern bool softwareWarningShown;   // the software-renderer warning was given this process
+extern std::string rendererString;  // GL_RENDERER, fetched on first need
+extern bool rendererStringKnown;
+extern int32_t desktopWidth;        // primary display size in pixels
+extern int32_t desktopHeight;
+
+// Makes the window (hidden), its pixel format and context, fetches the extensions, warns
+// about a software renderer, presents once and applies the 2D defaults. 1 when a usable
+// window with a current context exists; 0 when video, the window, its pixel format, the
+// context or making it current fails (start-up then stops).
+uint8_t createDisplay(OpenGLLumora& g, ModuleInstance instance, int32_t width, int32_t height,
+                      int32_t bitsPerPixel, int32_t framesPerSecond, int32_t samples);
+
+// The largest sample count, from `samples` down by halving, for which a multisample window
+// can be made; 0 when none (or the driver lists no multisample support).
+int32_t chooseMultisamplePixelFormat(int32_t samples);
+
+// The name occurs in the current context's extension string as a whole word.
+bool isExtensionSupported(const char* name);
+// Whole-word test on a blank-separated list: at the start or after a blank, and followed by
+// a blank or the end. False for a null list or an empty name.
+bool extensionListHasWord(const char* list, const char* name);
+
+// Fills glExtensions from the extension string by the gating rules, logging one FAILED line
+// for each entry point of a listed group whose companion extension is missing.
+void fetchExtensionEntryPoints(const char* extensions);
+
+// Text of the software-renderer warning: the first 2047 bytes of "opengldriver.txt" in the
+// current folder when it has any, else the built-in text.
+std::string softwareWarningText();
+
+} // namespace tdl

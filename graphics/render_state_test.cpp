@@ -1,0 +1,222 @@
+// Render-state cache, colour cache, 2D defaults and texture binding on a real context.
+#include "graphics/render_state.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "graphics/display_window.h"
+#include "graphics/gl_context_testlib.h"
+
+namespace tdl {
+namespace {
+
+class RenderState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(testing::testGlContext().context, nullptr);
+        savedExtensions = glExtensions;
+        glExtensions.glActiveTextureARB =
+            reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(lookupGlFunction("glActiveTextureARB"));
+        g = std::make_unique<OpenGLLumora>();
+        g->windowWidth = 640;
+        g->windowHeight = 480;
+    }
+    void TearDown() override { glExtensions = savedExtensions; }
+
+    GlExtensionTable savedExtensions;
+    std::unique_ptr<OpenGLLumora> g;
+};
+
+bool enabled(GLenum cap) { return glIsEnabled(cap) == GL_TRUE; }
+
+GLint boundTextureOnUnit(GLenum unit) {
+    glExtensions.glActiveTextureARB(unit);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    const bool on = enabled(GL_TEXTURE_2D);
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    return on ? name : -1;
+}
+
+TEST_F(RenderState, DefaultsMatchGl) {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_FOG);
+    glDisable(GL_BLEND);
+    resetRenderState(*g);
+    for (int32_t cap = 0; cap < CAP_TEXTURE_GEN_S; ++cap) {
+        const bool expectOn = cap == CAP_BLEND;
+        EXPECT_EQ(renderStateCache.state[cap], expectOn ? 1 : 0) << cap;
+        EXPECT_EQ(enabled(glCapabilityOf(cap)), expectOn) << cap;
+    }
+    EXPECT_EQ(renderStateCache.state[CAP_TEXTURE_GEN_S], RENDER_STATE_UNKNOWN);
+    EXPECT_EQ(renderStateCache.state[CAP_TEXTURE_GEN_T], RENDER_STATE_UNKNOWN);
+    GLint value = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_FLAT);
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[3], 1.0f);
+    EXPECT_EQ(g->drawAlpha, 1.0f);
+    EXPECT_EQ(g->alphaTestRef, 1.0f);
+    EXPECT_EQ(g->smoothing, 1);
+    EXPECT_EQ(boundSpriteId, -1);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), -1);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), -1);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+}
+
+TEST_F(RenderState, KnownStatesSendNothingToGl) {
+    resetRenderState(*g);
+    // Change GL behind the cache's back: a redundant request must not reach GL.
+    glEnable(GL_FOG);
+    EXPECT_TRUE(disableCapability(CAP_FOG));
+    EXPECT_TRUE(enabled(GL_FOG));
+    glDisable(GL_BLEND);
+    EXPECT_TRUE(enableCapability(CAP_BLEND));
+    EXPECT_FALSE(enabled(GL_BLEND));
+    // A real change goes through.
+    EXPECT_TRUE(enableCapability(CAP_FOG));
+    EXPECT_TRUE(disableCapability(CAP_FOG));
+    EXPECT_FALSE(enabled(GL_FOG));
+    // Unknown entries let either request through.
+    invalidateRenderStateCache();
+    EXPECT_TRUE(enableCapability(CAP_BLEND));
+    EXPECT_TRUE(enabled(GL_BLEND));
+    // Ids outside the table are refused.
+    EXPECT_FALSE(enableCapability(-1));
+    EXPECT_FALSE(disableCapability(RENDER_CAPABILITY_COUNT));
+    EXPECT_EQ(glCapabilityOf(RENDER_CAPABILITY_COUNT), 0u);
+}
+
+TEST_F(RenderState, AlphaTest) {
+    resetRenderState(*g);
+    setAlphaTest(*g, 0.5f);
+    EXPECT_TRUE(enabled(GL_ALPHA_TEST));
+    EXPECT_EQ(g->alphaTestRef, 0.5f);
+    glDisable(GL_ALPHA_TEST);
+    setAlphaTest(*g, 0.25f);  // already on in the cache: only the reference is sent
+    EXPECT_FALSE(enabled(GL_ALPHA_TEST));
+    GLfloat ref = 0;
+    glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+    EXPECT_EQ(ref, 0.25f);
+    glEnable(GL_ALPHA_TEST);
+    setAlphaTest(*g, 0.999f);
+    EXPECT_TRUE(enabled(GL_ALPHA_TEST));
+    setAlphaTest(*g, 1.0f);
+    EXPECT_FALSE(enabled(GL_ALPHA_TEST));
+    EXPECT_EQ(g->alphaTestRef, 1.0f);
+    setAlphaTest(*g, 0.3f);
+    setAlphaTest(*g, std::nanf(""));
+    EXPECT_FALSE(enabled(GL_ALPHA_TEST));
+    EXPECT_EQ(g->alphaTestRef, 1.0f);
+}
+
+TEST_F(RenderState, ColourCacheSkipsRepeatsOnly) {
+    ColourCache cache;
+    EXPECT_TRUE(setColourCached(cache, 1, 1, 1, 1));  // the first request always goes through
+    glColor4f(0, 0, 0, 0);
+    EXPECT_FALSE(setColourCached(cache, 1, 1, 1, 1));
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 0.0f);
+    EXPECT_TRUE(setColourCached(cache, 1, 1, 1, 0.5f));
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[3], 0.5f);
+    const float nan = std::nanf("");
+    EXPECT_TRUE(setColourCached(cache, nan, 1, 1, 1));
+    EXPECT_TRUE(setColourCached(cache, nan, 1, 1, 1));  // NaN never matches
+    invalidateColourCache(cache);
+    EXPECT_TRUE(setColourCached(cache, -1.0f + 2.0f, 1, 1, 1));
+}
+
+TEST_F(RenderState, TextureBindingPerUnit) {
+    resetRenderState(*g);
+    GLuint names[4];
+    glGenTextures(4, names);
+    g->sprites[5].tex = names[0];
+    g->sprites[5].texMip = names[1];
+    g->sprites[7].tex = names[2];
+    g->sprites[7].texMip = names[3];
+
+    bindSpriteTexture(*g, 5, -1, 0);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), -1);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[0]));
+    EXPECT_EQ(boundSpriteId, 5);
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_REPEAT);
+
+    bindSpriteTexture(*g, 5, 7, 1);  // first id to unit 1, second to unit 0, mip-mapped
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(names[1]));
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[3]));
+    EXPECT_EQ(g->boundSprite2, 7);
+    EXPECT_EQ(g->useMipmapped, 1);
+
+    const uint32_t table[2] = {names[2], names[0]};
+    bindSpriteTexture(*g, 1, -1, 0, table, 2);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[0]));
+    bindSpriteTexture(*g, 2, -1, 0, table, 2);  // outside the names table: no texture
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), 0);
+    bindSpriteTexture(*g, 70000, -1, 0);  // outside the sprite table: no texture
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), 0);
+
+    bindSpriteTexture(*g, -1, -1, 0);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), -1);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), -1);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+    EXPECT_FALSE(enabled(GL_COLOR_MATERIAL));  // not touched with multitexture
+    glDeleteTextures(4, names);
+}
+
+TEST_F(RenderState, WithoutMultitextureOneUnitAndColourMaterial) {
+    resetRenderState(*g);
+    glExtensions.glActiveTextureARB = nullptr;
+    GLuint name;
+    glGenTextures(1, &name);
+    g->sprites[3].tex = name;
+    bindSpriteTexture(*g, 3, 4, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(name));
+    EXPECT_TRUE(enabled(GL_TEXTURE_2D));
+    bindSpriteTexture(*g, -1, -1, 0);
+    EXPECT_FALSE(enabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(enabled(GL_COLOR_MATERIAL));  // enabled again right after the defaults
+    EXPECT_EQ(renderStateCache.state[CAP_COLOUR_MATERIAL], 1);
+    glDeleteTextures(1, &name);
+}
+
+TEST_F(RenderState, TextureFilterFollowsSmoothing) {
+    GLuint name;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint filter = 0;
+    setSmoothing(*g, 0);
+    applyTextureFilter(*g);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    setSmoothing(*g, 1);
+    applyTextureFilter(*g);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+    glDeleteTextures(1, &name);
+}
+
+} // namespace
+} // namespace tdl

@@ -1,0 +1,66 @@
+// Window service: the engine window and the display it lives on, over SDL2 video. Windows
+// are created hidden with an OpenGL pixel format fixed at creation (the visual cannot change
+// later, so a different format means a new window). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace tdl {
+
+struct PlatformWindow;                 // opaque; owned by this service
+using WindowHandle = PlatformWindow*;  // null = no window
+using ModuleInstance = void*;          // the program's module handle; carries nothing on Linux
+
+// OpenGL framebuffer format asked for a window. Bits are per buffer; samples 0 = no
+// multisampling.
+struct PixelFormatRequest {
+    int colourBits = 24;   // red + green + blue, split evenly (24 gives 8/8/8)
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int samples = 0;
+};
+
+struct ScreenRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Starts SDL video once per process (later calls report the first result). Sets the hints
+// the engine needs (no signal handlers, no touch/mouse event synthesis) before starting.
+bool initVideo();
+
+// True while a person could see and answer a window: video runs on a real display (not the
+// offscreen or dummy driver) and TINDREL_NONINTERACTIVE is not "1". Without SDL video
+// started, the DISPLAY / WAYLAND_DISPLAY variables decide.
+bool displayIsInteractive();
+
+// Creates a hidden window with a client area of width x height pixels (sizes below 1 become
+// 1) and the given pixel format. Null when the window or its format cannot be made.
+WindowHandle createWindow(const char* title, int width, int height, const PixelFormatRequest& format);
+void destroyWindow(WindowHandle window);  // null is ignored
+
+// Client-area size in pixels; false (and 0 x 0) for a null window.
+bool getWindowSize(WindowHandle window, int& width, int& height);
+void setWindowSize(WindowHandle window, int width, int height);
+void setWindowPosition(WindowHandle window, int x, int y);
+// Title text in Windows-1252, shown converted to UTF-8.
+void setWindowTitle(WindowHandle window, const char* text);
+void showWindow(WindowHandle window);  // shows, raises and gives input focus
+void hideWindow(WindowHandle window);
+// Decorations on (framed) or off (borderless).
+void setWindowBordered(WindowHandle window, bool bordered);
+// Border sizes of a shown framed window; false when the window manager does not say.
+bool getWindowBorders(WindowHandle window, int& top, int& left, int& bottom, int& right);
+
+// The primary display's desktop mode: size in pixels and bits per pixel as Windows counts
+// them (bytes per pixel x 8, so X8R8G8B8 is 32). False when no display is known.
+bool getDesktopMode(int& width, int& height, int& bitsPerPixel);
+// Usable area of the primary display (desktop minus panels), origin included.
+bool getWorkArea(ScreenRect& area);
+
+// SDL's id of the window (0 for null); event routing uses it.
+uint32_t windowIdOf(WindowHandle window);
+// The engine's window for an SDL window id, or null.
+WindowHandle windowFromId(uint32_t id);
+
+} // namespace tdl
