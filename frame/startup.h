@@ -1,21 +1,13 @@
-// Program start-up: the project settings the game writes, the engine objects start-up
-// creates in its fixed order, and the window caption.
+// Program start-up: the engine objects start-up creates in its fixed order, the main
+// window and the window caption.
 #pragma once
+#include "frame/settings.h"
 #include "platform/window.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
 
 namespace tdl {
-
-// Project settings, written by the game's applyProjectSettings before start-up.
-extern int32_t screenWidthSetting;  // requested window width in pixels
-extern int32_t screenHeightSetting; // requested window height in pixels
-extern int32_t fullscreenSetting;   // 1 = start in fullscreen mode
-extern int32_t debugModeSetting;    // 1 = debug mode (no auto-pause, end report in the log)
-extern int32_t hideMouseSetting;    // 1 = hidden pointer and exclusive mouse
-extern int32_t multisampleSetting;  // sample count of the pixel format, 0 = none
-extern int32_t frameRateSetting;    // frames per second of the frame pacing
 
 // The window that the display creation made; null before start-up and after shutdown.
 extern WindowHandle mainWindow;

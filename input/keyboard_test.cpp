@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,7 +31,11 @@ protected:
         ASSERT_TRUE(initVideo());
         window = createWindow("keys", 64, 64, PixelFormatRequest{});
         ASSERT_NE(window, nullptr);
-        std::remove(errorLogPath().c_str());
+        // A private temporary folder keeps this test's log apart from other tests'.
+        char pattern[] = "/tmp/tdl_keys_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tmp = pattern;
+        setenv("TMPDIR", pattern, 1);
         inputState = &state;
         constructInput(state);
     }
@@ -37,11 +43,13 @@ protected:
         destroyInput(state);
         inputState = nullptr;
         destroyWindow(window);
+        std::filesystem::remove_all(tmp);
     }
     void focus(bool on) { fakeKeyboard.focusWindowId = on ? windowIdOf(window) : 0; }
 
     InputState state;
     WindowHandle window = nullptr;
+    std::string tmp;
 };
 
 TEST_F(KeyboardTest, ConstructedObjectHasOneMouseRecordWithRoomForFour) {
