@@ -4,6 +4,7 @@
 #include "frame/end_of_run.h"
 
 #include "graphics/graphics_object.h"
+#include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "storage/file_reader.h"
@@ -22,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 int quitCalls = 0;
 // The quit callback ends the run itself, as a fatal error inside it would.
 void quitAndEndAgain() {
@@ -42,31 +36,18 @@ const SubNameEntry quitTable[] = {{quitAndEndAgain, "TDL_ON_QUIT"}, {nullptr, nu
 class EndOfRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tdl_end_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const char* saved = std::getenv("TMPDIR");
-        hadTmpdir = saved != nullptr;
-        if (saved) savedTmpdir = saved;
-        setenv("TMPDIR", root.c_str(), 1);
+        ASSERT_FALSE(root.empty());
+        scratch.useAsTemporaryFolder();
         subNameTable = quitTable;
         quitCalls = 0;
     }
-    void TearDown() override {
-        if (hadTmpdir)
-            setenv("TMPDIR", savedTmpdir.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        fs::remove_all(root);
-    }
     void redirectStdout() const {
-        if (std::freopen((root / "stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
+        if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
-    std::string childStdout() const { return readWhole(root / "stdout"); }
-    std::string log() const { return readWhole(root / "ErrorLog.txt"); }
-    fs::path root;
-    bool hadTmpdir = false;
-    std::string savedTmpdir;
+    std::string childStdout() const { return scratch.read("stdout"); }
+    std::string log() const { return scratch.read("ErrorLog.txt"); }
+    ScratchFolder scratch;
+    const fs::path& root = scratch.root;
 };
 
 using EndOfRunDeathTest = EndOfRunTest;
@@ -85,7 +66,7 @@ TEST_F(EndOfRunDeathTest, TheRunEndsOnceWithExitOnStdoutAndCodeZero) {
 }
 
 TEST_F(EndOfRunDeathTest, ShutdownTearsDownTheGraphicsObjectAndClosesChannels) {
-    std::ofstream(root / "data.txt") << "data";
+    scratch.write("data.txt", "data");
     EXPECT_EXIT(
         {
             redirectStdout();
@@ -100,7 +81,7 @@ TEST_F(EndOfRunDeathTest, ShutdownTearsDownTheGraphicsObjectAndClosesChannels) {
 
 TEST_F(EndOfRunTest, ShutdownCallsTheQuitFunctionOnceAndIsSafeToRepeat) {
     graphicsEngine = new OpenGLLumora();
-    std::ofstream(root / "data.txt") << "data";
+    scratch.write("data.txt", "data");
     ASSERT_TRUE(fileReaderOpen(fileChannels[7], (root / "data.txt").c_str()));
     testing::internal::CaptureStdout();
     endOfRunUnderWay = true; // the nested end in the callback must return, not exit

@@ -3,6 +3,7 @@
 // debugger text, and standard input lines.
 #include "runtime/runtime_errors.h"
 
+#include "platform/scratch_folder_testlib.h"
 #include "runtime/debugger_testlib.h"
 #include "runtime/sub_calls.h"
 
@@ -101,47 +102,26 @@ TEST_F(RuntimeErrorsTest, AssertionOfANonZeroValueDoesNothing) {
 }
 
 TEST_F(RuntimeErrorsTest, StdinLinesLoseTheirLineEnds) {
-    char path[] = "/tmp/tdl_stdin_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    ScratchFolder scratch;
     std::string longLine(5000, 'x');
-    std::ofstream(path, std::ios::binary) << "abc\nwin\r\n\ncr\ronly\n" << longLine << "\nlast";
-    ASSERT_NE(std::freopen(path, "rb", stdin), nullptr);
+    std::string path = scratch.write("stdin", "abc\nwin\r\n\ncr\ronly\n" + longLine + "\nlast");
+    ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
     const std::string expected[] = {
         "abc",  "win", "", "cr\ronly", std::string(4094, 'x'), std::string(906, 'x'),
         "last", "",    ""};
     for (const std::string& line : expected)
         EXPECT_EQ(text(readStdinLine()), line);
-    std::remove(path);
 }
 
 // Death tests: the fatal commands end the process through endApplication. The child sends
 // its standard output to a file, which the parent reads afterwards.
 class FatalCommandsDeathTest : public RuntimeErrorsTest {
   protected:
-    void SetUp() override {
-        RuntimeErrorsTest::SetUp();
-        char pattern[] = "/tmp/tdl_out_XXXXXX";
-        int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        outPath = pattern;
-    }
-    void TearDown() override {
-        std::remove(outPath.c_str());
-        RuntimeErrorsTest::TearDown();
-    }
     void redirectStdout() const {
-        if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) std::exit(4);
+        if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
-    std::string childStdout() const {
-        std::ifstream in(outPath, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    std::string outPath;
+    std::string childStdout() const { return scratch.read("stdout"); }
+    ScratchFolder scratch;
 };
 
 // The quit callback shows the error state that the end of the run still sees.
