@@ -29,19 +29,22 @@ static void BM_StringFromDouble(benchmark::State& state) {
 BENCHMARK(BM_StringFromDouble);
 
 static void BM_TextToDouble(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(cStringToDouble("  -12345.6789e-3"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cStringToDouble("  -12345.6789e-3"));
 }
 BENCHMARK(BM_TextToDouble);
 
 static void BM_IsaacDraw(benchmark::State& state) {
     isaacSeed(1);
-    for (auto _ : state) benchmark::DoNotOptimize(randomInt(1000));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(randomInt(1000));
 }
 BENCHMARK(BM_IsaacDraw);
 
 static void BM_TimerReading(benchmark::State& state) {
     initTimerFrequency();
-    for (auto _ : state) benchmark::DoNotOptimize(getTimerMs());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(getTimerMs());
 }
 BENCHMARK(BM_TimerReading);
 

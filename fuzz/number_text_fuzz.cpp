@@ -13,12 +13,15 @@ using namespace tdl;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool isBlank(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 // True when strtod reads the text as a plain decimal number or as nothing: no hex prefix
 // and no word (inf, nan) after the blanks and the sign.
 bool plainDecimal(const char* p) {
-    while (isBlank(*p)) ++p;
+    while (isBlank(*p))
+        ++p;
     if (*p == '+' || *p == '-') ++p;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
     return !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'));
