@@ -27,7 +27,7 @@ TEST(Dynlib, LoadsFromTheProgramFolderAndStaysLoaded) {
     EXPECT_EQ(findLibrarySymbol(library, "TDLTESTANSWER"), nullptr);
     EXPECT_EQ(findLibrarySymbol(library, "tdlNoSuchFunction"), nullptr);
     closeLibrary(library);
-    EXPECT_EQ(answer(), 42);  // still mapped after close
+    EXPECT_EQ(answer(), 42); // still mapped after close
 }
 
 TEST(Dynlib, FailuresGiveNull) {
@@ -39,19 +39,23 @@ TEST(Dynlib, FailuresGiveNull) {
     closeLibrary(nullptr);
 }
 
-int builtInStandIn() { return 7; }
+int builtInStandIn() {
+    return 7;
+}
 
 TEST(Dynlib, BuiltInLibraryTable) {
     LibraryHandle lower = openLibrary("user32.dll");
     ASSERT_NE(lower, nullptr);
     EXPECT_EQ(openLibrary("User32.DLL"), lower);
     EXPECT_EQ(findLibrarySymbol(lower, "TdlTestStandIn"), nullptr);
-    EXPECT_TRUE(registerBuiltInFunction("USER32.dll", "TdlTestStandIn", reinterpret_cast<void*>(&builtInStandIn)));
+    EXPECT_TRUE(registerBuiltInFunction("USER32.dll", "TdlTestStandIn",
+                                        reinterpret_cast<void*>(&builtInStandIn)));
     auto f = reinterpret_cast<AnswerFunction>(findLibrarySymbol(lower, "TdlTestStandIn"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f(), 7);
     EXPECT_EQ(findLibrarySymbol(lower, "tdlteststandin"), nullptr);
-    EXPECT_FALSE(registerBuiltInFunction("kernel32.dll", "Sleep", reinterpret_cast<void*>(&builtInStandIn)));
+    EXPECT_FALSE(
+        registerBuiltInFunction("kernel32.dll", "Sleep", reinterpret_cast<void*>(&builtInStandIn)));
     closeLibrary(lower);
     EXPECT_EQ(findLibrarySymbol(lower, "TdlTestStandIn"), reinterpret_cast<void*>(&builtInStandIn));
 }

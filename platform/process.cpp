@@ -33,6 +33,10 @@ std::string programFolder() {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
+bool changeWorkingFolder(const char* folder) {
+    return folder != nullptr && folder[0] != 0 && chdir(folder) == 0;
+}
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

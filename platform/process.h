@@ -15,6 +15,8 @@ namespace tdl {
 std::string programPath();
 // Folder of the running executable, without a closing '/'; empty when unknown.
 std::string programFolder();
+// Makes the folder the process's working directory; false when that fails.
+bool changeWorkingFolder(const char* folder);
 
 // ---- Command line -------------------------------------------------------------------------
 

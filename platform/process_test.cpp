@@ -46,7 +46,8 @@ TEST(CommandLineSplit, WindowsRules) {
         {"prog \"trailing\\\\\"", {"prog", "trailing\\"}},
         {"prog \"open quote", {"prog", "open quote"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
     EXPECT_TRUE(splitCommandLine(nullptr).empty());
 }
 
@@ -83,7 +84,7 @@ TEST(StartProcess, ProgramsThatCannotStart) {
     EXPECT_EQ(startProcess({""}, true), 0);
     EXPECT_EQ(startProcess({"tdl-no-such-program-xyz"}, true), 0);
     EXPECT_EQ(startProcess({"/nonexistent/folder/prog"}, false), 0);
-    EXPECT_EQ(startProcess({"/etc/hostname"}, true), 0);  // exists, not executable
+    EXPECT_EQ(startProcess({"/etc/hostname"}, true), 0); // exists, not executable
     uint32_t code = 7;
     EXPECT_FALSE(waitForProcess(0, code));
     EXPECT_EQ(code, 7u);
@@ -104,10 +105,12 @@ TEST(StartProcess, ShellSyntaxIsPlainText) {
         uint32_t code = 0;
         if (id != 0) waitForProcess(id, code);
     }
-    for (const char* name : {"semicolon", "subst", "backtick", "quoted", "and", "pipe", "single'", "x"})
+    for (const char* name :
+         {"semicolon", "subst", "backtick", "quoted", "and", "pipe", "single'", "x"})
         EXPECT_FALSE(dir.has(name)) << name;
     // The words really reach the program unchanged.
-    const ProcessId id = startProcess(splitCommandLine(("touch \"" + d + "/a;b $(c)\"").c_str()), true);
+    const ProcessId id =
+        startProcess(splitCommandLine(("touch \"" + d + "/a;b $(c)\"").c_str()), true);
     uint32_t code = 1;
     ASSERT_TRUE(waitForProcess(id, code));
     EXPECT_EQ(code, 0u);
@@ -116,7 +119,7 @@ TEST(StartProcess, ShellSyntaxIsPlainText) {
 
 TEST(StartProcess, EngineDescriptorsAreNotInherited) {
     TempFolder dir;
-    const int fd = open((dir.path + "/held").c_str(), O_CREAT | O_WRONLY, 0600);  // no O_CLOEXEC
+    const int fd = open((dir.path + "/held").c_str(), O_CREAT | O_WRONLY, 0600); // no O_CLOEXEC
     ASSERT_GE(fd, 3);
     const std::string probe = "test -e /proc/self/fd/" + std::to_string(fd);
     EXPECT_EQ(runAndWait({"sh", "-c", probe}), 1u);
@@ -124,7 +127,9 @@ TEST(StartProcess, EngineDescriptorsAreNotInherited) {
     close(fd);
 }
 
-bool zombieOrAlive(ProcessId id) { return kill(id, 0) == 0; }
+bool zombieOrAlive(ProcessId id) {
+    return kill(id, 0) == 0;
+}
 
 TEST(StartProcess, UnwaitedChildrenAreReaped) {
     const ProcessId id = startProcess({"true"}, false);
@@ -140,8 +145,8 @@ TEST(OpenWithDesktop, PathIsOneArgument) {
     const std::string script = dir.path + "/xdg-open";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path << "/args.tmp'\nmv '" << dir.path
-            << "/args.tmp' '" << dir.path << "/args'\n";
+        out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path << "/args.tmp'\nmv '"
+            << dir.path << "/args.tmp' '" << dir.path << "/args'\n";
     }
     chmod(script.c_str(), 0755);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -165,14 +170,16 @@ TEST(Environment, SetReadRemoveAndList) {
     EXPECT_TRUE(setEnvironmentVariable("TDL_ENV_TEST", "a=b"));
     EXPECT_STREQ(readEnvironmentVariable("TDL_ENV_TEST"), "a=b");
     int listed = 0;
-    for (const std::string& entry : environmentEntries()) listed += entry == "TDL_ENV_TEST=a=b";
+    for (const std::string& entry : environmentEntries())
+        listed += entry == "TDL_ENV_TEST=a=b";
     EXPECT_EQ(listed, 1);
     // A child sees the engine's environment.
     EXPECT_EQ(runAndWait({"sh", "-c", "test \"$TDL_ENV_TEST\" = a=b"}), 0u);
 
     EXPECT_TRUE(setEnvironmentVariable("TDL_ENV_TEST", ""));
     EXPECT_EQ(readEnvironmentVariable("TDL_ENV_TEST"), nullptr);
-    for (const std::string& entry : environmentEntries()) EXPECT_NE(entry.rfind("TDL_ENV_TEST=", 0), 0u);
+    for (const std::string& entry : environmentEntries())
+        EXPECT_NE(entry.rfind("TDL_ENV_TEST=", 0), 0u);
     EXPECT_TRUE(setEnvironmentVariable("TDL_ENV_TEST", nullptr));
 
     EXPECT_FALSE(setEnvironmentVariable("", "x"));

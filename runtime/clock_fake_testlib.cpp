@@ -21,9 +21,13 @@ double steadyMs() {
 }
 } // namespace
 
-int64_t monotonicCounterFrequency() { return script.active ? script.frequency : 1000000000; }
+int64_t monotonicCounterFrequency() {
+    return script.active ? script.frequency : 1000000000;
+}
 
-double monotonicMilliseconds() { return script.active ? script.counterMs : steadyMs(); }
+double monotonicMilliseconds() {
+    return script.active ? script.counterMs : steadyMs();
+}
 
 uint32_t tickCountMilliseconds() {
     if (!script.active) return static_cast<uint32_t>(static_cast<uint64_t>(steadyMs()));

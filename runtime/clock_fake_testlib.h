@@ -7,13 +7,13 @@
 namespace tdl::fake_clock {
 
 struct Script {
-    bool active = false;          // false: the real steady clock
-    int64_t frequency = 0;        // what monotonicCounterFrequency reports
-    double counterMs = 0.0;       // what monotonicMilliseconds reports
-    uint32_t tick = 0;            // what tickCountMilliseconds reports
-    uint32_t tickStep = 0;        // added to tick after each tick read
-    int64_t sleepCalls = 0;       // number of sleepMilliseconds calls
-    uint32_t lastSleepMs = 0;     // the last duration asked for
+    bool active = false;      // false: the real steady clock
+    int64_t frequency = 0;    // what monotonicCounterFrequency reports
+    double counterMs = 0.0;   // what monotonicMilliseconds reports
+    uint32_t tick = 0;        // what tickCountMilliseconds reports
+    uint32_t tickStep = 0;    // added to tick after each tick read
+    int64_t sleepCalls = 0;   // number of sleepMilliseconds calls
+    uint32_t lastSleepMs = 0; // the last duration asked for
 };
 
 // The script the fake clock follows; tests set it and reset it with `script = Script{}`.

@@ -9,12 +9,12 @@ constexpr int ISAAC_WORDS = 256;
 
 // The published context layout; all arithmetic is modulo 2^32.
 struct IsaacState {
-    uint32_t count;                  // result words not handed out; 256 after seeding, never read
-    uint32_t results[ISAAC_WORDS];   // result words of the last generation step
-    uint32_t memory[ISAAC_WORDS];    // internal state table
-    uint32_t a;                      // accumulator
-    uint32_t b;                      // last result word of the previous generation step
-    uint32_t c;                      // step counter, incremented by every generation step
+    uint32_t count;                // result words not handed out; 256 after seeding, never read
+    uint32_t results[ISAAC_WORDS]; // result words of the last generation step
+    uint32_t memory[ISAAC_WORDS];  // internal state table
+    uint32_t a;                    // accumulator
+    uint32_t b;                    // last result word of the previous generation step
+    uint32_t c;                    // step counter, incremented by every generation step
 };
 
 // The process-wide generator; zero-filled at program start.

@@ -4,6 +4,8 @@
 
 #include "runtime/number_text.h"
 #include "runtime/numeric_helpers.h"
+#include "runtime/sub_calls.h"
+#include "storage/file_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,9 +16,15 @@ namespace tdl {
 
 // ---- Math ----
 
-double sinDegrees(double x) { return std::sin(x * DEGREES_TO_RADIANS); }
-double cosDegrees(double x) { return std::cos(x * DEGREES_TO_RADIANS); }
-double tanDegrees(double x) { return std::tan(x * DEGREES_TO_RADIANS); }
+double sinDegrees(double x) {
+    return std::sin(x * DEGREES_TO_RADIANS);
+}
+double cosDegrees(double x) {
+    return std::cos(x * DEGREES_TO_RADIANS);
+}
+double tanDegrees(double x) {
+    return std::tan(x * DEGREES_TO_RADIANS);
+}
 
 double asinDegrees(double x) {
     if (x >= 1) return 90.0;
@@ -30,13 +38,27 @@ double acosDegrees(double x) {
     return std::acos(x) * RADIANS_TO_DEGREES;
 }
 
-double atan2Degrees(double y, double x) { return std::atan2(y, x) * RADIANS_TO_DEGREES; }
-double powDouble(double base, double exponent) { return std::pow(base, exponent); }
-double fmodDouble(double x, double y) { return y == 0 ? 0.0 : std::fmod(x, y); }
-double floorDouble(double x) { return std::floor(x); }
-double ceilDouble(double x) { return std::ceil(x); }
-double sqrtDouble(double x) { return std::sqrt(x); }
-double logDouble(double x) { return std::log(x); }
+double atan2Degrees(double y, double x) {
+    return std::atan2(y, x) * RADIANS_TO_DEGREES;
+}
+double powDouble(double base, double exponent) {
+    return std::pow(base, exponent);
+}
+double fmodDouble(double x, double y) {
+    return y == 0 ? 0.0 : std::fmod(x, y);
+}
+double floorDouble(double x) {
+    return std::floor(x);
+}
+double ceilDouble(double x) {
+    return std::ceil(x);
+}
+double sqrtDouble(double x) {
+    return std::sqrt(x);
+}
+double logDouble(double x) {
+    return std::log(x);
+}
 
 int32_t intMod(int32_t a, int32_t b) {
     // b == -1 always leaves remainder 0; testing it keeps INT32_MIN % -1 from trapping.
@@ -68,21 +90,23 @@ union ExitText {
     ~ExitText() {}
 };
 
-StringValue& oneCharText() {
-    static ExitText text(destroyOneCharScratch);
+// The static text whose exit-time destructor is Destroy.
+template <void (*Destroy)()> StringValue& exitText() {
+    static ExitText text(Destroy);
     return text.value;
+}
+
+StringValue& oneCharText() {
+    return exitText<destroyOneCharScratch>();
 }
 StringValue& formatDoubleText() {
-    static ExitText text(destroyFormatDoubleScratch);
-    return text.value;
+    return exitText<destroyFormatDoubleScratch>();
 }
 StringValue& formatIntText() {
-    static ExitText text(destroyFormatIntScratch);
-    return text.value;
+    return exitText<destroyFormatIntScratch>();
 }
 StringValue& formatInt64Text() {
-    static ExitText text(destroyFormatInt64Scratch);
-    return text.value;
+    return exitText<destroyFormatInt64Scratch>();
 }
 
 // ---- FORMAT ----
@@ -96,8 +120,7 @@ constexpr int FIXED_TEXT_SIZE = 1 + 309 + 1 + MAX_DECIMALS + 1;
 // Writes text padded to width columns (blanks before it for a positive width, after it for
 // a negative one) into the static result, cut at its capacity less the terminator, and
 // returns a copy of the result.
-StringValue writeFormatted(StringValue& result, const char* text, int32_t length,
-                           int32_t width) {
+StringValue writeFormatted(StringValue& result, const char* text, int32_t length, int32_t width) {
     char* buf = stringReserveBuffer(result, static_cast<int32_t>(FORMAT_RESERVE));
     const int64_t room = static_cast<int64_t>(result.capacity) - 1;
     const int64_t columns = width < 0 ? -static_cast<int64_t>(width) : width;
@@ -135,8 +158,8 @@ StringValue formatDoubleWidth(double width, double decimals, double value) {
         length = 3;
     } else {
         // to_chars gives printf's %.Nf digits without any locale's decimal point.
-        const std::to_chars_result r = std::to_chars(text, text + sizeof text, value,
-                                                     std::chars_format::fixed, places);
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
         length = static_cast<int32_t>(r.ptr - text);
     }
     return writeFormatted(formatDoubleText(), text, length, truncToInt32(width));
@@ -157,7 +180,9 @@ StringValue formatInt64Width(double width, double /*decimals*/, int64_t value) {
 
 // ---- Character codes ----
 
-int32_t firstCharCode(StringValue text) { return static_cast<unsigned char>(text.buf[0]); }
+int32_t firstCharCode(StringValue text) {
+    return static_cast<unsigned char>(text.buf[0]);
+}
 
 int32_t charCodeAt(StringValue text, int32_t position) {
     if (position < 0 || position >= text.length) return 0;
@@ -203,11 +228,51 @@ int32_t boxesOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2,
                : 0;
 }
 
+// ---- Set-up and tear-down ----
+
+void initRuntimeGlobals(int32_t initialise) {
+    if (initialise != 0) {
+        for (FileReader& channel : fileChannels)
+            channel = FileReader{};
+        // stringDestroy also accepts the zero-filled storage of a text not yet constructed.
+        stringDestroy(currentLoopSubName);
+        stringDestroy(pendingLoopSubName);
+        return;
+    }
+    stringDestroy(currentLoopSubName);
+    stringDestroy(pendingLoopSubName);
+    for (int channel = FILE_CHANNEL_COUNT - 1; channel >= 0; --channel) {
+        fileReaderClose(fileChannels[channel]);
+    }
+}
+
+namespace {
+// Runs the set-up with the static constructors and the tear-down with the destructors.
+struct RuntimeGlobalsLifetime {
+    RuntimeGlobalsLifetime() { initRuntimeGlobals(1); }
+    ~RuntimeGlobalsLifetime() { initRuntimeGlobals(0); }
+} runtimeGlobalsLifetime;
+} // namespace
+
 // ---- Exit-time destructors ----
 
-void destroyOneCharScratch() { stringDestroy(oneCharText()); }
-void destroyFormatDoubleScratch() { stringDestroy(formatDoubleText()); }
-void destroyFormatIntScratch() { stringDestroy(formatIntText()); }
-void destroyFormatInt64Scratch() { stringDestroy(formatInt64Text()); }
+void destroyOneCharScratch() {
+    stringDestroy(oneCharText());
+}
+void destroyFormatDoubleScratch() {
+    stringDestroy(formatDoubleText());
+}
+void destroyFormatIntScratch() {
+    stringDestroy(formatIntText());
+}
+void destroyFormatInt64Scratch() {
+    stringDestroy(formatInt64Text());
+}
+void destroyCommandLineString() {
+    stringDestroy(getCommandLineRef());
+}
+void destroyProgramNameString() {
+    stringDestroy(getProgramNameRef());
+}
 
 } // namespace tdl

@@ -25,11 +25,11 @@ double asinDegrees(double x);            // 90 for x >= 1, -90 for x <= -1
 double acosDegrees(double x);            // 0 for x >= 1, 180 for x <= -1
 double atan2Degrees(double y, double x); // -180..180
 double powDouble(double base, double exponent);
-double fmodDouble(double x, double y);   // 0 when y is 0, else fmod (the sign of x)
+double fmodDouble(double x, double y); // 0 when y is 0, else fmod (the sign of x)
 double floorDouble(double x);
 double ceilDouble(double x);
-double sqrtDouble(double x);             // NaN for negative x
-double logDouble(double x);              // base e
+double sqrtDouble(double x); // NaN for negative x
+double logDouble(double x);  // base e
 // Remainder of the truncating division, with the sign of a; 0 when b is 0, and 0 for
 // INT32_MIN by -1 (the mathematical result; the division itself would overflow).
 int32_t intMod(int32_t a, int32_t b);
@@ -61,11 +61,22 @@ StringValue oneCharString(int32_t code);
 int32_t boxesOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2,
                      int32_t w2, int32_t h2);
 
+// Static set-up (initialise non-zero) and tear-down (0) of the runtime's process-wide values,
+// run before the program entry and after its end by a static object of this file. Set-up:
+// every file channel closed (all fields 0) and the loop SUB names empty. Tear-down: the
+// loop SUB names destroyed, then each channel from 7 down to 0 closed and cleared (a file
+// handle is closed; a memory block is only forgotten, never freed).
+void initRuntimeGlobals(int32_t initialise);
+
 // Exit-time destructors of this file's static texts; the first use of each text puts its
 // destructor on the exit list. Each leaves its text empty and reusable.
 void destroyOneCharScratch();
 void destroyFormatDoubleScratch();
 void destroyFormatIntScratch();
 void destroyFormatInt64Scratch();
+// The same for the command line and program name texts of the calls-by-name service, whose
+// own statics are also destroyed at exit; each leaves its text empty and reusable.
+void destroyCommandLineString();
+void destroyProgramNameString();
 
 } // namespace tdl

@@ -1,6 +1,11 @@
 #include "runtime/math_commands.h"
 
+#include "runtime/sub_calls.h"
+#include "storage/file_reader.h"
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -11,7 +16,9 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-std::string text(const StringValue& v) { return std::string(v.buf, v.length); }
+std::string text(const StringValue& v) {
+    return std::string(v.buf, v.length);
+}
 } // namespace
 
 TEST(MathCommands, DegreeFunctionsAndLimits) {
@@ -29,7 +36,8 @@ TEST(MathCommands, DegreeFunctionsAndLimits) {
         {acosDegrees, 0, 90},    {floorDouble, -1.5, -2}, {ceilDouble, -1.5, -1},
         {sqrtDouble, 2.25, 1.5}, {logDouble, 1, 0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.f(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.f(c.in), c.out) << c.in;
     EXPECT_NEAR(asinDegrees(0.5), 30, 1e-12);
     EXPECT_NEAR(acosDegrees(0.5), 60, 1e-12);
     EXPECT_DOUBLE_EQ(atan2Degrees(1, -1), 135);
@@ -51,11 +59,13 @@ TEST(MathCommands, Remainders) {
     struct Case {
         int32_t a, b, out;
     } cases[] = {
-        {7, 0, 0},  {-7, 3, -1}, {7, -3, 1},  {7, 3, 1},
-        {INT32_MIN, -1, 0}, {INT32_MIN, 0, 0}, {INT32_MIN, 3, -2}, {INT32_MAX, -1, 0},
-        {INT32_MIN, INT32_MIN, 0}, {5, INT32_MIN, 5},
+        {7, 0, 0},          {-7, 3, -1},        {7, -3, 1},
+        {7, 3, 1},          {INT32_MIN, -1, 0}, {INT32_MIN, 0, 0},
+        {INT32_MIN, 3, -2}, {INT32_MAX, -1, 0}, {INT32_MIN, INT32_MIN, 0},
+        {5, INT32_MIN, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(intMod(c.a, c.b), c.out) << c.a << " % " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(intMod(c.a, c.b), c.out) << c.a << " % " << c.b;
 }
 
 TEST(MathCommands, TextLengths) {
@@ -141,14 +151,14 @@ TEST(MathCommands, BoxesOverlap) {
         int32_t b[8];
         int32_t out;
     } cases[] = {
-        {{0, 0, 10, 10, 9, 9, 5, 5}, 1},    // share the point 9, 9
-        {{0, 0, 10, 10, 10, 0, 5, 5}, 0},   // x spans 0..9 and 10..14
-        {{10, 0, -10, 1, 1, 0, 1, 1}, 1},   // width -10 at 10 covers 1..10
+        {{0, 0, 10, 10, 9, 9, 5, 5}, 1},  // share the point 9, 9
+        {{0, 0, 10, 10, 10, 0, 5, 5}, 0}, // x spans 0..9 and 10..14
+        {{10, 0, -10, 1, 1, 0, 1, 1}, 1}, // width -10 at 10 covers 1..10
         {{10, 0, -10, 1, 0, 0, 1, 1}, 0},
         {{10, 0, -10, 1, 10, 0, 1, 1}, 1},
-        {{5, 5, 0, 0, 5, 5, 0, 0}, 1},      // two equal points
-        {{5, 5, 0, 0, 0, 0, 5, 5}, 0},      // 0..4 does not reach 5
-        {{0, 0, 10, 10, 3, 20, 1, 1}, 0},   // x shared, y apart
+        {{5, 5, 0, 0, 5, 5, 0, 0}, 1},    // two equal points
+        {{5, 5, 0, 0, 0, 0, 5, 5}, 0},    // 0..4 does not reach 5
+        {{0, 0, 10, 10, 3, 20, 1, 1}, 0}, // x shared, y apart
         // Positions and sizes near the int32 limits do not overflow.
         {{100, 0, INT32_MAX, 1, 200, 0, 1, 1}, 1},
         {{INT32_MAX - 1, 0, INT32_MAX, 1, INT32_MAX, 0, 1, 1}, 1},
@@ -161,4 +171,56 @@ TEST(MathCommands, BoxesOverlap) {
         EXPECT_EQ(boxesOverlap(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]), c.out)
             << b[0] << "," << b[2] << " / " << b[4] << "," << b[6];
     }
+}
+
+namespace {
+bool channelClosed(const FileReader& c) {
+    return !c.file && c.memBlock == nullptr && c.size == 0 && c.position == 0;
+}
+} // namespace
+
+TEST(MathCommands, RuntimeGlobalsTearDownClosesChannelsAndLoopNames) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tdl_globals_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".txt");
+    { std::ofstream(path) << "abc"; }
+    ASSERT_TRUE(fileReaderOpen(fileChannels[3], path.c_str()));
+    FileReader second{};
+    EXPECT_FALSE(fileReaderOpen(second, path.c_str())); // held without sharing
+    static const uint8_t block[4] = {1, 2, 3, 4};
+    fileChannels[5].memBlock = block;
+    fileChannels[5].size = 4;
+    fileChannels[5].position = 2;
+    stringAssignCString(currentLoopSubName, "LOOP");
+    stringAssignCString(pendingLoopSubName, "NEXT");
+
+    initRuntimeGlobals(0);
+    for (const FileReader& c : fileChannels)
+        EXPECT_TRUE(channelClosed(c));
+    EXPECT_EQ(currentLoopSubName.capacity, 0u);
+    EXPECT_EQ(pendingLoopSubName.length, 0);
+    EXPECT_EQ(block[3], 4);                            // the block is only forgotten
+    ASSERT_TRUE(fileReaderOpen(second, path.c_str())); // the handle was closed
+    fileReaderClose(second);
+
+    // Set-up clears whatever the channels held.
+    fileChannels[0].size = 9;
+    fileChannels[7].memBlock = block;
+    initRuntimeGlobals(1);
+    for (const FileReader& c : fileChannels)
+        EXPECT_TRUE(channelClosed(c));
+    EXPECT_EQ(currentLoopSubName.length, 0);
+    std::filesystem::remove(path);
+}
+
+TEST(MathCommands, CommandLineAndProgramNameDestructors) {
+    setCommandLine("game.exe -x");
+    stringAssignCString(getProgramNameRef(), "Tile Link");
+    destroyCommandLineString();
+    destroyProgramNameString();
+    EXPECT_EQ(getCommandLineRef().capacity, 0u);
+    EXPECT_EQ(getProgramNameRef().capacity, 0u);
+    setCommandLine("again");
+    EXPECT_STREQ(getCommandLineRef().buf, "again");
 }

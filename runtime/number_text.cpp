@@ -13,13 +13,18 @@ namespace {
 
 constexpr int SIGNIFICANT_DIGITS = 10;
 
-bool isBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isBlank(unsigned char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Skips the leading blanks and one optional sign; returns the first byte after them.
 const char* skipBlanksAndSign(const char* p, bool& negative) {
     negative = false;
-    while (isBlank(static_cast<unsigned char>(*p))) ++p;
+    while (isBlank(static_cast<unsigned char>(*p)))
+        ++p;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
         ++p;
@@ -38,7 +43,8 @@ int32_t writeUnsigned(uint64_t magnitude, bool negative, uint32_t base, char* ou
     } while (magnitude != 0);
     int32_t n = 0;
     if (negative) out[n++] = '-';
-    while (count > 0) out[n++] = digits[--count];
+    while (count > 0)
+        out[n++] = digits[--count];
     out[n] = '\0';
     return n;
 }
@@ -83,9 +89,8 @@ int32_t gcvtText(double v, char* out) {
     // Ten correctly rounded digits and the exponent after rounding, in the "%.9e" shape
     // "d.ddddddddde+XX"; to_chars is locale-independent.
     char sci[DOUBLE_TEXT_SIZE];
-    const std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, magnitude,
-                                                 std::chars_format::scientific,
-                                                 SIGNIFICANT_DIGITS - 1);
+    const std::to_chars_result r = std::to_chars(
+        sci, sci + sizeof sci, magnitude, std::chars_format::scientific, SIGNIFICANT_DIGITS - 1);
     char digits[SIGNIFICANT_DIGITS];
     digits[0] = sci[0];
     std::memcpy(digits + 1, sci + 2, SIGNIFICANT_DIGITS - 1);
@@ -97,7 +102,8 @@ int32_t gcvtText(double v, char* out) {
 
     // Significant digits left once trailing zeros are dropped (at least the first).
     int used = SIGNIFICANT_DIGITS;
-    while (used > 1 && digits[used - 1] == '0') --used;
+    while (used > 1 && digits[used - 1] == '0')
+        --used;
 
     if (exponent >= -1 && exponent < SIGNIFICANT_DIGITS) {
         if (exponent < 0 || magnitude == 0) {
@@ -114,13 +120,15 @@ int32_t gcvtText(double v, char* out) {
             n += before;
             if (before < SIGNIFICANT_DIGITS) {
                 out[n++] = '.';
-                for (int i = before; i < used; ++i) out[n++] = digits[i];
+                for (int i = before; i < used; ++i)
+                    out[n++] = digits[i];
             }
         }
     } else {
         out[n++] = digits[0];
         out[n++] = '.';
-        for (int i = 1; i < used; ++i) out[n++] = digits[i];
+        for (int i = 1; i < used; ++i)
+            out[n++] = digits[i];
         out[n++] = 'e';
         out[n++] = exponent < 0 ? '-' : '+';
         const int absExponent = exponent < 0 ? -exponent : exponent;
@@ -200,8 +208,10 @@ double cStringToDouble(const char* text) {
         for (; isDigit(static_cast<unsigned char>(*p)); ++p) {
             anyDigit = true;
             if (!nonZero) {
-                if (*p != '0') nonZero = true;
-                else --leadPosition;
+                if (*p != '0')
+                    nonZero = true;
+                else
+                    --leadPosition;
             }
         }
     }
@@ -228,8 +238,7 @@ double cStringToDouble(const char* text) {
     }
 
     double value = 0.0;
-    const std::from_chars_result r =
-        std::from_chars(start, end, value, std::chars_format::general);
+    const std::from_chars_result r = std::from_chars(start, end, value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Out of range: the power of ten of the first significant digit decides.
         const int64_t magnitudeExponent =
@@ -277,32 +286,37 @@ StringValue intToHexText(int32_t v) {
     return text;
 }
 
+namespace {
+// Appends the text that the constructor of the number's type builds.
+template <typename T, void (*Construct)(StringValue&, T)>
+StringValue& appendNumberText(StringValue& target, T v) {
+    StringValue text;
+    Construct(text, v);
+    return stringAppend(target, text);
+}
+} // namespace
+
 StringValue& stringAppendInt(StringValue& target, int32_t v) {
-    StringValue text;
-    stringFromInt(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<int32_t, stringFromInt>(target, v);
 }
-
 StringValue& stringAppendInt64(StringValue& target, int64_t v) {
-    StringValue text;
-    stringFromInt64(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<int64_t, stringFromInt64>(target, v);
 }
-
 StringValue& stringAppendFloat(StringValue& target, float v) {
-    StringValue text;
-    stringFromFloat(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<float, stringFromFloat>(target, v);
 }
-
 StringValue& stringAppendDouble(StringValue& target, double v) {
-    StringValue text;
-    stringFromDouble(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<double, stringFromDouble>(target, v);
 }
 
-int32_t stringToInt(const StringValue& value) { return cStringToInt(value.buf); }
-double stringToDouble(const StringValue& value) { return cStringToDouble(value.buf); }
-int64_t parseInt64(const StringValue& value) { return parseInt64(value.buf); }
+int32_t stringToInt(const StringValue& value) {
+    return cStringToInt(value.buf);
+}
+double stringToDouble(const StringValue& value) {
+    return cStringToDouble(value.buf);
+}
+int64_t parseInt64(const StringValue& value) {
+    return parseInt64(value.buf);
+}
 
 } // namespace tdl

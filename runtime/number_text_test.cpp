@@ -81,7 +81,8 @@ TEST(NumberText, DoubleToText) {
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
-    for (const Case& c : cases) EXPECT_EQ(engineText(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(engineText(c.in), c.out) << c.in;
 }
 
 TEST(NumberText, GcvtKeepsThePoint) {
@@ -103,7 +104,8 @@ TEST(NumberText, Int64ToTextInBases) {
     EXPECT_EQ(baseText(INT64_MIN, 10), "-9223372036854775808");
     EXPECT_EQ(baseText(INT64_MIN, 2), "1" + std::string(63, '0'));
     EXPECT_EQ(baseText(INT64_MAX, 36), "1y2p0ij32e8e7");
-    for (int32_t base : {-10, 0, 1, 37, INT32_MIN}) EXPECT_EQ(baseText(42, base), "") << base;
+    for (int32_t base : {-10, 0, 1, 37, INT32_MIN})
+        EXPECT_EQ(baseText(42, base), "") << base;
 }
 
 TEST(NumberText, IntToText) {
@@ -143,7 +145,8 @@ TEST(NumberText, TextToInt) {
         {"-99999999999999999999999", INT32_MIN},
         {"0000000000000000000000012", 12},
     };
-    for (const Case& c : cases) EXPECT_EQ(cStringToInt(c.in), c.out) << (c.in ? c.in : "null");
+    for (const Case& c : cases)
+        EXPECT_EQ(cStringToInt(c.in), c.out) << (c.in ? c.in : "null");
 }
 
 TEST(NumberText, TextToDouble) {
@@ -214,7 +217,8 @@ TEST(NumberText, ParseInt64) {
         {"-9223372036854775808", INT64_MIN},
         {"18446744073709551617", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseInt64(c.in), c.out) << (c.in ? c.in : "null");
+    for (const Case& c : cases)
+        EXPECT_EQ(parseInt64(c.in), c.out) << (c.in ? c.in : "null");
 }
 
 TEST(NumberText, ConstructorsAndCapacities) {
@@ -223,10 +227,26 @@ TEST(NumberText, ConstructorsAndCapacities) {
         const char* text;
         uint32_t capacity;
     };
-    auto fromInt = [](int32_t v) { StringValue s; stringFromInt(s, v); return s; };
-    auto fromInt64 = [](int64_t v) { StringValue s; stringFromInt64(s, v); return s; };
-    auto fromDouble = [](double v) { StringValue s; stringFromDouble(s, v); return s; };
-    auto fromFloat = [](float v) { StringValue s; stringFromFloat(s, v); return s; };
+    auto fromInt = [](int32_t v) {
+        StringValue s;
+        stringFromInt(s, v);
+        return s;
+    };
+    auto fromInt64 = [](int64_t v) {
+        StringValue s;
+        stringFromInt64(s, v);
+        return s;
+    };
+    auto fromDouble = [](double v) {
+        StringValue s;
+        stringFromDouble(s, v);
+        return s;
+    };
+    auto fromFloat = [](float v) {
+        StringValue s;
+        stringFromFloat(s, v);
+        return s;
+    };
     Case cases[] = {
         {fromInt(0), "0", 32},
         {fromInt(-5), "-5", 32},

@@ -45,8 +45,12 @@ double getTimerMs() {
     return extendedTickMs() - timerBaseMs;
 }
 
-double getTimerMsSinceStart() { return getTimerMs() - startTimeMs; }
+double getTimerMsSinceStart() {
+    return getTimerMs() - startTimeMs;
+}
 
-void sleepMs(int32_t ms) { sleepMilliseconds(ms < 0 ? 0u : static_cast<uint32_t>(ms)); }
+void sleepMs(int32_t ms) {
+    sleepMilliseconds(ms < 0 ? 0u : static_cast<uint32_t>(ms));
+}
 
 } // namespace tdl

@@ -3,6 +3,7 @@
 #include "storage/error_log.h"
 
 #include "platform/files.h"
+#include "platform/scratch_folder_testlib.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,30 +21,12 @@ namespace fs = std::filesystem;
 class ErrorLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tdl_log_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const char* saved = std::getenv("TMPDIR");
-        hadTmpdir = saved != nullptr;
-        if (saved) savedTmpdir = saved;
-        setenv("TMPDIR", root.c_str(), 1);
+        ASSERT_FALSE(root.empty());
+        scratch.useAsTemporaryFolder();
     }
-    void TearDown() override {
-        if (hadTmpdir)
-            setenv("TMPDIR", savedTmpdir.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        fs::remove_all(root);
-    }
-    std::string logText() const {
-        std::ifstream in(root / "ErrorLog.txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    fs::path root;
-    bool hadTmpdir = false;
-    std::string savedTmpdir;
+    std::string logText() const { return scratch.read("ErrorLog.txt"); }
+    ScratchFolder scratch;
+    const fs::path& root = scratch.root;
 };
 
 TEST_F(ErrorLogTest, TextsAreAppendedUnchangedWithOrWithoutATrailingSeparator) {
@@ -52,7 +35,7 @@ TEST_F(ErrorLogTest, TextsAreAppendedUnchangedWithOrWithoutATrailingSeparator) {
     EXPECT_TRUE(fs::exists(root / "ErrorLog.txt")) << "an empty text still creates the log";
     EXPECT_EQ(logText(), "");
     appendErrorLog("a\n");
-    setenv("TMPDIR", (root.string() + "/").c_str(), 1);
+    scratch.setTemporaryFolder((root.string() + "/").c_str());
     EXPECT_EQ(errorLogPath(), (root / "ErrorLog.txt").string());
     appendErrorLog("b\n");
     appendErrorLog(nullptr);
@@ -61,9 +44,9 @@ TEST_F(ErrorLogTest, TextsAreAppendedUnchangedWithOrWithoutATrailingSeparator) {
 }
 
 TEST_F(ErrorLogTest, NothingIsWrittenIntoMemoryOrThroughALinkOrWhileTheLogIsHeld) {
-    setenv("TMPDIR", "mem://      10.12345678", 1);
+    scratch.setTemporaryFolder("mem://      10.12345678");
     appendErrorLog("lost\n");
-    setenv("TMPDIR", root.c_str(), 1);
+    scratch.useAsTemporaryFolder();
     EXPECT_FALSE(fs::exists(root / "ErrorLog.txt"));
     EXPECT_FALSE(fs::exists("mem:"));
 
@@ -78,13 +61,10 @@ TEST_F(ErrorLogTest, NothingIsWrittenIntoMemoryOrThroughALinkOrWhileTheLogIsHeld
 
     // A link planted at the log's name is not followed.
     fs::remove(root / "ErrorLog.txt");
-    std::ofstream(root / "victim") << "safe";
+    scratch.write("victim", "safe");
     fs::create_symlink(root / "victim", root / "ErrorLog.txt");
     appendErrorLog("attack\n");
-    std::ifstream victim(root / "victim");
-    std::string text;
-    victim >> text;
-    EXPECT_EQ(text, "safe");
+    EXPECT_EQ(scratch.read("victim"), "safe");
 }
 
 } // namespace

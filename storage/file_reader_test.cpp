@@ -2,6 +2,7 @@
 // from both), end-of-data results, sizes, close, and the writers' opens.
 #include "storage/file_reader.h"
 
+#include "platform/scratch_folder_testlib.h"
 #include "storage/memory_files.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,12 @@ struct MemoryFile {
 
 class FileReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tdl_reader_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { ASSERT_FALSE(root.empty()); }
     std::string file(const std::string& name, const std::string& text) {
-        std::ofstream((root / name), std::ios::binary) << text;
-        return (root / name).string();
+        return scratch.write(name, text);
     }
-    fs::path root;
+    ScratchFolder scratch;
+    const fs::path& root = scratch.root;
 };
 
 // Every line the reader yields, each as a string; "!" marks an unterminated result.
@@ -193,10 +189,7 @@ TEST_F(FileReaderTest, WritersOpenRealFilesOnly) {
     ASSERT_TRUE(openForCreate(record, (root / "new.txt").c_str()));
     EXPECT_TRUE(writeToFile(record.file, "n", 1));
     fileReaderClose(record);
-    std::ifstream in(path);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "old+");
+    EXPECT_EQ(scratch.read("out.txt"), "old+");
 
     fs::create_directory(root / "empty");
     EXPECT_TRUE(openForCreate(record, (root / "empty").c_str()));
