@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/fatal_path_testlib.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 using namespace tdl;
 
 namespace {
-
-// The fatal paths print on standard error and standard output and end the run with exit
-// code 0; joining standard output to standard error lets one death test see both, in order.
-void joinStdoutToStderr() {
-    std::fflush(stdout);
-    dup2(2, 1);
-}
 
 struct Layout {
     int32_t capacity, count, ndims, stride1, stride2, stride3;

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/fatal_path_testlib.h"
+
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using namespace tdl;
 
 namespace {
-
-void joinStdoutToStderr() {
-    std::fflush(stdout);
-    dup2(2, 1);
-}
 
 std::string text(const StringValue& v) { return std::string(v.buf, v.length); }
 

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/fatal_path_testlib.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace tdl;
@@ -23,10 +24,6 @@ std::vector<std::string> texts(StringArray& a) {
     return out;
 }
 
-void joinStdoutToStderr() {
-    std::fflush(stdout);
-    dup2(2, 1);
-}
 
 int32_t compareNoCaseForTest(const StringValue& a, const StringValue& b) {
     return strcasecmp(a.buf, b.buf);
