@@ -1,4 +1,5 @@
 #include "runtime/array_value.h"
+#include "runtime/string_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -308,4 +309,58 @@ TEST(ArrayValueDeathTest, SizesThatDoNotFitAreOutOfMemory) {
             ::testing::ExitedWithCode(0), "^error: 7\n")
             << c.a << " " << c.b;
     }
+}
+
+// During the end of the run endApplication returns: a failed access reports and raises as
+// always, then yields a scratch element, so neither a read nor a write reaches outside.
+TEST(ArrayValue, FailedAccessDuringTheEndOfTheRunTouchesNoBlock) {
+    EndOfRunUnderWay ending;
+    IntArray a;
+    dimIntArray(a, 3, 0, 0, 0);
+    for (int32_t i = 0; i < a.capacity; ++i) a.data[i] = i + 1;
+    testing::internal::CaptureStderr();
+    arrayElement(a, 3) = 99;
+    arrayElement(a, 0, 1) = 98;
+    const int32_t read = arrayElement(a, -4);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, 0);
+    for (int32_t i = 0; i < a.capacity; ++i) EXPECT_EQ(a.data[i], i + 1);
+    EXPECT_EQ(report, "bounds: [   3]\naccess: [   3]\n"
+                      "bounds: [   3]\naccess: [   0]\n"
+                      "bounds: [   3]\naccess: [  -1]\n");
+
+    StringArray s;
+    testing::internal::CaptureStderr();
+    arrayElement(s, 0) = "lost";
+    EXPECT_EQ(arrayElement(s, 1).length, 0);
+    testing::internal::GetCapturedStderr();
+
+    // A DIM that cannot be satisfied leaves the array as it was.
+    dimIntArray(a, 65536, 65537, 0, 0);
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(arrayElement(a, 2), 3);
+    redimIntArray(a, INT32_MAX, 0, 0, 0);
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(arrayElement(a, 2), 3);
+}
+
+// A negative later size admits no index, so a REDIM to or from such a layout copies nothing
+// (rather than failing the check inside the REDIM).
+TEST(ArrayValue, RedimWithANegativeLaterSizeCopiesNothing) {
+    IntArray a;
+    dimIntArray(a, 5, 0, 0, 0);
+    arrayElement(a, 1) = 7;
+    redimIntArray(a, 5, 0, 0, -1);
+    EXPECT_EQ(a.count, 5);
+    EXPECT_EQ(a.ndims, 4);
+    redimIntArray(a, 5, 0, 0, 0);
+    EXPECT_EQ(arrayElement(a, 1), 0);
+
+    StringArray s;
+    dimStringArray(s, 3, 0, 0, 0);
+    arrayElement(s, 0) = "x";
+    redimStringArray(s, 3, 2, -1, 0);
+    EXPECT_EQ(s.count, 6);
+    redimStringArray(s, 3, 0, 0, 0);
+    EXPECT_EQ(arrayElement(s, 0).length, 0);
 }

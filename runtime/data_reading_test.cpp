@@ -114,3 +114,26 @@ TEST(DataReadingDeathTest, ReadBeforeRestoreAndPastTheEnd) {
         },
         ::testing::ExitedWithCode(0), "^error: 14\n");
 }
+
+TEST(DataReading, ReadPastTheEndDuringTheEndOfTheRunLeavesTheTarget) {
+    EndOfRunUnderWay ending;
+    const DataItem items[] = {{4, nullptr}};
+    DataBlock block{items, 1, 0};
+    restoreData(&block);
+    int32_t v = 0;
+    readDataInt(&v);
+    EXPECT_EQ(v, 4);
+    int32_t i = 11;
+    double d = 12;
+    StringValue s("keep");
+    readDataInt(&i);
+    readDataFloat(&d);
+    readDataString(s);
+    EXPECT_EQ(i, 11);
+    EXPECT_EQ(d, 12);
+    EXPECT_EQ(text(s), "keep");
+    EXPECT_EQ(block.readIndex, 1);
+    currentDataBlock = nullptr;
+    readDataInt(&i);
+    EXPECT_EQ(i, 11);
+}

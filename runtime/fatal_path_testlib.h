@@ -8,3 +8,15 @@ namespace tdl {
 void joinStdoutToStderr();
 
 } // namespace tdl
+
+namespace tdl {
+
+// While alive, the end of the run counts as under way, so endApplication returns at once
+// and the fatal sites must carry on safely.
+struct EndOfRunUnderWay {
+    EndOfRunUnderWay();
+    ~EndOfRunUnderWay();
+    bool previous;
+};
+
+} // namespace tdl

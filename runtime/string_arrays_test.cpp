@@ -331,3 +331,14 @@ TEST(StringArrays, SortSurvivesAnInconsistentComparator) {
         EXPECT_EQ(s.data[199].length, 199 % 7);
     }
 }
+
+TEST(StringArrays, PushToTwoDimensionsDuringTheEndOfTheRunPushesNothing) {
+    EndOfRunUnderWay ending;
+    StringArray s;
+    dimStringArray(s, 3, 2, 0, 0);
+    stringArrayPush(s, StringValue("x"));
+    EXPECT_EQ(s.dim0, 3);
+    EXPECT_EQ(s.dim1, 2);
+    EXPECT_EQ(s.count, 6);
+    for (int32_t n = 0; n < s.capacity; ++n) EXPECT_EQ(s.data[n].length, 0);
+}
