@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/fatal_path_testlib.h"
+#include "runtime/numeric_helpers.h"
 
 #include <climits>
 #include <cstdio>
@@ -28,7 +29,7 @@ TEST(DataReading, ConversionTable) {
         {{3.0, nullptr}, 3, 3.0, "3"},
         {{0.5, nullptr}, 0, 0.5, "0.5"},
         {{0.0, nullptr}, 0, 0.0, "0"},
-        {{1.0e10, nullptr}, INT_MIN, 1.0e10, "1.e+010"},
+        {{1.0e10, nullptr}, truncToInt32(1.0e10), 1.0e10, "1.e+010"}, // out of range: no UB
         {{-3.0e9, nullptr}, INT_MIN, -3.0e9, "-3000000000"},
         {{0.0, "12abc"}, 12, 12.0, "12abc"},
         {{0.0, "x"}, 0, 0.0, "x"},
