@@ -59,7 +59,7 @@ static void BM_SortRandomTexts(benchmark::State& state) {
         dimStringArray(s, size, 0, 0, 0);
         for (int32_t i = 0; i < size; ++i) arrayElement(s, i) = std::to_string(rng()).c_str();
         state.ResumeTiming();
-        sortStringRange(&s.data[0], &s.data[size - 1], static_cast<StringCompareFn>(nullptr));
+        sortStringRange(&s.data[0], &s.data[size - 1], nullptr);
     }
     state.SetItemsProcessed(state.iterations() * size);
 }

@@ -149,6 +149,10 @@ void sortStringRange(StringValue* first, StringValue* last, StringCompareIntFn c
     sortWith(first, last, compare != nullptr ? compare : compareBytes);
 }
 
+void sortStringRange(StringValue* first, StringValue* last, std::nullptr_t) {
+    sortWith(first, last, compareBytes);
+}
+
 // ---- Split ---------------------------------------------------------------------------------
 
 namespace {

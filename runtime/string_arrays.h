@@ -3,6 +3,7 @@
 // texts (quicksort around the last element), and the split command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/array_value.h"
@@ -41,6 +42,7 @@ int32_t callStringComparator(const StringValue& a, const StringValue& b, StringC
 // comparator, or by strcmp of the texts when it is null.
 void sortStringRange(StringValue* first, StringValue* last, StringCompareFn compare);
 void sortStringRange(StringValue* first, StringValue* last, StringCompareIntFn compare);
+void sortStringRange(StringValue* first, StringValue* last, std::nullptr_t noCompare);
 
 // Cuts text at the characters of delimiters into the fields of a one-dimensional string
 // array and returns their number. With dropEmpty no field is empty; without it empty fields

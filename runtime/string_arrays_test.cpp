@@ -221,13 +221,17 @@ TEST(StringArrays, SplitIntoAnArrayHoldingItsOwnText) {
 TEST(StringArrays, SortSmallCases) {
     StringArray s;
     for (const char* t : {"b", "a", "c"}) stringArrayPush(s, StringValue(t));
-    sortStringRange(&arrayElement(s, 0), &arrayElement(s, 2), static_cast<StringCompareFn>(nullptr));
+    sortStringRange(&arrayElement(s, 0), &arrayElement(s, 2), nullptr);
     EXPECT_EQ(texts(s), (std::vector<std::string>{"a", "b", "c"}));
 
     StringArray u;
     for (const char* t : {"a", "B", "\xe9", "A"}) stringArrayPush(u, StringValue(t));
-    sortStringRange(&u.data[0], &u.data[3], static_cast<StringCompareFn>(nullptr));
+    sortStringRange(&u.data[0], &u.data[3], nullptr);
     EXPECT_EQ(texts(u), (std::vector<std::string>{"A", "B", "a", "\xe9"})); // unsigned bytes
+    std::swap(u.data[0], u.data[3]);
+    const StringCompareFn none = nullptr; // a null comparator of either type means strcmp
+    sortStringRange(&u.data[0], &u.data[3], none);
+    EXPECT_EQ(texts(u), (std::vector<std::string>{"A", "B", "a", "\xe9"}));
 
     StringArray v;
     for (const char* t : {"B", "a"}) stringArrayPush(v, StringValue(t));
@@ -242,7 +246,7 @@ TEST(StringArrays, SortSmallCases) {
     StringArray one;
     stringArrayPush(one, StringValue("z"));
     const char* buffer = one.data[0].buf;
-    sortStringRange(&one.data[0], &one.data[0], static_cast<StringCompareFn>(nullptr));
+    sortStringRange(&one.data[0], &one.data[0], nullptr);
     EXPECT_EQ(one.data[0].buf, buffer);
 }
 
@@ -261,7 +265,7 @@ TEST(StringArrays, SortAgreesWithStdSortOnRandomTexts) {
         std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
             return std::strcmp(a.c_str(), b.c_str()) < 0;
         });
-        sortStringRange(&s.data[0], &s.data[size - 1], static_cast<StringCompareFn>(nullptr));
+        sortStringRange(&s.data[0], &s.data[size - 1], nullptr);
         ASSERT_EQ(texts(s), want) << size;
     }
 }
@@ -274,7 +278,7 @@ struct SortJob {
 
 void* sortOnSmallStack(void* arg) {
     StringArray& s = *static_cast<SortJob*>(arg)->array;
-    sortStringRange(&s.data[0], &s.data[s.dim0 - 1], static_cast<StringCompareFn>(nullptr));
+    sortStringRange(&s.data[0], &s.data[s.dim0 - 1], nullptr);
     return nullptr;
 }
 
