@@ -11,17 +11,36 @@ namespace tdl {
 namespace {
 
 TEST(KeyboardTable, KeysTheEngineNames) {
-    struct Case { SDL_Scancode sc; int code; } cases[] = {
-        {SDL_SCANCODE_A, 30},     {SDL_SCANCODE_Z, 44},      {SDL_SCANCODE_Y, 21},
-        {SDL_SCANCODE_SPACE, 57}, {SDL_SCANCODE_ESCAPE, 1},  {SDL_SCANCODE_LALT, 56},
-        {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_F4, 62},     {SDL_SCANCODE_KP_ENTER, 156},
-        {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_1, 2},      {SDL_SCANCODE_0, 11},
-        {SDL_SCANCODE_F11, 87},   {SDL_SCANCODE_F12, 88},    {SDL_SCANCODE_RCTRL, 157},
-        {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_DELETE, 211},
-        {SDL_SCANCODE_LGUI, 219}, {SDL_SCANCODE_APPLICATION, 221},
-        {SDL_SCANCODE_NONUSBACKSLASH, 86}, {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_7, 71},
+    struct Case {
+        SDL_Scancode sc;
+        int code;
+    } cases[] = {
+        {SDL_SCANCODE_A, 30},
+        {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_Y, 21},
+        {SDL_SCANCODE_SPACE, 57},
+        {SDL_SCANCODE_ESCAPE, 1},
+        {SDL_SCANCODE_LALT, 56},
+        {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_F4, 62},
+        {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RETURN, 28},
+        {SDL_SCANCODE_1, 2},
+        {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_F11, 87},
+        {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_RCTRL, 157},
+        {SDL_SCANCODE_KP_DIVIDE, 181},
+        {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_LGUI, 219},
+        {SDL_SCANCODE_APPLICATION, 221},
+        {SDL_SCANCODE_NONUSBACKSLASH, 86},
+        {SDL_SCANCODE_KP_0, 82},
+        {SDL_SCANCODE_KP_7, 71},
     };
-    for (const Case& c : cases) EXPECT_EQ(keyCodeForScancode(c.sc), c.code) << c.sc;
+    for (const Case& c : cases)
+        EXPECT_EQ(keyCodeForScancode(c.sc), c.code) << c.sc;
     EXPECT_EQ(keyCodeForScancode(-1), 0);
     EXPECT_EQ(keyCodeForScancode(256), 0);
     EXPECT_EQ(keyCodeForScancode(SDL_SCANCODE_UNKNOWN), 0);
@@ -42,20 +61,25 @@ TEST(KeyboardTable, EveryKeyOfA105KeyBoardHasACode) {
     std::vector<int> board;
     for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_SLASH; ++sc)
         if (sc != SDL_SCANCODE_NONUSHASH) board.push_back(sc);
-    for (int sc = SDL_SCANCODE_CAPSLOCK; sc <= SDL_SCANCODE_NONUSBACKSLASH; ++sc) board.push_back(sc);
+    for (int sc = SDL_SCANCODE_CAPSLOCK; sc <= SDL_SCANCODE_NONUSBACKSLASH; ++sc)
+        board.push_back(sc);
     board.push_back(SDL_SCANCODE_APPLICATION);
-    for (int sc = SDL_SCANCODE_LCTRL; sc <= SDL_SCANCODE_RGUI; ++sc) board.push_back(sc);
+    for (int sc = SDL_SCANCODE_LCTRL; sc <= SDL_SCANCODE_RGUI; ++sc)
+        board.push_back(sc);
     EXPECT_EQ(board.size(), 105u);
-    for (int sc : board) EXPECT_NE(keyCodeForScancode(sc), 0) << "scancode " << sc;
+    for (int sc : board)
+        EXPECT_NE(keyCodeForScancode(sc), 0) << "scancode " << sc;
 }
 
 TEST(KeyboardState, NothingDownWithoutEventsAndNoFocusWithoutWindow) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     EXPECT_TRUE(keyboardServiceAvailable());
     uint8_t state[KEY_CODE_COUNT];
-    for (auto& b : state) b = 0xFF;
+    for (auto& b : state)
+        b = 0xFF;
     readKeyboardState(state);
-    for (int i = 0; i < KEY_CODE_COUNT; ++i) EXPECT_EQ(state[i], 0) << i;
+    for (int i = 0; i < KEY_CODE_COUNT; ++i)
+        EXPECT_EQ(state[i], 0) << i;
     EXPECT_FALSE(windowHasKeyboardFocus(0));
     EXPECT_FALSE(isVirtualKeyDown(32));
     EXPECT_FALSE(isVirtualKeyDown(0));

@@ -1,6 +1,6 @@
-// Processes over POSIX: posix_spawnp with no shell, descriptors above standard error closed
-// in the child, detached reaping of children nobody waits for, and the environment through
-// setenv/unsetenv.
+// Processes over POSIX: this process's command line from /proc in Windows form, posix_spawnp
+// with no shell, descriptors above standard error closed in the child, detached reaping of
+// children nobody waits for, and the environment through setenv/unsetenv.
 #include "platform/process.h"
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,10 @@ std::string programFolder() {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool changeWorkingFolder(const char* folder) {
+    return folder != nullptr && folder[0] != 0 && chdir(folder) == 0;
 }
 
 namespace {
@@ -187,6 +192,73 @@ std::vector<std::string> environmentEntries() {
     std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
     return entries;
+}
+
+namespace {
+
+// ---- Command line
+
+bool needsQuotes(const std::string& argument) {
+    return argument.empty() || argument.find_first_of(" \t\"") != std::string::npos;
+}
+
+void appendQuoted(std::string& line, const std::string& argument) {
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped; before any other
+        // character they stand for themselves.
+        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += c;
+    }
+    // Before the closing quote every backslash is doubled, so none escapes it.
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+} // namespace
+
+std::string joinCommandLine(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) line += ' ';
+        if (!needsQuotes(arguments[i]))
+            line += arguments[i];
+        else if (i == 0)
+            line += '"' + arguments[i] + '"'; // the program name knows no escapes
+        else
+            appendQuoted(line, arguments[i]);
+    }
+    return line;
+}
+
+std::string processCommandLine() {
+    int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    std::string raw;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        raw.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    // Each argument ends with a zero byte, so an empty argument shows as two in a row.
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos) end = raw.size();
+        arguments.emplace_back(raw, start, end - start);
+        start = end + 1;
+    }
+    return joinCommandLine(arguments);
 }
 
 } // namespace tdl

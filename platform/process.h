@@ -1,5 +1,5 @@
-// Processes and the environment: the program's own path, starting other programs without a
-// shell (command lines split by the Windows rules), waiting for them, opening documents with
+// Processes and the environment: the program's own path and command line, starting other
+// programs without a shell (command lines split by the Windows rules), waiting for them, opening documents with
 // the desktop, and reading and changing environment variables.
 #pragma once
 
@@ -15,6 +15,23 @@ namespace tdl {
 std::string programPath();
 // Folder of the running executable, without a closing '/'; empty when unknown.
 std::string programFolder();
+// Makes the folder the process's working directory; false when that fails.
+bool changeWorkingFolder(const char* folder);
+
+// ---- Command line -------------------------------------------------------------------------
+
+// Joins arguments into one command line by the Windows rules, blank-separated: an argument
+// that is empty or holds a blank, a tab or a double quote is enclosed in double quotes, and
+// inside such an argument each run of backslashes before a double quote (or before the
+// closing quote) is doubled and the double quote itself escaped with a backslash; other
+// arguments, and backslashes not followed by a quote, are copied unchanged. The program name
+// (the first argument) is only enclosed in quotes, since Windows reads it without escapes.
+// splitCommandLine gives the arguments back (a program name cannot hold a double quote).
+std::string joinCommandLine(const std::vector<std::string>& arguments);
+
+// The command line of this process (program path and arguments, as it was started), from
+// /proc/self/cmdline joined by joinCommandLine. Empty when it cannot be read.
+std::string processCommandLine();
 
 // ---- Starting programs --------------------------------------------------------------------
 

@@ -129,28 +129,6 @@ const TerritoryRow TERRITORIES[] = {
 
 } // namespace
 
-uint32_t serialFromMachineId(const char* text) {
-    if (text == nullptr) return 0;
-    const std::string whole(text);
-    const char* blanks = " \t\r\n";
-    const size_t first = whole.find_first_not_of(blanks);
-    if (first == std::string::npos) return 0;
-    const std::string id = whole.substr(first, whole.find_last_not_of(blanks) - first + 1);
-    // 32-bit FNV-1a: stable across builds and machines, and it does not hand the raw id out.
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : id) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-uint32_t volumeSerialNumber() {
-    std::string line;
-    if (!readFirstLine("/etc/machine-id", line)) return 0;
-    return serialFromMachineId(line.c_str());
-}
-
 uint8_t batteryLifePercentIn(const char* folder) {
     DIR* dir = opendir(folder);
     if (dir == nullptr) return 255;
@@ -232,6 +210,20 @@ bool localAppDataFolder(std::string& path) {
     if (!homeFolder(home)) return false;
     path = home + "/.local/share";
     return true;
+}
+
+bool createFolder(const char* path, bool withParents) {
+    if (path == nullptr || path[0] == '\0') return false;
+    std::string full(path);
+    if (withParents) {
+        for (size_t slash = full.find('/', 1); slash != std::string::npos; slash = full.find('/', slash + 1)) {
+            const std::string parent = full.substr(0, slash);
+            if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    if (mkdir(full.c_str(), 0755) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int32_t screenDotsPerInch() {

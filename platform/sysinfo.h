@@ -1,7 +1,7 @@
 // Facts about the machine and the user for the platform information query: a volume serial
 // stand-in, the battery charge, the user-interface language as a Windows language id, the
-// documents and local application-data folders, the screen's dots per inch, and an atomic
-// file replacement for small state files.
+// documents and local application-data folders, folder creation, the screen's dots per inch,
+// and an atomic file replacement for small state files.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,10 @@ uint16_t languageIdFromLocale(const char* locale);
 // closing '/'. False when the user's home folder is unknown. Nothing is created.
 bool documentsFolder(std::string& path);
 bool localAppDataFolder(std::string& path);
+
+// Creates the folder (and, with withParents, each missing folder above it). True when the
+// folder exists afterwards; false when it cannot be made or a file has that name.
+bool createFolder(const char* path, bool withParents);
 
 // Horizontal resolution of the first screen in dots per inch as the display server reports
 // it; 96 when there is no display or it reports nothing.

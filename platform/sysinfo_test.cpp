@@ -147,6 +147,20 @@ TEST(Sysinfo, FoldersFromHomeAndXdg) {
     EXPECT_EQ(path, home.path + "/.local/share");
 }
 
+TEST(Sysinfo, CreateFolder) {
+    TempFolder dir;
+    const std::string deep = dir.path + "/a/b/c";
+    EXPECT_FALSE(createFolder(deep.c_str(), false));
+    EXPECT_TRUE(createFolder(deep.c_str(), true));
+    EXPECT_TRUE(createFolder(deep.c_str(), false));  // already there
+    struct stat st;
+    EXPECT_TRUE(stat(deep.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    dir.write("file", "x");
+    EXPECT_FALSE(createFolder((dir.path + "/file").c_str(), false));
+    EXPECT_FALSE(createFolder((dir.path + "/file/below").c_str(), true));
+    EXPECT_FALSE(createFolder("", true));
+}
+
 TEST(Sysinfo, DotsPerInchWithoutDisplay) { EXPECT_EQ(screenDotsPerInch(), 96); }
 
 TEST(Sysinfo, ReplaceFileAtomically) {

@@ -68,22 +68,17 @@ union ExitText {
     ~ExitText() {}
 };
 
-StringValue& oneCharText() {
-    static ExitText text(destroyOneCharScratch);
+// The static text whose exit-time destructor is Destroy.
+template <void (*Destroy)()>
+StringValue& exitText() {
+    static ExitText text(Destroy);
     return text.value;
 }
-StringValue& formatDoubleText() {
-    static ExitText text(destroyFormatDoubleScratch);
-    return text.value;
-}
-StringValue& formatIntText() {
-    static ExitText text(destroyFormatIntScratch);
-    return text.value;
-}
-StringValue& formatInt64Text() {
-    static ExitText text(destroyFormatInt64Scratch);
-    return text.value;
-}
+
+StringValue& oneCharText() { return exitText<destroyOneCharScratch>(); }
+StringValue& formatDoubleText() { return exitText<destroyFormatDoubleScratch>(); }
+StringValue& formatIntText() { return exitText<destroyFormatIntScratch>(); }
+StringValue& formatInt64Text() { return exitText<destroyFormatInt64Scratch>(); }
 
 // ---- FORMAT ----
 

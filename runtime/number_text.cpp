@@ -277,28 +277,27 @@ StringValue intToHexText(int32_t v) {
     return text;
 }
 
+namespace {
+// Appends the text that the constructor of the number's type builds.
+template <typename T, void (*Construct)(StringValue&, T)>
+StringValue& appendNumberText(StringValue& target, T v) {
+    StringValue text;
+    Construct(text, v);
+    return stringAppend(target, text);
+}
+} // namespace
+
 StringValue& stringAppendInt(StringValue& target, int32_t v) {
-    StringValue text;
-    stringFromInt(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<int32_t, stringFromInt>(target, v);
 }
-
 StringValue& stringAppendInt64(StringValue& target, int64_t v) {
-    StringValue text;
-    stringFromInt64(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<int64_t, stringFromInt64>(target, v);
 }
-
 StringValue& stringAppendFloat(StringValue& target, float v) {
-    StringValue text;
-    stringFromFloat(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<float, stringFromFloat>(target, v);
 }
-
 StringValue& stringAppendDouble(StringValue& target, double v) {
-    StringValue text;
-    stringFromDouble(text, v);
-    return stringAppend(target, text);
+    return appendNumberText<double, stringFromDouble>(target, v);
 }
 
 int32_t stringToInt(const StringValue& value) { return cStringToInt(value.buf); }

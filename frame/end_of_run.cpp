@@ -1,0 +1,80 @@
+// The end of a run: the once-only end routine and the shutdown sequence, which destroys the
+// engine objects in the fixed order (each step tests its object, so a start-up that stopped
+// early shuts down cleanly).
+#include "frame/end_of_run.h"
+
+#include "graphics/graphics_object.h"
+#include "runtime/runtime_errors.h"
+#include "runtime/sub_calls.h"
+#include "storage/error_log.h"
+#include "storage/file_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tdl {
+
+bool endOfRunUnderWay = false;
+int32_t allowEscape = 1;
+int32_t currentSourceModule = 0;
+
+namespace {
+
+// Set just before the game's quit function is called, so it runs at most once per process.
+bool quitCallbackCalled = false;
+
+void closeFileChannels() {
+    for (FileReader& channel : fileChannels)
+        fileReaderClose(channel);
+}
+
+} // namespace
+
+void shutdownEngine() {
+    // 1. The game's quit function, first, while every engine object still exists.
+    if (!quitCallbackCalled) {
+        quitCallbackCalled = true;
+        callSubByName(StringValue(SUB_ON_QUIT));
+    }
+    // 2. Nothing more to do without a graphics object (never started, or shut down already).
+    if (graphicsEngine == nullptr) return;
+    appendErrorLog("Shut down TDL\n");
+    // The order of the rest, each object tested before it is destroyed:
+    //  music; working folder back to the program folder;
+    //  file channels;
+    closeFileChannels();
+    //  network session and its worker; the further socket-layer releases; input object;
+    //  sound slots (last to first); sound device;
+    //  graphics object (which takes its window and GL context with it);
+    deleteOpenGLLumora(graphicsEngine);
+    graphicsEngine = nullptr;
+    //  3D object; archive slots (movie slot, then media slot); main window handle.
+    appendErrorLog("tdl is shut down\n");
+}
+
+void endApplication() {
+    if (endOfRunUnderWay) return;
+    endOfRunUnderWay = true;
+    shutdownEngine();
+    // Windows also invalidated the whole screen here so every window repainted; X11 and
+    // compositors repaint what the closed window uncovered by themselves.
+    std::fputs("exit\n", stdout);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+int32_t setAllowEscape(int32_t flag) {
+    allowEscape = flag != 0 ? 1 : 0;
+    return allowEscape;
+}
+
+int32_t getAllowEscape() {
+    return allowEscape != 0 ? 1 : 0;
+}
+
+void setSourceLine(int32_t module, int32_t line) {
+    currentSourceModule = module;
+    currentSourceLine = line;
+}
+
+} // namespace tdl

@@ -1,0 +1,39 @@
+// The end of a run and the shutdown sequence, with the small run switches that live beside
+// them: the Escape switch and the game's source position.
+#pragma once
+
+#include <cstdint>
+
+namespace tdl {
+
+// Set on the first entry of endApplication: the run is ending, and every later call returns
+// at once.
+extern bool endOfRunUnderWay;
+
+// Escape ends the run in the frame step while this is 1 (initially 1).
+extern int32_t allowEscape;
+// Source module of the game being run, as last reported by setSourceLine.
+extern int32_t currentSourceModule;
+
+// Ends the run: shutdownEngine, then "exit" on standard output, then the process exits with
+// code 0 through the C runtime (exit functions and static destructors run). Does not return,
+// except when the run is already ending (a call made during the end of the run, for
+// instance from the game's quit callback), which returns at once without doing anything.
+void endApplication();
+
+// The shutdown sequence: calls the game's "TDL_ON_QUIT" once per process, then, while a
+// graphics object exists, tears the engine objects down in the fixed shutdown order,
+// logging "Shut down TDL\n" before and "tdl is shut down\n" after. Safe to call again: a
+// second call finds no graphics object and stops after the quit step. Does not end the
+// process.
+void shutdownEngine();
+
+// allowEscape := 1 for a non-zero flag, else 0; returns the new value.
+int32_t setAllowEscape(int32_t flag);
+int32_t getAllowEscape();
+
+// Stores the game's current module and line (currentSourceLine, runtime/runtime_errors.h),
+// which runtime errors record and the end report prints.
+void setSourceLine(int32_t module, int32_t line);
+
+} // namespace tdl

@@ -1,0 +1,92 @@
+// The input object: construction, device set-up, the pointer show step and tear-down.
+#include "input/input_state.h"
+
+#include "input/keyboard.h"
+#include "platform/pointer.h"
+#include "storage/error_log.h"
+
+namespace tdl {
+
+InputState* inputState = nullptr;
+
+void constructInput(InputState& state) {
+    state.charQueue.release();
+    state.mice.release();
+    state.mice.reserve(3); // room for 4 records (the block is kept while capacity > n)
+    for (uint32_t i = 0; i < state.mice.capacity; ++i) state.mice.data[i] = MouseRecord{};
+    state.mice.count = 1;
+    state.activeMouse = 0;
+    state.directInput = false;
+    state.keyboard = nullptr;
+    state.mouse = nullptr;
+    for (auto& j : state.joysticks) j = nullptr;
+    state.window = nullptr;
+    state.cursorVisible = 0;
+    state.joystickCount = 0;
+}
+
+void showSystemPointer(InputState& state, bool show) {
+    // No exclusive mouse device exists on this platform layer (mouse stays null), so only
+    // the system pointer changes.
+    if (show) {
+        if (state.cursorVisible == 0 && state.mice.count > 0) {
+            const MouseRecord& m = state.mice.data[state.activeMouse];
+            warpPointerInWindow(state.window, m.refX, m.refY);
+        }
+        setPointerVisible(true);
+    } else {
+        setPointerVisible(false);
+    }
+    state.cursorVisible = show ? 1 : 0;
+}
+
+int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
+                  bool exclusiveMouse) {
+    state.activeMouse = 0;
+    int32_t result = INPUT_OK;
+    state.directInput = keyboardServiceAvailable();
+    if (!state.directInput) {
+        appendErrorLog("No DX_Input\n");
+        result = INPUT_NO_DIRECT_INPUT;
+    }
+    state.window = window;
+    int32_t x = 0, y = 0;
+    pointerPositionInWindow(window, x, y);
+    MouseRecord& active = state.mice.data[state.activeMouse];
+    active.x = active.refX = x;
+    active.y = active.refY = y;
+    for (auto& b : state.keyState) b = 0;
+    if (result != INPUT_OK) {
+        // Controller discovery of the fallback path belongs to the controller set-up.
+        buildKeyMap(state, false);
+        return result;
+    }
+    state.keyboard = new KeyboardDevice{};
+    state.keyboard->formatSet = true;
+    state.keyboard->window = window;
+    state.keyboard->acquired = window != nullptr && windowHasKeyboardFocus(windowIdOf(window));
+    if (!state.keyboard->acquired) appendErrorLog("can't aquire keyboard - first try\n");
+    buildKeyMap(state, state.keyboard != nullptr);
+    state.cursorVisible = 0;
+    if (exclusiveMouse) {
+        // The exclusive (relative) mouse device is created by the mouse set-up; until it
+        // exists, mouse stays null and nothing more is done, as for a failed creation.
+        state.mouseCooperativeLevel = COOP_EXCLUSIVE_FOREGROUND;
+    } else {
+        showSystemPointer(state, true);
+    }
+    return result;
+}
+
+void destroyInput(InputState& state) {
+    showSystemPointer(state, true);
+    delete state.keyboard;
+    state.keyboard = nullptr;
+    state.mouse = nullptr;
+    for (auto& j : state.joysticks) j = nullptr;
+    state.directInput = false;
+    state.mice.release();
+    state.charQueue.release();
+}
+
+} // namespace tdl

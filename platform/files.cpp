@@ -1,0 +1,266 @@
+// File service over POSIX: Windows-style paths made into system paths (separators, length,
+// ASCII-case fallback), exclusive opens through flock, and whole reads and writes.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tdl {
+
+namespace {
+
+int descriptorOf(PlatformFile file) {
+    return file.descriptorPlusOne - 1;
+}
+
+PlatformFile fileFromDescriptor(int fd) {
+    PlatformFile file;
+    file.descriptorPlusOne = fd + 1;
+    return file;
+}
+
+// The engine path as a system path: '\' turned into '/'; false for empty or too long paths.
+bool toSystemPath(const char* path, std::string& out) {
+    if (path == nullptr || path[0] == 0) return false;
+    size_t n = std::strlen(path);
+    if (n > static_cast<size_t>(MAX_PATH_LENGTH)) return false;
+    out.assign(path, n);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return true;
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool equalsIgnoringAsciiCase(const char* a, const std::string& b) {
+    size_t i = 0;
+    for (; a[i] != 0 && i < b.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return a[i] == 0 && i == b.size();
+}
+
+bool nameExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder (empty: the working folder) whose name equals name without regard to
+// ASCII case; among several, the lowest-sorting one, so the choice does not depend on the
+// order in which the system lists the folder.
+bool findEntryIgnoringCase(const std::string& folder, const std::string& name, std::string& found) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+        if (!equalsIgnoringAsciiCase(entry->d_name, name)) continue;
+        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+        any = true;
+    }
+    closedir(dir);
+    return any;
+}
+
+// The path with each component that does not exist as written replaced by an existing name
+// that differs from it only in ASCII case. With lastMayBeMissing a final component that
+// matches nothing is kept as written (a file about to be created).
+bool resolveIgnoringCase(const std::string& path, bool lastMayBeMissing, std::string& out) {
+    if (nameExists(path)) {
+        out = path;
+        return true;
+    }
+    std::string result;
+    size_t i = 0;
+    if (path[0] == '/') {
+        result = "/";
+        i = 1;
+    }
+    while (i < path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(i, end - i);
+        if (!component.empty()) {
+            bool last = path.find_first_not_of('/', end) == std::string::npos;
+            std::string candidate = result + component;
+            std::string found;
+            if (component == "." || component == ".." || nameExists(candidate)) {
+                result = candidate;
+            } else if (findEntryIgnoringCase(result, component, found)) {
+                result += found;
+            } else if (last && lastMayBeMissing) {
+                result = candidate;
+            } else {
+                return false;
+            }
+        }
+        if (end < path.size()) result += '/';
+        i = end + 1;
+    }
+    out = result;
+    return true;
+}
+
+// Takes the exclusive lock that stands for "no sharing"; closes the descriptor when the
+// file is held elsewhere.
+PlatformFile lockOrClose(int fd) {
+    int r;
+    do
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        close(fd);
+        return PlatformFile{};
+    }
+    return fileFromDescriptor(fd);
+}
+
+bool isInTemporaryFolder(const std::string& path) {
+    std::string temp = temporaryFolderPath();
+    return path.compare(0, temp.size(), temp) == 0;
+}
+
+mode_t creationMode(const std::string& path) {
+    return isInTemporaryFolder(path) ? 0600 : 0644;
+}
+
+// Removes what a create replaces. A regular file that another open holds is left in place
+// (false): on Linux unlinking it would succeed and the holder would keep a file no one else
+// can reach, which is not what an open without sharing promises.
+bool removeForCreate(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode)) {
+        rmdir(path.c_str());
+        return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            PlatformFile held = lockOrClose(fd);
+            if (!held) return false;
+            unlink(path.c_str());
+            closeFile(held);
+            return true;
+        }
+    }
+    unlink(path.c_str());
+    return true;
+}
+
+int openRetrying(const char* path, int flags, mode_t mode) {
+    int fd;
+    do
+        fd = open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+PlatformFile openFileForReading(const char* path) {
+    std::string systemPath, resolved;
+    if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
+        return PlatformFile{};
+    int fd = openRetrying(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) return PlatformFile{};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return PlatformFile{};
+    }
+    return lockOrClose(fd);
+}
+
+PlatformFile openFileForAppending(const char* path, bool followLinks) {
+    std::string systemPath, resolved;
+    if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, true, resolved))
+        return PlatformFile{};
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    int fd = openRetrying(resolved.c_str(), flags, creationMode(resolved));
+    if (fd < 0) return PlatformFile{};
+    PlatformFile file = lockOrClose(fd);
+    if (file && lseek(fd, 0, SEEK_END) < 0) closeFile(file);
+    return file;
+}
+
+PlatformFile createFileReplacing(const char* path) {
+    std::string systemPath, resolved;
+    if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, true, resolved))
+        return PlatformFile{};
+    if (!removeForCreate(resolved)) return PlatformFile{};
+    int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = openRetrying(resolved.c_str(), flags, creationMode(resolved));
+    if (fd < 0) return PlatformFile{};
+    return lockOrClose(fd);
+}
+
+int64_t readFromFile(PlatformFile file, void* destination, int64_t n) {
+    if (!file || n < 0) return -1;
+    char* out = static_cast<char*>(destination);
+    int64_t total = 0;
+    while (total < n) {
+        int64_t chunk = n - total;
+        if (chunk > (int64_t{1} << 30)) chunk = int64_t{1} << 30;
+        ssize_t got = read(descriptorOf(file), out + total, static_cast<size_t>(chunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+bool writeToFile(PlatformFile file, const void* source, int64_t n) {
+    if (!file || n < 0) return false;
+    const char* in = static_cast<const char*>(source);
+    int64_t total = 0;
+    while (total < n) {
+        int64_t chunk = n - total;
+        if (chunk > (int64_t{1} << 30)) chunk = int64_t{1} << 30;
+        ssize_t put = write(descriptorOf(file), in + total, static_cast<size_t>(chunk));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (put == 0) return false;
+        total += put;
+    }
+    return true;
+}
+
+bool seekFile(PlatformFile file, int64_t offset) {
+    if (!file || offset < 0) return false;
+    return lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
+int64_t fileSizeOf(PlatformFile file) {
+    struct stat st;
+    if (!file || fstat(descriptorOf(file), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void closeFile(PlatformFile& file) {
+    if (!file) return;
+    close(descriptorOf(file));
+    file = PlatformFile{};
+}
+
+std::string temporaryFolderPath() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == 0) return "/tmp/";
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+} // namespace tdl

@@ -1,0 +1,68 @@
+// File service: opening, reading, writing and closing files by the engine's Windows-style
+// path rules (both separators, 1023-character limit, ASCII-case fallback, no sharing), and
+// the temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tdl {
+
+// Longest path the engine passes to the file service; longer paths are refused, never cut.
+constexpr int MAX_PATH_LENGTH = 1023;
+
+// An open file. A zero-filled value is no file, so records holding one start closed;
+// otherwise the field is the system descriptor plus one.
+struct PlatformFile {
+    int32_t descriptorPlusOne = 0;
+    explicit operator bool() const { return descriptorPlusOne != 0; }
+};
+
+// Path rules shared by every call below:
+//  - '\' and '/' are both separators; '\' becomes '/' just before the system call;
+//  - an empty path or one longer than MAX_PATH_LENGTH characters is refused;
+//  - when the exact path does not exist, each component is matched without regard to ASCII
+//    case (an exact match wins, otherwise the lowest-sorting name that matches);
+//  - every open takes an exclusive lock (flock, non-blocking) on the file, so while one
+//    open of a file exists no other open of it succeeds, in this process or another engine
+//    process; a lock that cannot be taken makes the open fail;
+//  - descriptors are close-on-exec.
+
+// Opens an existing file for reading. Folders are refused. Null when the file is missing,
+// a folder, unreadable, or held by another open.
+PlatformFile openFileForReading(const char* path);
+
+// Opens a file for writing at its end, creating it when missing (mode 0644, 0600 in the
+// temporary folder). The position is set to the end once, so later seeks work. With
+// followLinks false a path whose last component is a symbolic link is refused.
+PlatformFile openFileForAppending(const char* path, bool followLinks);
+
+// Replaces the file at path by a new empty one open for reading and writing: what is there
+// is removed first (a folder as an empty folder, anything else, a link included, as a
+// file; failures ignored), then the file is created exclusively without following links
+// (mode 0644, 0600 in the temporary folder). A file held by another open is not removed and
+// the create fails.
+PlatformFile createFileReplacing(const char* path);
+
+// Reads up to n bytes at the file position; returns the count read (less than n only at
+// the end of the file) or -1 on failure. A negative n fails.
+int64_t readFromFile(PlatformFile file, void* destination, int64_t n);
+
+// Writes all n bytes at the file position, retrying partial writes; false on any failure,
+// a short write included.
+bool writeToFile(PlatformFile file, const void* source, int64_t n);
+
+// Moves the file position to offset bytes from the start; false for a negative offset or
+// when the system refuses.
+bool seekFile(PlatformFile file, int64_t offset);
+
+// The file's current byte size, or -1 when it cannot be read.
+int64_t fileSizeOf(PlatformFile file);
+
+// Closes the file (its lock goes with it) and clears the handle; no effect on no file.
+void closeFile(PlatformFile& file);
+
+// The temporary folder: $TMPDIR when set and not empty, else "/tmp/"; always ends with '/'.
+std::string temporaryFolderPath();
+
+} // namespace tdl

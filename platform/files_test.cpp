@@ -1,0 +1,254 @@
+// Tests of the file service: path rules (separators, length limit, ASCII-case fallback),
+// exclusive opens within and between processes, folders, create and append semantics, the
+// temporary folder.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeWhole(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Reads the whole file through the service; "<none>" when it cannot be opened.
+std::string readThroughService(const std::string& path) {
+    PlatformFile file = openFileForReading(path.c_str());
+    if (!file) return "<none>";
+    std::string text(static_cast<size_t>(fileSizeOf(file)), '\0');
+    EXPECT_EQ(readFromFile(file, text.data(), static_cast<int64_t>(text.size())),
+              static_cast<int64_t>(text.size()));
+    closeFile(file);
+    return text;
+}
+
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tdl_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string at(const std::string& relative) const { return (root / relative).string(); }
+    fs::path root;
+};
+
+TEST_F(FilesTest, BothSeparatorsNameTheSameFile) {
+    fs::create_directories(root / "sub");
+    writeWhole(root / "sub" / "a.txt", "abc");
+    std::string windowsStyle = root.string() + "\\sub\\a.txt";
+    EXPECT_EQ(readThroughService(windowsStyle), "abc");
+    EXPECT_EQ(readThroughService(at("sub/a.txt")), "abc");
+}
+
+TEST_F(FilesTest, PathsOverTheLimitAreRefusedNotCut) {
+    // Build an existing file whose path is exactly MAX_PATH_LENGTH characters long.
+    std::string path = root.string();
+    while (path.size() + 201 < static_cast<size_t>(MAX_PATH_LENGTH) - 10) {
+        path += "/" + std::string(200, 'd');
+        fs::create_directory(path);
+    }
+    path += "/" + std::string(MAX_PATH_LENGTH - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), static_cast<size_t>(MAX_PATH_LENGTH));
+    writeWhole(path, "ok");
+    EXPECT_EQ(readThroughService(path), "ok");
+    // One more character: refused even though the first 1023 name the file.
+    EXPECT_EQ(readThroughService(path + "x"), "<none>");
+    PlatformFile created = createFileReplacing((path + "x").c_str());
+    EXPECT_FALSE(created);
+    EXPECT_EQ(readThroughService(""), "<none>");
+    EXPECT_EQ(readThroughService(std::string()), "<none>");
+}
+
+TEST_F(FilesTest, MissingPathsAreMatchedWithoutRegardToAsciiCase) {
+    fs::create_directories(root / "Data");
+    writeWhole(root / "Data" / "Level.TXT", "level");
+    EXPECT_EQ(readThroughService(at("data/level.txt")), "level");
+    EXPECT_EQ(readThroughService(at("DATA\\LEVEL.txt")), "level");
+    EXPECT_EQ(readThroughService(at("data/other.txt")), "<none>");
+    // An exact match wins over a case variant; among variants the lowest-sorting one.
+    writeWhole(root / "Data" / "level.txt", "exact");
+    EXPECT_EQ(readThroughService(at("Data/level.txt")), "exact");
+    EXPECT_EQ(readThroughService(at("Data/LEVEL.TXT")), "level");
+    // Only ASCII letters fold: a byte above 127 must match exactly.
+    writeWhole(root / "\xC4.txt", "upper");
+    EXPECT_EQ(readThroughService(at("\xE4.txt")), "<none>");
+    // Creating through a case variant replaces the existing file, as on Windows.
+    PlatformFile file = createFileReplacing(at("data/LEVEL.txt").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "new", 3));
+    closeFile(file);
+    EXPECT_EQ(readWhole(root / "Data" / "Level.TXT"), "new");
+    // A new file in a folder found by case keeps its own name as written.
+    file = openFileForAppending(at("DATA/Fresh.log").c_str(), true);
+    ASSERT_TRUE(file);
+    closeFile(file);
+    EXPECT_TRUE(fs::exists(root / "Data" / "Fresh.log"));
+}
+
+TEST_F(FilesTest, ASecondOpenOfAHeldFileFailsUntilItIsClosed) {
+    writeWhole(root / "held.bin", "x");
+    std::string path = at("held.bin");
+    PlatformFile first = openFileForReading(path.c_str());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(openFileForReading(path.c_str()));
+    EXPECT_FALSE(openFileForAppending(path.c_str(), true));
+    EXPECT_FALSE(createFileReplacing(path.c_str()));
+    EXPECT_EQ(readWhole(root / "held.bin"), "x") << "a refused create must not remove the file";
+    // Another engine process is refused too.
+    pid_t child = fork();
+    if (child == 0) _exit(openFileForReading(path.c_str()) ? 1 : 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    closeFile(first);
+    EXPECT_FALSE(first);
+    PlatformFile again = openFileForReading(path.c_str());
+    EXPECT_TRUE(again);
+    closeFile(again);
+    closeFile(again); // closing no file is harmless
+}
+
+TEST_F(FilesTest, FoldersAreNotFiles) {
+    fs::create_directory(root / "folder");
+    EXPECT_FALSE(openFileForReading(at("folder").c_str()));
+    EXPECT_FALSE(openFileForAppending(at("folder").c_str(), true));
+}
+
+TEST_F(FilesTest, CreateReplacesFilesEmptyFoldersAndLinksButNotFullFolders) {
+    writeWhole(root / "old.txt", "old contents");
+    PlatformFile file = createFileReplacing(at("old.txt").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fileSizeOf(file), 0);
+    EXPECT_TRUE(writeToFile(file, "abc", 3));
+    ASSERT_TRUE(seekFile(file, 1));
+    char back[2] = {};
+    EXPECT_EQ(readFromFile(file, back, 2), 2);
+    EXPECT_EQ(std::string(back, 2), "bc");
+    closeFile(file);
+    EXPECT_EQ(readWhole(root / "old.txt"), "abc");
+
+    fs::create_directory(root / "empty");
+    file = createFileReplacing(at("empty").c_str());
+    EXPECT_TRUE(file);
+    closeFile(file);
+    EXPECT_TRUE(fs::is_regular_file(root / "empty"));
+
+    fs::create_directory(root / "full");
+    writeWhole(root / "full" / "inside", "keep");
+    EXPECT_FALSE(createFileReplacing(at("full").c_str()));
+    EXPECT_EQ(readWhole(root / "full" / "inside"), "keep");
+
+    // A link at the name is replaced itself; its target is never written.
+    writeWhole(root / "target", "target");
+    fs::create_symlink(root / "target", root / "link");
+    file = createFileReplacing(at("link").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "z", 1));
+    closeFile(file);
+    EXPECT_FALSE(fs::is_symlink(root / "link"));
+    EXPECT_EQ(readWhole(root / "target"), "target");
+}
+
+TEST_F(FilesTest, AppendWritesAtTheEndAndCanRefuseLinks) {
+    writeWhole(root / "log", "ab");
+    PlatformFile file = openFileForAppending(at("log").c_str(), false);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "cd", 2));
+    closeFile(file);
+    EXPECT_EQ(readWhole(root / "log"), "abcd");
+
+    fs::create_symlink(root / "log", root / "log-link");
+    EXPECT_FALSE(openFileForAppending(at("log-link").c_str(), false));
+    file = openFileForAppending(at("log-link").c_str(), true);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "e", 1));
+    closeFile(file);
+    EXPECT_EQ(readWhole(root / "log"), "abcde");
+}
+
+TEST_F(FilesTest, ReadsStopAtTheEndAndBadArgumentsFail) {
+    writeWhole(root / "four", "1234");
+    PlatformFile file = openFileForReading(at("four").c_str());
+    ASSERT_TRUE(file);
+    char buffer[10];
+    EXPECT_EQ(readFromFile(file, buffer, 10), 4);
+    EXPECT_EQ(readFromFile(file, buffer, 10), 0);
+    EXPECT_EQ(readFromFile(file, buffer, -1), -1);
+    EXPECT_FALSE(seekFile(file, -1));
+    EXPECT_FALSE(writeToFile(file, "x", 1)) << "a file opened for reading takes no writes";
+    closeFile(file);
+    EXPECT_EQ(readFromFile(file, buffer, 1), -1);
+    EXPECT_EQ(fileSizeOf(file), -1);
+}
+
+TEST_F(FilesTest, FilesInTheTemporaryFolderAreCreatedPrivate) {
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    fs::create_directory(root / "temp");
+    setenv("TMPDIR", at("temp").c_str(), 1);
+    umask(022);
+    struct Case {
+        const char* name;
+        unsigned mode;
+    } cases[] = {{"temp/private", 0600}, {"shared", 0644}};
+    for (const Case& c : cases) {
+        PlatformFile file = createFileReplacing(at(c.name).c_str());
+        ASSERT_TRUE(file);
+        closeFile(file);
+        struct stat st;
+        ASSERT_EQ(stat(at(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
+    }
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(TemporaryFolder, AlwaysEndsWithASeparator) {
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    struct Case {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "/tmp/"},
+        {"", "/tmp/"},
+        {"/var/tmp", "/var/tmp/"},
+        {"/var/tmp/", "/var/tmp/"},
+    };
+    for (const Case& c : cases) {
+        if (c.value)
+            setenv("TMPDIR", c.value, 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_EQ(temporaryFolderPath(), c.expected) << (c.value ? c.value : "(unset)");
+    }
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+} // namespace
+} // namespace tdl

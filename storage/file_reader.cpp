@@ -1,0 +1,171 @@
+// FileReader over files and memory blocks: open, whole and partial reads, line reads,
+// size, end test and close, the writers' append and create opens, and the channel table.
+#include "storage/file_reader.h"
+
+#include "storage/memory_files.h"
+
+#include <cstring>
+
+namespace tdl {
+
+FileReader fileChannels[FILE_CHANNEL_COUNT];
+
+namespace {
+
+// Open step 1, shared by every open: the file is closed, the block forgotten (not freed).
+void forget(FileReader& reader) {
+    closeFile(reader.file);
+    reader.memBlock = nullptr;
+    reader.size = 0;
+    reader.position = 0;
+}
+
+// A block may only be read while its owner still has it registered.
+bool blockStillLive(const FileReader& reader) {
+    return memoryBlockIsLive(reader.memBlock, static_cast<uint64_t>(reader.size));
+}
+
+// Ends a line whose bytes lie in destination[0, kept) and returns the number of bytes of
+// the data that the line used up. endedByLf: an LF followed the kept bytes; endedByData:
+// the data ended after them, which counts as an LF; neither: the buffer filled up, and the
+// last byte fetched is left for the next line so that the terminator fits.
+int64_t finishLine(char* destination, int32_t kept, bool endedByLf, bool endedByData) {
+    destination[kept] = 0;
+    if ((endedByLf || endedByData) && kept > 0 && destination[kept - 1] == '\r')
+        destination[kept - 1] = 0;
+    return (endedByLf || endedByData) ? int64_t{kept} + 1 : int64_t{kept};
+}
+
+bool readLineFromFile(FileReader& reader, char* destination, int32_t count) {
+    int32_t got = 0;
+    int32_t lf = -1;
+    bool dataEnded = false;
+    while (got < count) {
+        int32_t want = count - got < FILE_READER_LINE_PIECE ? count - got : FILE_READER_LINE_PIECE;
+        int64_t n = readFromFile(reader.file, destination + got, want);
+        if (n < 0) return false;
+        if (n == 0 && got == 0) return false;
+        const void* found = std::memchr(destination + got, '\n', static_cast<size_t>(n));
+        if (found != nullptr) {
+            lf = static_cast<int32_t>(static_cast<const char*>(found) - destination);
+            break;
+        }
+        got += static_cast<int32_t>(n);
+        if (n < want) {
+            dataEnded = true;
+            break;
+        }
+    }
+    int32_t kept = lf >= 0 ? lf : dataEnded ? got : count - 1;
+    reader.position += finishLine(destination, kept, lf >= 0, dataEnded);
+    // The pieces may have fetched past the line: the next read starts right after it.
+    seekFile(reader.file, reader.position);
+    return true;
+}
+
+bool readLineFromBlock(FileReader& reader, char* destination, int32_t count) {
+    if (!blockStillLive(reader) || reader.position >= reader.size) return false;
+    const uint8_t* from = reader.memBlock + reader.position;
+    int64_t left = reader.size - reader.position;
+    int64_t window = left < count ? left : count;
+    const void* found = std::memchr(from, '\n', static_cast<size_t>(window));
+    bool endedByLf = found != nullptr;
+    bool endedByData = !endedByLf && left < count;
+    int32_t kept = endedByLf     ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - from)
+                   : endedByData ? static_cast<int32_t>(left)
+                                 : count - 1;
+    std::memcpy(destination, from, static_cast<size_t>(kept));
+    reader.position += finishLine(destination, kept, endedByLf, endedByData);
+    return true;
+}
+
+} // namespace
+
+bool fileReaderOpen(FileReader& reader, const char* name) {
+    forget(reader);
+    if (name == nullptr || name[0] == 0) return false;
+    if (isMemoryFileName(name)) {
+        uint64_t size = 0;
+        const uint8_t* block = findMemoryFile(name, size);
+        if (block == nullptr) return false;
+        reader.memBlock = block;
+        reader.size = static_cast<int64_t>(size);
+        return true;
+    }
+    reader.file = openFileForReading(name);
+    if (!reader.file) return false;
+    int64_t size = fileSizeOf(reader.file);
+    reader.size = size < 0 ? 0 : size;
+    return true;
+}
+
+bool fileReaderRead(FileReader& reader, void* destination, int64_t n, int64_t* bytesCopied) {
+    if (bytesCopied != nullptr) *bytesCopied = 0;
+    if (n < 0 || reader.position < 0) return false;
+    if (reader.file) {
+        reader.position = n > INT64_MAX - reader.position ? INT64_MAX : reader.position + n;
+        int64_t got = readFromFile(reader.file, destination, n);
+        if (bytesCopied != nullptr && got > 0) *bytesCopied = got;
+        return got == n;
+    }
+    if (reader.memBlock == nullptr || !blockStillLive(reader)) return false;
+    int64_t left = reader.size - reader.position;
+    if (left < 0 || (left == 0 && n > 0)) return false;
+    int64_t copied = n < left ? n : left;
+    if (copied > 0)
+        std::memcpy(destination, reader.memBlock + reader.position, static_cast<size_t>(copied));
+    reader.position += copied;
+    if (bytesCopied != nullptr) *bytesCopied = copied;
+    return true;
+}
+
+bool fileReaderReadInt32(FileReader& reader, int32_t* destination) {
+    uint8_t bytes[4];
+    int64_t copied = 0;
+    if (!fileReaderRead(reader, bytes, 4, &copied) || copied != 4) return false;
+    *destination = static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                                        uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+    return true;
+}
+
+bool fileReaderReadLine(FileReader& reader, char* destination, int32_t count) {
+    // One byte must stay for the terminator and one for the line, or no call could advance.
+    if (count < 2 || reader.position < 0) return false;
+    if (reader.file) return readLineFromFile(reader, destination, count);
+    if (reader.memBlock != nullptr) return readLineFromBlock(reader, destination, count);
+    return false;
+}
+
+int64_t fileReaderSize(const FileReader& reader) {
+    if (reader.file) {
+        int64_t size = fileSizeOf(reader.file);
+        return size < 0 ? 0 : size;
+    }
+    return reader.memBlock != nullptr ? reader.size : 0;
+}
+
+bool fileReaderAtEnd(const FileReader& reader) {
+    return reader.position >= reader.size;
+}
+
+const uint8_t* fileReaderClose(FileReader& reader) {
+    const uint8_t* block = reader.file ? nullptr : reader.memBlock;
+    forget(reader);
+    return block;
+}
+
+bool openForAppend(FileReader& record, const char* name, bool followLinks) {
+    forget(record);
+    if (name == nullptr || isMemoryFileName(name)) return false;
+    record.file = openFileForAppending(name, followLinks);
+    return static_cast<bool>(record.file);
+}
+
+bool openForCreate(FileReader& record, const char* name) {
+    forget(record);
+    if (name == nullptr || isMemoryFileName(name)) return false;
+    record.file = createFileReplacing(name);
+    return static_cast<bool>(record.file);
+}
+
+} // namespace tdl

@@ -1,0 +1,230 @@
+// Tests of FileReader: reads and line reads from files and memory blocks (the same lines
+// from both), end-of-data results, sizes, close, and the writers' opens.
+#include "storage/file_reader.h"
+
+#include "storage/memory_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace tdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A registered memory block holding text, with its memory-file name; released at the end.
+struct MemoryFile {
+    explicit MemoryFile(const std::string& text) {
+        bytes.reserve(text.size() + 1); // an empty block still has an address
+        bytes.assign(text.begin(), text.end());
+        registerMemoryBlock(bytes.data(), bytes.size());
+        char buffer[MEMORY_FILE_NAME_CAPACITY];
+        makeMemoryFileName(buffer, sizeof buffer, bytes.data(), bytes.size());
+        name = buffer;
+    }
+    ~MemoryFile() { releaseMemoryBlock(bytes.data()); }
+    std::vector<uint8_t> bytes;
+    std::string name;
+};
+
+class FileReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tdl_reader_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string file(const std::string& name, const std::string& text) {
+        std::ofstream((root / name), std::ios::binary) << text;
+        return (root / name).string();
+    }
+    fs::path root;
+};
+
+// Every line the reader yields, each as a string; "!" marks an unterminated result.
+std::vector<std::string> allLines(FileReader& reader, int32_t count) {
+    std::vector<std::string> lines;
+    std::vector<char> buffer(static_cast<size_t>(count) + 1, '!');
+    while (lines.size() < 100) {
+        std::fill(buffer.begin(), buffer.end(), '!');
+        if (!fileReaderReadLine(reader, buffer.data(), count)) break;
+        const void* end = std::memchr(buffer.data(), 0, static_cast<size_t>(count));
+        lines.push_back(end ? std::string(buffer.data()) : std::string("!"));
+    }
+    return lines;
+}
+
+TEST_F(FileReaderTest, FilesAndBlocksYieldTheSameLines) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {std::string("ab\r\n\nc"), {"ab", "", "c"}},
+        {"one\ntwo\n", {"one", "two"}},
+        {"\n", {""}},
+        {"", {}},
+        {"cr\r", {"cr"}},
+        {"mid\rdle\n", {"mid\rdle"}},
+        // The CR is the 64th byte of the line and the LF the 65th: a piece boundary.
+        {std::string(63, 'x') + "\r\nnext", {std::string(63, 'x'), "next"}},
+        // Lines that fill the buffer: 1023 bytes come back whole, longer lines are split so
+        // that every result is terminated.
+        {std::string(1023, 'a') + "\nz", {std::string(1023, 'a'), "z"}},
+        {std::string(1024, 'b') + "\n", {std::string(1023, 'b'), "b"}},
+        {std::string(1500, 'c'), {std::string(1023, 'c'), std::string(477, 'c')}},
+    };
+    for (const Case& c : cases) {
+        std::string path = file("lines.txt", c.text);
+        MemoryFile block(c.text);
+        FileReader fromFile{}, fromBlock{};
+        ASSERT_TRUE(fileReaderOpen(fromFile, path.c_str()));
+        ASSERT_TRUE(fileReaderOpen(fromBlock, block.name.c_str()));
+        EXPECT_EQ(allLines(fromFile, FILE_READER_LINE_SIZE), c.lines) << c.text.substr(0, 20);
+        EXPECT_EQ(allLines(fromBlock, FILE_READER_LINE_SIZE), c.lines) << c.text.substr(0, 20);
+        EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), c.text);
+        EXPECT_TRUE(fileReaderAtEnd(fromFile));
+        EXPECT_TRUE(fileReaderAtEnd(fromBlock));
+        EXPECT_EQ(fromFile.position, fromBlock.position);
+        fileReaderClose(fromFile);
+        fileReaderClose(fromBlock);
+    }
+}
+
+TEST_F(FileReaderTest, ALineReadLeavesTheFileAtTheNextLine) {
+    FileReader reader{};
+    ASSERT_TRUE(fileReaderOpen(reader, file("mixed", "ab\nXYZW").c_str()));
+    char line[FILE_READER_LINE_SIZE];
+    ASSERT_TRUE(fileReaderReadLine(reader, line, FILE_READER_LINE_SIZE));
+    EXPECT_EQ(reader.position, 3);
+    char bytes[4];
+    EXPECT_TRUE(fileReaderRead(reader, bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "XYZW");
+    EXPECT_FALSE(fileReaderReadLine(reader, line, 1)) << "no room for a line";
+    fileReaderClose(reader);
+}
+
+TEST_F(FileReaderTest, BlockReadsCopyWhatIsLeftAndThenFail) {
+    MemoryFile block("0123456789abcdef");
+    FileReader reader{};
+    ASSERT_TRUE(fileReaderOpen(reader, block.name.c_str()));
+    EXPECT_EQ(fileReaderSize(reader), 16);
+    char out[10] = {};
+    int64_t copied = -1;
+    reader.position = 12;
+    EXPECT_TRUE(fileReaderRead(reader, out, 10, &copied));
+    EXPECT_EQ(copied, 4);
+    EXPECT_EQ(std::string(out, 4), "cdef");
+    EXPECT_EQ(reader.position, 16);
+    // At the end nothing can be copied: a failure, so a reader looping until failure stops.
+    EXPECT_FALSE(fileReaderRead(reader, out, 1, &copied));
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(fileReaderRead(reader, out, 0, &copied));
+    reader.position = 17;
+    EXPECT_FALSE(fileReaderRead(reader, out, 1));
+    EXPECT_FALSE(fileReaderRead(reader, out, 0));
+    reader.position = -1;
+    EXPECT_FALSE(fileReaderRead(reader, out, 1)) << "a negative position reads nothing";
+    char line[16];
+    EXPECT_FALSE(fileReaderReadLine(reader, line, sizeof line));
+    reader.position = 0;
+    EXPECT_FALSE(fileReaderRead(reader, out, -1));
+    int32_t value = 0;
+    EXPECT_TRUE(fileReaderReadInt32(reader, &value));
+    EXPECT_EQ(value, 0x33323130);
+    reader.position = 14;
+    EXPECT_FALSE(fileReaderReadInt32(reader, &value)) << "two bytes are not an integer";
+    EXPECT_EQ(value, 0x33323130);
+    EXPECT_EQ(fileReaderClose(reader), block.bytes.data());
+    EXPECT_EQ(reader.memBlock, nullptr);
+    EXPECT_EQ(reader.size, 0);
+    EXPECT_EQ(reader.position, 0);
+}
+
+TEST_F(FileReaderTest, FileReadsAdvanceByTheCountAskedAndFailWhenShort) {
+    FileReader reader{};
+    ASSERT_TRUE(fileReaderOpen(reader, file("sixteen", "0123456789abcdef").c_str()));
+    EXPECT_EQ(fileReaderSize(reader), 16);
+    char out[12];
+    EXPECT_TRUE(fileReaderRead(reader, out, 12));
+    int64_t copied = 0;
+    EXPECT_FALSE(fileReaderRead(reader, out, 10, &copied));
+    EXPECT_EQ(copied, 4);
+    EXPECT_EQ(reader.position, 22);
+    EXPECT_TRUE(fileReaderAtEnd(reader));
+    EXPECT_EQ(fileReaderClose(reader), nullptr);
+    EXPECT_FALSE(reader.file);
+    EXPECT_FALSE(fileReaderRead(reader, out, 1)) << "a closed reader reads nothing";
+    EXPECT_EQ(fileReaderSize(reader), 0);
+}
+
+TEST_F(FileReaderTest, OpensCloseWhatWasOpenAndRefuseWhatCannotBeRead) {
+    FileReader reader{};
+    std::string path = file("data", "abc");
+    ASSERT_TRUE(fileReaderOpen(reader, path.c_str()));
+    // Opening again closes the first handle, so the file is not held against itself.
+    ASSERT_TRUE(fileReaderOpen(reader, path.c_str()));
+    FileReader second{};
+    EXPECT_FALSE(fileReaderOpen(second, path.c_str())) << "no sharing";
+    EXPECT_FALSE(fileReaderOpen(reader, ""));
+    EXPECT_FALSE(reader.file);
+    EXPECT_FALSE(fileReaderOpen(reader, nullptr));
+    EXPECT_FALSE(fileReaderOpen(reader, (root / "missing").c_str()));
+    EXPECT_FALSE(fileReaderOpen(reader, root.c_str())) << "a folder";
+    EXPECT_EQ(reader.size, 0);
+    EXPECT_TRUE(fileReaderOpen(second, path.c_str()));
+    fileReaderClose(second);
+}
+
+TEST_F(FileReaderTest, WritersOpenRealFilesOnly) {
+    FileReader record{};
+    std::string path = file("out.txt", "old");
+    ASSERT_TRUE(openForAppend(record, path.c_str()));
+    EXPECT_TRUE(writeToFile(record.file, "+", 1));
+    EXPECT_EQ(record.size, 0);
+    EXPECT_EQ(record.position, 0);
+    ASSERT_TRUE(openForCreate(record, (root / "new.txt").c_str()));
+    EXPECT_TRUE(writeToFile(record.file, "n", 1));
+    fileReaderClose(record);
+    std::ifstream in(path);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old+");
+
+    fs::create_directory(root / "empty");
+    EXPECT_TRUE(openForCreate(record, (root / "empty").c_str()));
+    fileReaderClose(record);
+    EXPECT_TRUE(fs::is_regular_file(root / "empty"));
+    fs::create_directories(root / "full" / "x");
+    EXPECT_FALSE(openForCreate(record, (root / "full").c_str()));
+
+    MemoryFile block("abc");
+    std::string cwd = fs::current_path();
+    fs::current_path(root);
+    for (const std::string& name : {block.name, std::string("mem://x"), std::string("mem://")}) {
+        EXPECT_FALSE(openForAppend(record, name.c_str()));
+        EXPECT_FALSE(openForCreate(record, name.c_str()));
+    }
+    EXPECT_FALSE(fs::exists(root / "mem:"));
+    fs::current_path(cwd);
+    EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "abc");
+}
+
+TEST(FileChannels, StartClosed) {
+    for (const FileReader& channel : fileChannels) {
+        EXPECT_FALSE(channel.file);
+        EXPECT_EQ(channel.memBlock, nullptr);
+        EXPECT_EQ(channel.size, 0);
+        EXPECT_EQ(channel.position, 0);
+    }
+}
+
+} // namespace
+} // namespace tdl
