@@ -3,6 +3,7 @@
 // early shuts down cleanly).
 #include "frame/end_of_run.h"
 
+#include "frame/settings.h"
 #include "graphics/graphics_object.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
@@ -22,6 +23,20 @@ namespace {
 
 // Set just before the game's quit function is called, so it runs at most once per process.
 bool quitCallbackCalled = false;
+
+// The debug-mode end report: where the run ended and with which error.
+void appendEndReport() {
+    appendErrorLog("-End On Line\n");
+    // The line minus 1 wraps like the 32-bit arithmetic it comes from.
+    const int32_t values[] = {lastErrorCode,
+                              static_cast<int32_t>(static_cast<uint32_t>(errorSourceLine) - 1u),
+                              currentSourceLine, currentSourceModule};
+    for (int32_t value : values) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%d\n", value);
+        appendErrorLog(line);
+    }
+}
 
 void closeFileChannels() {
     for (FileReader& channel : fileChannels)
@@ -55,6 +70,7 @@ void shutdownEngine() {
 void endApplication() {
     if (endOfRunUnderWay) return;
     endOfRunUnderWay = true;
+    if (debugModeSetting != 0) appendEndReport();
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.
