@@ -3,6 +3,8 @@
 // extension name in the context's extension string.
 #include "runtime/gl_entry_points.h"
 
+#include "graphics/display_window.h"
+
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -22,23 +24,12 @@ const EntryPointRow ENTRY_POINTS[] = {
 };
 constexpr size_t ENTRY_POINT_COUNT = sizeof ENTRY_POINTS / sizeof ENTRY_POINTS[0];
 
-bool hasWord(const char* list, const char* word) {
-    const size_t n = std::strlen(word);
-    if (list == nullptr || n == 0) return false;
-    for (const char* p = std::strstr(list, word); p != nullptr; p = std::strstr(p + 1, word)) {
-        const bool starts = p == list || p[-1] == ' ';
-        const bool ends = p[n] == '\0' || p[n] == ' ';
-        if (starts && ends) return true;
-    }
-    return false;
-}
-
 bool featureMet(const char* feature, const char* extensions, int major, int minor) {
     int needMajor = 0;
     int needMinor = 0;
     if (std::sscanf(feature, "GL_VERSION_%d_%d", &needMajor, &needMinor) == 2)
         return major > needMajor || (major == needMajor && minor >= needMinor);
-    return hasWord(extensions, feature);
+    return extensionListHasWord(extensions, feature);
 }
 
 } // namespace
@@ -67,6 +58,8 @@ bool glEntryPointAvailable(const char* name) {
     int major = 0;
     int minor = 0;
     if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    // The swap interval is no GL function here: the display decided whether it works.
+    if (name != nullptr && std::strcmp(name, "wglSwapIntervalEXT") == 0) return glExtensions.wglSwapIntervalEXT != nullptr;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return glEntryPointProvided(name, extensions, major, minor);
 }

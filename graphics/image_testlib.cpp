@@ -1,0 +1,235 @@
+// Image test fixtures: BMP bytes built by hand, PNG and JPEG bytes made by the libraries.
+#include "graphics/image_testlib.h"
+
+#include "storage/error_log.h"
+#include "storage/memory_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <png.h>
+
+#include <jpeglib.h>
+
+namespace tdl::test {
+
+namespace fs = std::filesystem;
+
+fs::path scratchFolder(const std::string& name) {
+    const char* binary = std::getenv("TINDREL_BINARY_DIR");
+    fs::path base = binary != nullptr ? fs::path(binary) / "test-scratch" : fs::temp_directory_path();
+    // One folder per test: CTest runs the tests of a binary in parallel processes.
+    std::string test = name;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test += std::string("-") + info->test_suite_name() + "." + info->name();
+    fs::path dir = base / test;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+MemoryFile::MemoryFile(const Bytes& bytes) {
+    block_ = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    if (!bytes.empty()) std::memcpy(block_, bytes.data(), bytes.size());
+    registerMemoryBlock(block_, bytes.size());
+    char name[MEMORY_FILE_NAME_CAPACITY];
+    makeMemoryFileName(name, sizeof name, block_, bytes.size());
+    name_ = name;
+}
+
+MemoryFile::~MemoryFile() {
+    releaseMemoryBlock(block_);
+    std::free(block_);
+}
+
+namespace {
+
+void put16(Bytes& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(Bytes& b, size_t at, uint32_t v) {
+    put16(b, at, v);
+    put16(b, at + 2, v >> 16);
+}
+
+} // namespace
+
+int64_t bmpStride(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
+
+Bytes buildBmp(const BmpSpec& spec) {
+    const size_t header = 14 + std::max<size_t>(spec.headerSize, 4);
+    Bytes b(header, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    const int64_t offset =
+        spec.dataOffsetOverride >= 0 ? spec.dataOffsetOverride
+                                     : static_cast<int64_t>(header + spec.palette.size());
+    put32(b, 10, static_cast<uint32_t>(offset));
+    put32(b, 14, spec.headerSize);
+    if (spec.headerSize == 12) {
+        put16(b, 18, static_cast<uint32_t>(spec.width));
+        put16(b, 20, static_cast<uint32_t>(spec.height));
+        put16(b, 22, 1);
+        put16(b, 24, spec.bitsPerPixel);
+    } else if (spec.headerSize >= 40) {
+        put32(b, 18, static_cast<uint32_t>(spec.width));
+        put32(b, 22, static_cast<uint32_t>(spec.height));
+        put16(b, 26, 1);
+        put16(b, 28, spec.bitsPerPixel);
+        put32(b, 30, spec.compression);
+    }
+    b.insert(b.end(), spec.palette.begin(), spec.palette.end());
+    // Rows of absurd widths (malformed fixtures) are stored as given, unpadded.
+    const int64_t stride = bmpStride(spec.width < 0 ? 0 : spec.width, spec.bitsPerPixel);
+    for (const Bytes& row : spec.rows) {
+        Bytes padded(stride > (1 << 20) ? row.size() : static_cast<size_t>(stride), 0);
+        std::copy_n(row.begin(), std::min(row.size(), padded.size()), padded.begin());
+        b.insert(b.end(), padded.begin(), padded.end());
+    }
+    put32(b, 2, static_cast<uint32_t>(b.size()));
+    if (spec.truncateTo >= 0 && static_cast<size_t>(spec.truncateTo) < b.size())
+        b.resize(static_cast<size_t>(spec.truncateTo));
+    return b;
+}
+
+namespace {
+
+void pngAppend(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void pngNoFlush(png_structp) {}
+
+int pngChannels(int colourType) {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Packs one row of samples at the spec's bit depth, big-endian as PNG stores them.
+Bytes packPngRow(const PngSpec& spec, uint32_t y) {
+    const int channels = pngChannels(spec.colourType);
+    const size_t perRow = static_cast<size_t>(spec.width) * channels;
+    Bytes row((perRow * spec.bitDepth + 7) / 8, 0);
+    for (size_t i = 0; i < perRow; ++i) {
+        const uint32_t v = spec.samples[y * perRow + i];
+        if (spec.bitDepth == 16) {
+            row[i * 2] = static_cast<uint8_t>(v >> 8);
+            row[i * 2 + 1] = static_cast<uint8_t>(v);
+        } else if (spec.bitDepth == 8) {
+            row[i] = static_cast<uint8_t>(v);
+        } else {
+            const size_t bit = i * spec.bitDepth;
+            row[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+Bytes buildPng(const PngSpec& spec) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<Bytes> rows;
+    for (uint32_t y = 0; y < spec.height; ++y) rows.push_back(packPngRow(spec, y));
+    std::vector<png_bytep> pointers;
+    for (Bytes& r : rows) pointers.push_back(r.data());
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return Bytes();
+    }
+    png_set_write_fn(png, &out, pngAppend, pngNoFlush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
+        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_color_16 trnsColour{};
+    if (!spec.trns.empty()) {
+        if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+        } else {
+            trnsColour.gray = spec.trns[0];
+            trnsColour.red = spec.trns[0];
+            trnsColour.green = spec.trns.size() > 1 ? spec.trns[1] : 0;
+            trnsColour.blue = spec.trns.size() > 2 ? spec.trns[2] : 0;
+            png_set_tRNS(png, info, nullptr, 0, &trnsColour);
+        }
+    }
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
+                int quality) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    // No chroma subsampling, so small colour fixtures survive within a tight tolerance.
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        cinfo.comp_info[i].h_samp_factor = 1;
+        cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(samples.data()) +
+                       static_cast<size_t>(cinfo.next_scanline) * width * components;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void useScratchTemporaryFolder(const fs::path& dir) {
+    setenv("TMPDIR", dir.c_str(), 1);
+}
+
+std::string readErrorLog() {
+    std::ifstream in(errorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace tdl::test

@@ -1,0 +1,281 @@
+// JPEG reader and writer over libjpeg. Data comes through our own source and destination
+// managers over the engine's file layer, so path rules and file locking are the engine's.
+// libjpeg's fatal errors reach jpegErrorExit, which prints and logs the library's message
+// and jumps back to the call that started the work; those calls keep only plain data (in
+// one heap record) so the jump skips no destructor.
+#include "graphics/jpeg_codec.h"
+
+#include "graphics/image_reading.h"
+#include "platform/files.h"
+#include "storage/error_log.h"
+#include "storage/file_reader.h"
+#include "storage/memory_files.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace tdl {
+
+namespace {
+
+constexpr size_t JPEG_IO_CHUNK = 4096;
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    (*cinfo->err->output_message)(cinfo); // the library's text on stderr, as before
+    char line[JMSG_LENGTH_MAX + 16];
+    std::snprintf(line, sizeof line, "JPEG: %s\n", message);
+    appendErrorLog(line);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Source manager reading through a FileReader in chunks.
+struct JpegSource {
+    jpeg_source_mgr pub;
+    FileReader* reader;
+    JOCTET buffer[JPEG_IO_CHUNK];
+};
+
+void sourceInit(j_decompress_ptr) {}
+void sourceTerm(j_decompress_ptr) {}
+
+boolean sourceFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    int64_t n = imageBytesLeft(*src->reader);
+    if (n > static_cast<int64_t>(JPEG_IO_CHUNK)) n = JPEG_IO_CHUNK;
+    if (n == 0) {
+        // The data ended early: as libjpeg's own file source does, warn and end the image.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else if (!readImageBytes(*src->reader, src->buffer, n)) {
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<size_t>(n);
+    return TRUE;
+}
+
+void sourceSkip(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (count <= 0) return;
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        sourceFill(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+struct JpegReadJob {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    JpegSource source;
+    FileReader reader;
+    uint8_t* pixels;
+};
+
+void endReadJob(JpegReadJob* job) {
+    jpeg_destroy_decompress(&job->cinfo);
+    fileReaderClose(job->reader);
+    std::free(job->pixels);
+    std::free(job);
+}
+
+// Destination manager writing to a platform file in chunks.
+struct JpegDestination {
+    jpeg_destination_mgr pub;
+    PlatformFile file;
+    JOCTET buffer[JPEG_IO_CHUNK];
+};
+
+void destinationInit(j_compress_ptr cinfo) {
+    auto* dst = reinterpret_cast<JpegDestination*>(cinfo->dest);
+    dst->pub.next_output_byte = dst->buffer;
+    dst->pub.free_in_buffer = JPEG_IO_CHUNK;
+}
+
+boolean destinationEmpty(j_compress_ptr cinfo) {
+    auto* dst = reinterpret_cast<JpegDestination*>(cinfo->dest);
+    if (!writeToFile(dst->file, dst->buffer, JPEG_IO_CHUNK)) ERREXIT(cinfo, JERR_FILE_WRITE);
+    dst->pub.next_output_byte = dst->buffer;
+    dst->pub.free_in_buffer = JPEG_IO_CHUNK;
+    return TRUE;
+}
+
+void destinationTerm(j_compress_ptr cinfo) {
+    auto* dst = reinterpret_cast<JpegDestination*>(cinfo->dest);
+    const size_t n = JPEG_IO_CHUNK - dst->pub.free_in_buffer;
+    if (n > 0 && !writeToFile(dst->file, dst->buffer, static_cast<int64_t>(n)))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+struct JpegWriteJob {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    JpegDestination destination;
+    uint8_t* rowData;
+};
+
+void endWriteJob(JpegWriteJob* job) {
+    jpeg_destroy_compress(&job->cinfo);
+    closeFile(job->destination.file);
+    std::free(job->rowData);
+    std::free(job);
+}
+
+} // namespace
+
+bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t& components,
+                  uint8_t*& pixels) {
+    if (fileName == nullptr || isMemoryFileName(fileName)) return false;
+    JpegReadJob* const job = static_cast<JpegReadJob*>(std::calloc(1, sizeof(JpegReadJob)));
+    if (job == nullptr) return false;
+    job->cinfo.err = jpeg_std_error(&job->err.pub);
+    job->err.pub.error_exit = jpegErrorExit;
+    if (setjmp(job->err.jump)) {
+        endReadJob(job);
+        return false;
+    }
+    jpeg_create_decompress(&job->cinfo);
+    if (!fileReaderOpen(job->reader, fileName)) {
+        endReadJob(job);
+        return false;
+    }
+    job->source.reader = &job->reader;
+    job->source.pub.init_source = sourceInit;
+    job->source.pub.fill_input_buffer = sourceFill;
+    job->source.pub.skip_input_data = sourceSkip;
+    job->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    job->source.pub.term_source = sourceTerm;
+    job->cinfo.src = &job->source.pub;
+
+    jpeg_read_header(&job->cinfo, TRUE);
+    if (!imageSizeAllowed(job->cinfo.image_width, job->cinfo.image_height)) {
+        endReadJob(job);
+        return false;
+    }
+    job->cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&job->cinfo);
+
+    const int64_t w = job->cinfo.output_width;
+    const int64_t h = job->cinfo.output_height;
+    const int64_t c = job->cinfo.output_components;
+    if (!imageSizeAllowed(w, h) || c < 1 || c > 4 || w == 0 || h == 0) {
+        endReadJob(job);
+        return false;
+    }
+    job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * h * c)));
+    if (job->pixels == nullptr) {
+        endReadJob(job);
+        return false;
+    }
+    while (job->cinfo.output_scanline < job->cinfo.output_height) {
+        JSAMPROW row = job->pixels + static_cast<int64_t>(job->cinfo.output_scanline) * w * c;
+        jpeg_read_scanlines(&job->cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&job->cinfo);
+
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    components = static_cast<int32_t>(c);
+    pixels = job->pixels;
+    job->pixels = nullptr;
+    endReadJob(job);
+    return true;
+}
+
+bool loadJpegImage(ImageBuffer& image, const char* fileName) {
+    int32_t width = 0, height = 0, components = 0;
+    uint8_t* decoded = nullptr;
+    if (!readJpegFile(fileName, width, height, components, decoded)) return false;
+    ByteBlock block(decoded);
+    if (components != 1 && components != 3 && components != 4) {
+        char line[64];
+        std::snprintf(line, sizeof line, "JPEG: Channels: %d not supported!\n", components);
+        appendErrorLog(line);
+        return false;
+    }
+    if (!resizeImageBuffer(image, width, height)) return false;
+    if (components != 4) image.hasAlpha = 0;
+    const int64_t count = static_cast<int64_t>(width) * height;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* p = decoded + i * components;
+        uint8_t* o = image.pixels + i * 4;
+        if (components == 1) {
+            o[0] = o[1] = o[2] = p[0];
+            o[3] = 255;
+        } else {
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+            o[3] = components == 4 ? p[3] : 255;
+        }
+    }
+    return true;
+}
+
+bool writeJpegFile(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height) {
+    if (fileName == nullptr || isMemoryFileName(fileName)) return false;
+    if (pixels == nullptr || !imageSizeAllowed(width, height)) return false;
+    JpegWriteJob* const job = static_cast<JpegWriteJob*>(std::calloc(1, sizeof(JpegWriteJob)));
+    if (job == nullptr) return false;
+    job->destination.file = createFileReplacing(fileName);
+    if (!job->destination.file) {
+        std::free(job);
+        return false;
+    }
+    job->cinfo.err = jpeg_std_error(&job->err.pub);
+    job->err.pub.error_exit = jpegErrorExit;
+    if (setjmp(job->err.jump)) {
+        endWriteJob(job);
+        return false;
+    }
+    jpeg_create_compress(&job->cinfo);
+    job->destination.pub.init_destination = destinationInit;
+    job->destination.pub.empty_output_buffer = destinationEmpty;
+    job->destination.pub.term_destination = destinationTerm;
+    job->cinfo.dest = &job->destination.pub;
+
+    const int64_t rowBytes = static_cast<int64_t>(width) * 3;
+    job->rowData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rowBytes * height + 1)));
+    if (job->rowData == nullptr) {
+        endWriteJob(job);
+        return false;
+    }
+    job->cinfo.image_width = static_cast<JDIMENSION>(width);
+    job->cinfo.image_height = static_cast<JDIMENSION>(height);
+    job->cinfo.input_components = 3;
+    job->cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&job->cinfo);
+    jpeg_set_quality(&job->cinfo, 80, TRUE);
+    jpeg_start_compress(&job->cinfo, TRUE); // an empty image fails here through the error exit
+
+    const int64_t count = static_cast<int64_t>(width) * height;
+    for (int64_t i = 0; i < count; ++i) {
+        job->rowData[i * 3 + 0] = pixels[i * 4 + 2];
+        job->rowData[i * 3 + 1] = pixels[i * 4 + 1];
+        job->rowData[i * 3 + 2] = pixels[i * 4 + 0];
+    }
+    while (job->cinfo.next_scanline < job->cinfo.image_height) {
+        JSAMPROW row = job->rowData + static_cast<int64_t>(job->cinfo.next_scanline) * rowBytes;
+        jpeg_write_scanlines(&job->cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&job->cinfo);
+    endWriteJob(job);
+    return true;
+}
+
+} // namespace tdl

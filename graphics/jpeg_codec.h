@@ -1,0 +1,25 @@
+// JPEG reading into ImageBuffer and RGB JPEG writing at quality 80, over libjpeg (API 62).
+// Real files only: memory-file names are refused. A fatal libjpeg error is logged and
+// makes the call fail; it never ends the process.
+#pragma once
+
+#include "graphics/image_buffer.h"
+
+#include <cstdint>
+
+namespace tdl {
+
+// Decodes a whole JPEG into a new block of width * height * components bytes (rows top
+// first), which the caller frees with std::free. False for anything unreadable or oversized.
+bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t& components,
+                  uint8_t*& pixels);
+
+// The JPEG image loader: 1, 3 or 4 components into RGBA; no colour key. hasAlpha is 0 unless
+// the file has 4 components. On failure the buffer is untouched.
+bool loadJpegImage(ImageBuffer& image, const char* fileName);
+
+// Writes width x height pixels of 4 bytes (blue, green, red, ignored) as a baseline RGB JPEG
+// at quality 80. True when the whole file was written.
+bool writeJpegFile(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height);
+
+} // namespace tdl

@@ -1,0 +1,133 @@
+// JPEG reader and writer: pixel layout of decoded grey and colour files (compared with a
+// tolerance), the writer's byte order, and failures that must not end the process.
+#include "graphics/jpeg_codec.h"
+
+#include "graphics/image_testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tdl {
+namespace {
+
+using test::Bytes;
+
+class JpegCodec : public ::testing::Test {
+protected:
+    void SetUp() override { test::useScratchTemporaryFolder(dir); }
+    std::filesystem::path dir = test::scratchFolder("jpeg_codec");
+
+    std::string fixture(const char* name, const Bytes& bytes) {
+        const auto path = dir / name;
+        test::writeBytes(path, bytes);
+        return path.string();
+    }
+};
+
+void expectNear(const uint8_t* got, const uint8_t* want, size_t n, int tolerance) {
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << "byte " << i;
+}
+
+TEST_F(JpegCodec, GreyFileDecodesToOneBytePerPixelRowsTopFirst) {
+    Bytes grey(40);
+    for (int i = 0; i < 40; ++i) grey[i] = static_cast<uint8_t>(i < 10 ? 20 : i < 20 ? 90 : i < 30 ? 160 : 230);
+    const std::string path = fixture("grey.jpg", test::buildJpeg(10, 4, 1, grey));
+
+    int32_t w = 0, h = 0, c = 0;
+    uint8_t* pixels = nullptr;
+    ASSERT_TRUE(readJpegFile(path.c_str(), w, h, c, pixels));
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(c, 1);
+    expectNear(pixels, grey.data(), 40, 4);
+    std::free(pixels);
+
+    ImageBuffer image;
+    ASSERT_TRUE(loadJpegImage(image, path.c_str()));
+    EXPECT_EQ(image.hasAlpha, 0);
+    for (int i = 0; i < 40; ++i) {
+        const uint8_t* p = image.pixels + i * 4;
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[1], p[2]);
+        EXPECT_EQ(p[3], 255);
+        EXPECT_NEAR(p[0], grey[i], 4);
+    }
+}
+
+TEST_F(JpegCodec, ColourFileLoadsAsRgb) {
+    Bytes rgb;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) rgb.insert(rgb.end(), {200, 40, 90});
+    const std::string path = fixture("colour.jpg", test::buildJpeg(8, 8, 3, rgb));
+    ImageBuffer image;
+    ASSERT_TRUE(loadJpegImage(image, path.c_str()));
+    ASSERT_EQ(image.width, 8);
+    const uint8_t want[4] = {200, 40, 90, 255};
+    expectNear(image.pixels + (3 * 8 + 5) * 4, want, 4, 4);
+}
+
+TEST_F(JpegCodec, WriterTakesBlueGreenRedOrder) {
+    // Two pixels of 4 bytes each: blue, green, red, ignored.
+    const uint8_t source[8] = {30, 60, 220, 0, 30, 60, 220, 99};
+    const auto path = dir / "written.jpg";
+    ASSERT_TRUE(writeJpegFile(path.c_str(), source, 2, 1));
+    ImageBuffer image;
+    ASSERT_TRUE(loadJpegImage(image, path.c_str()));
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 1);
+    const uint8_t want[4] = {220, 60, 30, 255};
+    // Quality 80 with chroma subsampling: a flat colour stays within a few levels.
+    expectNear(image.pixels, want, 4, 8);
+    expectNear(image.pixels + 4, want, 4, 8);
+}
+
+TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
+    const Bytes good = test::buildJpeg(16, 16, 1, Bytes(256, 128));
+    const std::string text = fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
+    const std::string bmp = fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
+    const std::string empty = fixture("empty.jpg", Bytes());
+    const std::string headerOnly = fixture("header.jpg", Bytes(good.begin(), good.begin() + 30));
+    for (const std::string& path : {text, bmp, empty, headerOnly}) {
+        SCOPED_TRACE(path);
+        const size_t before = test::readErrorLog().size();
+        ImageBuffer image;
+        EXPECT_FALSE(loadJpegImage(image, path.c_str()));
+        EXPECT_EQ(image.pixels, nullptr);
+        const std::string log = test::readErrorLog();
+        ASSERT_GT(log.size(), before);
+        EXPECT_EQ(log.compare(before, 6, "JPEG: "), 0);
+    }
+    // Not logged: names the reader cannot open at all.
+    test::MemoryFile mem(good);
+    ImageBuffer image;
+    EXPECT_FALSE(loadJpegImage(image, mem.name()));
+    EXPECT_FALSE(loadJpegImage(image, (dir / "missing.jpg").c_str()));
+    EXPECT_FALSE(loadJpegImage(image, dir.c_str()));
+    EXPECT_FALSE(loadJpegImage(image, ""));
+}
+
+TEST_F(JpegCodec, TruncatedScanDataStillGivesAWholeImage) {
+    Bytes grey(64 * 64);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7);
+    const Bytes good = test::buildJpeg(64, 64, 1, grey);
+    const std::string path = fixture("cut.jpg", Bytes(good.begin(), good.begin() + good.size() / 2));
+    ImageBuffer image;
+    ASSERT_TRUE(loadJpegImage(image, path.c_str()));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 64);
+}
+
+TEST_F(JpegCodec, WriterRefusesEmptyImagesAndBadTargets) {
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    const auto emptyPath = dir / "empty_out.jpg";
+    EXPECT_FALSE(writeJpegFile(emptyPath.c_str(), pixel, 0, 0)); // libjpeg refuses; no exit
+    EXPECT_FALSE(writeJpegFile((dir / "missing/out.jpg").c_str(), pixel, 1, 1));
+    test::MemoryFile mem(Bytes(4, 0));
+    EXPECT_FALSE(writeJpegFile(mem.name(), pixel, 1, 1));
+}
+
+} // namespace
+} // namespace tdl

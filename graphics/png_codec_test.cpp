@@ -1,0 +1,250 @@
+// PNG reader and writer: colour types and depths through the transforms, the colour key,
+// files and memory-file names alike, damaged data, and the reader fallback order.
+#include "graphics/png_codec.h"
+
+#include "graphics/bmp_codec.h"
+#include "graphics/image_testlib.h"
+#include "graphics/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tdl {
+namespace {
+
+using test::Bytes;
+using test::MemoryFile;
+using test::PngSpec;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+Rgba pixelAt(const ImageBuffer& image, int x, int y) {
+    const uint8_t* p = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
+    MemoryFile file(bytes);
+    return loadPngImage(image, file.name(), key);
+}
+
+PngSpec rgbSpec() {
+    PngSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.colourType = PNG_COLOR_TYPE_RGB;
+    s.samples = {255, 0, 128, 1, 2, 3, 4, 5, 6, 10, 20, 30, 40, 50, 60, 255, 0, 128};
+    return s;
+}
+
+TEST(PngReader, RgbLoadsKeyedWithoutAlpha) {
+    ImageBuffer image;
+    ASSERT_TRUE(loadBytes(image, test::buildPng(rgbSpec()), 0x8000FF));
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(image.hasAlpha, 0);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{1, 2, 3, 255}));
+    EXPECT_EQ(pixelAt(image, 0, 1), (Rgba{10, 20, 30, 255}));
+    EXPECT_EQ(pixelAt(image, 2, 1), (Rgba{0, 0, 0, 0}));
+}
+
+TEST(PngReader, LayoutsAreTransformedToEightBits) {
+    PngSpec rgba;
+    rgba.width = 2;
+    rgba.height = 1;
+    rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba.samples = {255, 0, 128, 255, 9, 8, 7, 6};
+
+    PngSpec grey2;
+    grey2.width = 4;
+    grey2.height = 1;
+    grey2.colourType = PNG_COLOR_TYPE_GRAY;
+    grey2.bitDepth = 2;
+    grey2.samples = {0, 1, 2, 3};
+
+    PngSpec rgb16 = rgbSpec();
+    rgb16.bitDepth = 16;
+    for (uint32_t& v : rgb16.samples) v = v * 257;
+
+    PngSpec paletteKeyed;
+    paletteKeyed.width = 2;
+    paletteKeyed.height = 1;
+    paletteKeyed.colourType = PNG_COLOR_TYPE_PALETTE;
+    paletteKeyed.palette = {255, 0, 128, 7, 8, 9};
+    paletteKeyed.samples = {0, 1};
+
+    PngSpec paletteAlpha = paletteKeyed;
+    paletteAlpha.trns = {255, 40};
+
+    PngSpec interlaced = rgbSpec();
+    interlaced.interlaced = true;
+    interlaced.width = 9;
+    interlaced.height = 9;
+    interlaced.samples.clear();
+    for (uint32_t i = 0; i < 81; ++i) interlaced.samples.insert(interlaced.samples.end(), {i, 255 - i, i / 2});
+
+    const struct {
+        const char* what;
+        PngSpec spec;
+        uint8_t hasAlpha;
+        std::vector<std::pair<int, Rgba>> pixels; // x on row 0, expected pixel
+    } cases[] = {
+        {"RGBA is never keyed", rgba, 1, {{0, {255, 0, 128, 255}}, {1, {9, 8, 7, 6}}}},
+        {"2-bit grey", grey2, 0, {{0, {0, 0, 0, 255}}, {1, {85, 85, 85, 255}}, {3, {255, 255, 255, 255}}}},
+        {"16-bit RGB", rgb16, 0, {{0, {0, 0, 0, 0}}, {1, {1, 2, 3, 255}}}},
+        {"palette without tRNS is keyed", paletteKeyed, 0, {{0, {0, 0, 0, 0}}, {1, {7, 8, 9, 255}}}},
+        {"palette with tRNS has alpha", paletteAlpha, 1, {{0, {255, 0, 128, 255}}, {1, {7, 8, 9, 40}}}},
+        {"interlaced", interlaced, 0, {{0, {0, 255, 0, 255}}, {8, {8, 247, 4, 255}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuffer image;
+        ASSERT_TRUE(loadBytes(image, test::buildPng(c.spec), 0x8000FF));
+        EXPECT_EQ(image.width, static_cast<int32_t>(c.spec.width));
+        EXPECT_EQ(image.hasAlpha, c.hasAlpha);
+        for (const auto& [x, expected] : c.pixels) EXPECT_EQ(pixelAt(image, x, 0), expected) << x;
+    }
+    // Every row of the interlaced image arrives, not only the first pass.
+    ImageBuffer image;
+    ASSERT_TRUE(loadBytes(image, test::buildPng(interlaced)));
+    EXPECT_EQ(pixelAt(image, 5, 7), (Rgba{68, 187, 34, 255}));
+}
+
+TEST(PngReader, GreyIsNeverKeyed) {
+    PngSpec grey;
+    grey.width = 1;
+    grey.height = 1;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.samples = {0};
+    ImageBuffer image;
+    ASSERT_TRUE(loadBytes(image, test::buildPng(grey), 0));
+    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 0, 0, 255}));
+}
+
+TEST(PngReader, FileAndMemoryFileNameGiveTheSameBuffer) {
+    const Bytes bytes = test::buildPng(rgbSpec());
+    const auto path = test::scratchFolder("png_same") / "rgb.png";
+    test::writeBytes(path, bytes);
+    ImageBuffer fromFile, fromMemory;
+    ASSERT_TRUE(loadPngImage(fromFile, path.c_str(), 0x8000FF));
+    ASSERT_TRUE(loadBytes(fromMemory, bytes, 0x8000FF));
+    EXPECT_EQ(std::memcmp(fromFile.pixels, fromMemory.pixels, 3 * 2 * 4), 0);
+}
+
+TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
+    PngSpec greyAlpha;
+    greyAlpha.width = 2;
+    greyAlpha.height = 1;
+    greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.samples = {1, 2, 3, 4};
+    PngSpec greyTrns;
+    greyTrns.width = 2;
+    greyTrns.height = 1;
+    greyTrns.colourType = PNG_COLOR_TYPE_GRAY;
+    greyTrns.samples = {1, 2};
+    greyTrns.trns = {1};
+
+    const Bytes good = test::buildPng(rgbSpec());
+    Bytes firstByte = good;
+    firstByte[0] = 0x88;
+    Bytes badCrc = good;
+    badCrc[20] ^= 0xFF; // inside IHDR
+    Bytes cutInData(good.begin(), good.end() - 20);
+    Bytes cutInHeader(good.begin(), good.begin() + 20);
+    Bytes noSignature = good;
+    noSignature[2] = 'X';
+
+    PngSpec tall;
+    tall.width = 1;
+    tall.height = 20000; // beyond the texture limit
+    tall.colourType = PNG_COLOR_TYPE_GRAY;
+    tall.samples.assign(20000, 9);
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"grey with alpha", test::buildPng(greyAlpha)},
+        {"grey with tRNS", test::buildPng(greyTrns)},
+        {"first byte not 0x89", firstByte},
+        {"bytes 1 to 3 not PNG", noSignature},
+        {"damaged header CRC", badCrc},
+        {"cut in the image data", cutInData},
+        {"cut in the header", cutInHeader},
+        {"too tall", test::buildPng(tall)},
+        {"empty", {}},
+        {"three bytes", {0x89, 'P', 'N'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuffer image;
+        ASSERT_TRUE(resizeImageBuffer(image, 1, 1));
+        image.pixels[0] = 77;
+        image.hasAlpha = 0;
+        EXPECT_FALSE(loadBytes(image, c.bytes));
+        EXPECT_EQ(image.width, 1);
+        EXPECT_EQ(image.pixels[0], 77);
+        EXPECT_EQ(image.hasAlpha, 0);
+        // Nothing of the failed load is left open.
+        EXPECT_EQ(pngReadState.png, nullptr);
+        EXPECT_EQ(pngReadState.stream, nullptr);
+    }
+}
+
+TEST(PngReader, FailedLoadLeavesTheFileFreeForTheNextReader) {
+    PngSpec greyAlpha;
+    greyAlpha.width = 1;
+    greyAlpha.height = 1;
+    greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.samples = {1, 2};
+    const auto dir = test::scratchFolder("png_fallback");
+    const auto path = dir / "ga.png";
+    test::writeBytes(path, test::buildPng(greyAlpha));
+    test::useScratchTemporaryFolder(dir);
+    // The loader order of every caller: BMP, PNG, JPEG. All fail, the process goes on, and
+    // libjpeg's complaint reaches the log.
+    ImageBuffer image;
+    EXPECT_FALSE(loadBmpImage(image, path.c_str(), NO_COLOUR_KEY));
+    EXPECT_FALSE(loadPngImage(image, path.c_str(), NO_COLOUR_KEY));
+    const size_t logBefore = test::readErrorLog().size();
+    EXPECT_FALSE(loadJpegImage(image, path.c_str()));
+    const std::string log = test::readErrorLog();
+    ASSERT_GT(log.size(), logBefore);
+    EXPECT_EQ(log.compare(logBefore, 6, "JPEG: "), 0) << log.substr(logBefore);
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {
+    const auto dir = test::scratchFolder("png_write");
+    ImageBuffer image;
+    ASSERT_TRUE(resizeImageBuffer(image, 5, 3));
+    for (int i = 0; i < 60; ++i) image.pixels[i] = static_cast<uint8_t>(i * 4 + 1);
+    const auto path = dir / "out.png";
+    ASSERT_TRUE(writePngFile(path.c_str(), image.pixels, 5, 3));
+
+    // A failed load in between does not disturb a later save.
+    ImageBuffer other;
+    EXPECT_FALSE(loadBytes(other, {0x89, 'P', 'N', 'G', 0, 0}));
+    const auto second = dir / "second.png";
+    ASSERT_TRUE(writePngFile(second.c_str(), image.pixels, 5, 3));
+    EXPECT_EQ(test::readBytes(path), test::readBytes(second));
+
+    ImageBuffer back;
+    ASSERT_TRUE(loadPngImage(back, path.c_str(), NO_COLOUR_KEY));
+    EXPECT_EQ(back.hasAlpha, 1);
+    ASSERT_EQ(back.width, 5);
+    EXPECT_EQ(std::memcmp(back.pixels, image.pixels, 60), 0);
+
+    MemoryFile mem(Bytes(8, 0));
+    EXPECT_FALSE(writePngFile(mem.name(), image.pixels, 5, 3));
+    EXPECT_FALSE(writePngFile((dir / "missing/out.png").c_str(), image.pixels, 5, 3));
+    EXPECT_FALSE(writePngFile((dir / "empty.png").c_str(), image.pixels, 0, 3));
+}
+
+} // namespace
+} // namespace tdl

@@ -1,0 +1,19 @@
+// Helpers for tests of the fatal paths.
+#include "runtime/fatal_path_testlib.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "frame/end_of_run.h"
+
+namespace tdl {
+
+void joinStdoutToStderr() {
+    std::fflush(stdout);
+    dup2(2, 1);
+}
+
+EndOfRunUnderWay::EndOfRunUnderWay() : previous(endOfRunUnderWay) { endOfRunUnderWay = true; }
+EndOfRunUnderWay::~EndOfRunUnderWay() { endOfRunUnderWay = previous; }
+
+} // namespace tdl
