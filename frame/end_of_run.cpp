@@ -3,7 +3,13 @@
 // early shuts down cleanly).
 #include "frame/end_of_run.h"
 
+#include "frame/game_hooks.h"
+#include "frame/settings.h"
+#include "frame/frame_globals.h"
+#include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
+#include "input/input_state.h"
+#include "net/net_session.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "storage/error_log.h"
@@ -23,6 +29,20 @@ namespace {
 // Set just before the game's quit function is called, so it runs at most once per process.
 bool quitCallbackCalled = false;
 
+// The debug-mode end report: where the run ended and with which error.
+void appendEndReport() {
+    appendErrorLog("-End On Line\n");
+    // The line minus 1 wraps like the 32-bit arithmetic it comes from (no signed overflow).
+    const int32_t values[] = {lastErrorCode,
+                              static_cast<int32_t>(static_cast<uint32_t>(errorSourceLine) - 1u),
+                              currentSourceLine, currentSourceModule};
+    for (int32_t value : values) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%d\n", value);
+        appendErrorLog(line);
+    }
+}
+
 void closeFileChannels() {
     for (FileReader& channel : fileChannels)
         fileReaderClose(channel);
@@ -39,22 +59,44 @@ void shutdownEngine() {
     // 2. Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
-    // The order of the rest, each object tested before it is destroyed:
-    //  music; working folder back to the program folder;
-    //  file channels;
+    // 4. Music stopped and its window closed.
+    stopMusicForShutdown();
+    // 5. The program folder is the working directory again, as at start-up.
+    enterProgramFolder();
+    // 6. File channels, then the game's exit hook.
     closeFileChannels();
-    //  network session and its worker; the further socket-layer releases; input object;
-    //  sound slots (last to first); sound device;
-    //  graphics object (which takes its window and GL context with it);
+    gameExitHook();
+    // 7. The session (its worker stopped first, then sockets, lists and mutex).
+    if (netSession != nullptr) {
+        destroyNetSession(netSession);
+        netSession = nullptr;
+    }
+    // 8. The further socket-layer releases, so that no socket stays open.
+    releaseSocketLayerForShutdown();
+    // 9. Input object.
+    if (inputState != nullptr) {
+        destroyInput(*inputState);
+        delete inputState;
+        inputState = nullptr;
+    }
+    // 10, 11. Sound slots (last to first), then the sound device.
+    destroySoundObjects();
+    // 12. Graphics object; its teardown destroys the engine window and the GL context.
     deleteOpenGLLumora(graphicsEngine);
     graphicsEngine = nullptr;
-    //  3D object; archive slots (movie slot, then media slot); main window handle.
+    // 13. 3D object; 14. archive slots (movie slot, then media slot).
+    destroyEngine3D();
+    destroyArchiveSlots();
+    // 15. The window went with the graphics object: only the handle is cleared, so the
+    // window is destroyed exactly once.
+    mainWindow = nullptr;
     appendErrorLog("tdl is shut down\n");
 }
 
 void endApplication() {
     if (endOfRunUnderWay) return;
     endOfRunUnderWay = true;
+    if (debugModeSetting != 0) appendEndReport();
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.

@@ -1,0 +1,59 @@
+// Tests of the shutdown order over the engine objects that exist today: the session, the
+// input object and the graphics object are released and their pointers cleared, the main
+// window handle is cleared, and the debug-mode end report precedes the shutdown lines.
+#include "frame/end_of_run.h"
+#include "frame/frame_globals.h"
+#include "frame/settings.h"
+#include "graphics/graphics_object.h"
+#include "input/input_state.h"
+#include "net/net_session.h"
+#include "platform/scratch_folder_testlib.h"
+#include "runtime/runtime_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tdl {
+namespace {
+
+class ShutdownOrderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { scratch.useAsTemporaryFolder(); }
+    ScratchFolder scratch;
+};
+
+TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFolder) {
+    graphicsEngine = new OpenGLLumora();
+    inputState = new InputState();
+    constructInput(*inputState);
+    netSession = createNetSession();
+    mainWindow = graphicsEngine->window; // no window was made: nothing to destroy twice
+    std::filesystem::current_path(scratch.root);
+    shutdownEngine();
+    EXPECT_EQ(graphicsEngine, nullptr);
+    EXPECT_EQ(inputState, nullptr);
+    EXPECT_EQ(netSession, nullptr);
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
+    shutdownEngine(); // a second call finds no graphics object
+    EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
+}
+
+TEST_F(ShutdownOrderTest, DebugModeEndReportComesFirst) {
+    EXPECT_EXIT(
+        {
+            debugModeSetting = 1;
+            graphicsEngine = new OpenGLLumora();
+            endApplication();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(scratch.read("ErrorLog.txt"),
+              "-End On Line\n0\n-1\n0\n0\nShut down TDL\ntdl is shut down\n");
+}
+
+} // namespace
+} // namespace tdl

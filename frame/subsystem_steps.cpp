@@ -1,0 +1,50 @@
+// Start-up, frame and shutdown steps of subsystems added later: today each does what exists of
+// its step (see the header); the owning subsystem replaces the body.
+#include "frame/subsystem_steps.h"
+
+#include "platform/window.h"
+
+namespace tdl {
+
+void createEngine3D(OpenGLLumora&) {}
+
+void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
+
+void createArchiveSlots() {}
+void aimArchiveSlotsAtProgramFile(const char*) {}
+
+void installStartupFont(OpenGLLumora&) {}
+void loadDefaultFont(OpenGLLumora&, const char* const*, int) {}
+void hideStartupWindow(OpenGLLumora&) {}
+void bindPointerFunctions() {}
+void createSoundObjects(WindowHandle) {}
+
+void endShadowPass() {}
+void checkMusicLoopStep() {}
+
+// Until the mouse reads exist, positions come from no device: only the reference points
+// and wheel sums are reset, as a resetting read leaves them.
+void resetMouseReferences(InputState& state) {
+    for (uint32_t i = 0; i < state.mice.count; ++i) {
+        MouseRecord& m = state.mice.data[state.activeMouse];
+        m.refX = m.x;
+        m.refY = m.y;
+        m.wheel = 0;
+    }
+}
+
+void readMouseSnapshot(int32_t values[4]) {
+    for (int i = 0; i < 4; ++i) values[i] = 0;
+}
+
+bool controllerActive() { return false; }
+
+void resetViewportAndShaders(OpenGLLumora&) {}
+
+void stopMusicForShutdown() {}
+void releaseSocketLayerForShutdown() {}
+void destroySoundObjects() {}
+void destroyEngine3D() {}
+void destroyArchiveSlots() {}
+
+} // namespace tdl
