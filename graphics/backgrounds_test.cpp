@@ -89,7 +89,7 @@ TEST_F(Backgrounds, PictureTilesSeamAndNoColourKey) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
     const uint8_t* top = &tex[(511 * 512 + 0) * 4];
     EXPECT_EQ(top[0] | top[1] << 8 | top[2] << 16, pattern(512, 512));
-    const uint8_t* beyond = &tex[(511 * 512 + 600) * 4];  // right of the picture
+    const uint8_t* beyond = &tex[(511 * 512 + 500) * 4];  // right of the picture (x 1012)
     EXPECT_EQ(beyond[0] | beyond[1] | beyond[2] | beyond[3], 0);
     glBindTexture(GL_TEXTURE_2D, b.tex[0]);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
