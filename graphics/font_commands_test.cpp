@@ -11,7 +11,7 @@
 #include "graphics/backgrounds.h"
 #include "graphics/bmp_codec.h"
 #include "graphics/fonts.h"
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
@@ -28,25 +28,21 @@ void countFrame() {
     sleepMs(5);
 }
 
-class FontCommands : public ::testing::Test {
+class FontCommands : public testing::GraphicsObjectTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
+        GraphicsObjectTest::SetUp();
         graphicsEngine = g.get();
-        resetRenderState(*g);
         currentFont = 0;
         clearLastError();
         framesShown = 0;
         pictureFrameStep = countFrame;
-        dir = test::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override {
         for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
         for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s) deleteBackground(*g, s);
         graphicsEngine = nullptr;
+        pictureFrameStep = savedStep;
     }
     // A 64 x 32 BMP picture in one colour.
     std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
@@ -60,8 +56,7 @@ protected:
         EXPECT_TRUE(writeBmpFile(file.c_str(), image));
         return file.string();
     }
-    std::unique_ptr<OpenGLLumora> g;
-    std::filesystem::path dir;
+    PictureFrameStep savedStep = pictureFrameStep;
 };
 
 TEST_F(FontCommands, CurrentFontAndItsRange) {
