@@ -257,7 +257,10 @@ def main():
         second = check_layout(game.capture())
         if second == first:
             fail("holding Space did not change the layout")
-        game.xdotool("key", "Escape")
+        # Keys are read as state once per frame: hold Escape across a few frames.
+        game.xdotool("keydown", "Escape")
+        time.sleep(0.2)
+        game.xdotool("keyup", "Escape")
         game.finish("Escape")
 
         game = Game(exe, display)
