@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/bmp_codec.h"
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
@@ -43,21 +43,11 @@ uint32_t pattern(int x, int y) {
            static_cast<uint32_t>((x / 512) * 100 + 20) << 16;
 }
 
-class Backgrounds : public ::testing::Test {
+class Backgrounds : public testing::GraphicsObjectTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
-        dir = test::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
     void TearDown() override {
         for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s) deleteBackground(*g, s);
     }
-    std::unique_ptr<OpenGLLumora> g;
-    std::filesystem::path dir;
 };
 
 TEST_F(Backgrounds, PictureTilesSeamAndNoColourKey) {

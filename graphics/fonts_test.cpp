@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/image_testlib.h"
 #include "graphics/png_codec.h"
 #include "graphics/render_state.h"
@@ -164,19 +164,7 @@ TEST(MeasureGlyphs, TallFontsMeasureTheUpperCodesAndOddSizesStayInRange) {
     EXPECT_EQ(glyphs[2].width, 255);  // empty cell of 512
 }
 
-class FontsGl : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
-        dir = test::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    std::unique_ptr<OpenGLLumora> g;
-    std::filesystem::path dir;
-};
+using FontsGl = testing::GraphicsObjectTest;
 
 TEST_F(FontsGl, BuiltInFontInstallsItsTextureGlyphsAndScale) {
     installBuiltInFont(*g, 5);

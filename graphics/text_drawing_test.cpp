@@ -9,7 +9,7 @@
 #include <string>
 
 #include "graphics/fonts.h"
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
@@ -17,15 +17,8 @@
 namespace tdl {
 namespace {
 
-class TextDrawing : public ::testing::Test {
+class TextDrawing : public testing::GraphicsObjectTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
-    }
     void TearDown() override {
         for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
     }
@@ -37,7 +30,6 @@ protected:
         s.uMax = s.vMax = 1.0f;
         g->fontScale[font] = 1.0f;
     }
-    std::unique_ptr<OpenGLLumora> g;
 };
 
 TEST_F(TextDrawing, WidthCellSizeAndFreeFont) {
