@@ -3,6 +3,7 @@
 #include "frame/subsystem_steps.h"
 
 #include "graphics/font_commands.h"
+#include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
 #include "platform/window.h"
 
@@ -51,7 +52,10 @@ void readMouseSnapshot(int32_t values[4]) {
 
 bool controllerActive() { return false; }
 
-void resetViewportAndShaders(OpenGLLumora&) {}
+// The viewport part; 3D texture mode and shaders join when the 3D engine exists.
+void resetViewportAndShaders(OpenGLLumora&) {
+    if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
+}
 
 void stopMusicForShutdown() {}
 void releaseSocketLayerForShutdown() {}
