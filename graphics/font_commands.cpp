@@ -24,15 +24,6 @@ void presentAndReset() {
     resetRenderState(*graphicsEngine);
 }
 
-// Whether the name can be opened for reading (a file, or a live memory-file name). The
-// packed-archive lookup joins here when it exists; the name is then rewritten in place.
-bool resolveFileName(StringValue& name) {
-    FileReader reader{};
-    if (!fileReaderOpen(reader, name.buf)) return false;
-    fileReaderClose(reader);
-    return true;
-}
-
 bool validFontSlot(int32_t slot) { return static_cast<uint32_t>(slot) < FONT_COUNT; }
 
 // Error 3, slot 0 deleted, clear colour black: a picture that cannot be shown.
@@ -45,6 +36,13 @@ void failPicture(OpenGLLumora& g) {
 } // namespace
 
 PictureFrameStep pictureFrameStep = presentAndReset;
+
+bool resolveCommandFileName(StringValue& name) {
+    FileReader reader{};
+    if (!fileReaderOpen(reader, name.buf)) return false;
+    fileReaderClose(reader);
+    return true;
+}
 
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional) {
     if (graphicsEngine == nullptr) return;
@@ -87,7 +85,7 @@ void loadFontCommand(const StringValue& name, int32_t slot) {
     currentFont = slot;
     g.fontScale[slot] = 1.0f;
     StringValue path = name;
-    if (resolveFileName(path) && loadFontFile(g, slot, path.buf)) return;
+    if (resolveCommandFileName(path) && loadFontFile(g, slot, path.buf)) return;
     raiseRuntimeError(ERR_NO_SUCH_FILE);
     installBuiltInFont(g, slot);
 }
@@ -121,7 +119,7 @@ void loadBackgroundPictureCommand(const StringValue& name) {
     if (graphicsEngine == nullptr) return;
     OpenGLLumora& g = *graphicsEngine;
     StringValue path = name;
-    if (resolveFileName(path) && loadBackgroundImage(g, 0, path.buf)) {
+    if (resolveCommandFileName(path) && loadBackgroundImage(g, 0, path.buf)) {
         drawBackground(g, 0);
         return;
     }
@@ -136,7 +134,7 @@ void showPictureFading(const StringValue& name, int32_t time) {
     clearLastError();
     if (graphicsEngine == nullptr) return;
     StringValue path = name;
-    if (!resolveFileName(path)) {
+    if (!resolveCommandFileName(path)) {
         failPicture(*graphicsEngine);
         return;
     }

@@ -16,6 +16,11 @@ namespace tdl {
 using PictureFrameStep = void (*)();
 extern PictureFrameStep pictureFrameStep;
 
+// The file-name resolution of the load commands, in place: true when the name can be opened
+// for reading (a file, or a live memory-file name). The packed-archive lookup joins here when
+// it exists, rewriting the name into the name to open.
+bool resolveCommandFileName(StringValue& name);
+
 // drawText in the current font at (x, y), z 0, with the font's scale.
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional);
 // The text's width in the current font, in pixels times the font scale.

@@ -125,6 +125,12 @@ void hideWindow(WindowHandle window) {
     if (window) SDL_HideWindow(window->sdl);
 }
 
+void focusWindow(WindowHandle window) {
+    if (!window || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) == 0) return;
+    SDL_RaiseWindow(window->sdl);
+    SDL_SetWindowInputFocus(window->sdl);
+}
+
 void setWindowBordered(WindowHandle window, bool bordered) {
     if (window) SDL_SetWindowBordered(window->sdl, bordered ? SDL_TRUE : SDL_FALSE);
 }
