@@ -29,6 +29,20 @@ namespace {
 // Set just before the game's quit function is called, so it runs at most once per process.
 bool quitCallbackCalled = false;
 
+// The debug-mode end report: where the run ended and with which error.
+void appendEndReport() {
+    appendErrorLog("-End On Line\n");
+    // The line minus 1 wraps like the 32-bit arithmetic it comes from (no signed overflow).
+    const int32_t values[] = {lastErrorCode,
+                              static_cast<int32_t>(static_cast<uint32_t>(errorSourceLine) - 1u),
+                              currentSourceLine, currentSourceModule};
+    for (int32_t value : values) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%d\n", value);
+        appendErrorLog(line);
+    }
+}
+
 void closeFileChannels() {
     for (FileReader& channel : fileChannels)
         fileReaderClose(channel);
@@ -82,16 +96,7 @@ void shutdownEngine() {
 void endApplication() {
     if (endOfRunUnderWay) return;
     endOfRunUnderWay = true;
-    if (debugModeSetting != 0) {
-        appendErrorLog("-End On Line\n");
-        const int32_t values[4] = {lastErrorCode, errorSourceLine - 1, currentSourceLine,
-                                   currentSourceModule};
-        for (int32_t v : values) {
-            char line[16];
-            std::snprintf(line, sizeof line, "%d\n", v);
-            appendErrorLog(line);
-        }
-    }
+    if (debugModeSetting != 0) appendEndReport();
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.

@@ -15,8 +15,10 @@ extern int32_t allowEscape;
 // Source module of the game being run, as last reported by setSourceLine.
 extern int32_t currentSourceModule;
 
-// Ends the run: shutdownEngine, then "exit" on standard output, then the process exits with
-// code 0 through the C runtime (exit functions and static destructors run). Does not return,
+// Ends the run: in debug mode (debugModeSetting) the end report in the log ("-End On Line\n",
+// then lastErrorCode, errorSourceLine - 1, currentSourceLine and currentSourceModule, one
+// "%d\n" line each), then shutdownEngine, then "exit" on standard output, then the process exits
+// with code 0 through the C runtime (exit functions and static destructors run). Does not return,
 // except when the run is already ending (a call made during the end of the run, for
 // instance from the game's quit callback), which returns at once without doing anything.
 void endApplication();

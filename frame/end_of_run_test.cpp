@@ -3,6 +3,8 @@
 // down, and the run switches.
 #include "frame/end_of_run.h"
 
+#include "frame/settings.h"
+
 #include "graphics/graphics_object.h"
 #include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
@@ -77,6 +79,30 @@ TEST_F(EndOfRunDeathTest, ShutdownTearsDownTheGraphicsObjectAndClosesChannels) {
         testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(childStdout(), "quit 1\nnested end returned\nexit\n");
     EXPECT_EQ(log(), "Shut down TDL\ntdl is shut down\n");
+}
+
+TEST_F(EndOfRunDeathTest, DebugModeWritesTheEndReportBeforeTheShutdownLines) {
+    EXPECT_EXIT(
+        {
+            redirectStdout();
+            debugModeSetting = 1;
+            graphicsEngine = new OpenGLLumora();
+            endApplication();
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(log(), "-End On Line\n0\n-1\n0\n0\nShut down TDL\ntdl is shut down\n");
+    EXPECT_EXIT(
+        {
+            redirectStdout();
+            debugModeSetting = 1;
+            setSourceLine(3, 77);
+            raiseRuntimeError(ERR_OUT_OF_BOUNDS);
+            endApplication();
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(log(), "-End On Line\n0\n-1\n0\n0\nShut down TDL\ntdl is shut down\n"
+                     "-End On Line\n9\n76\n77\n3\n");
+    EXPECT_EQ(childStdout(), "error: 9\nquit 1\nnested end returned\nexit\n");
 }
 
 TEST_F(EndOfRunTest, ShutdownCallsTheQuitFunctionOnceAndIsSafeToRepeat) {

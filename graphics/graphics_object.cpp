@@ -13,6 +13,7 @@
 
 #include "graphics/display_modes.h"
 #include "graphics/offscreen_screens.h"
+#include "platform/files.h"
 #include "runtime/crt_rand.h"
 
 namespace tdl {
@@ -24,13 +25,6 @@ namespace {
 // The backup-name value is taken once per process and never changes afterwards.
 bool textureBackupValueKnown = false;
 uint32_t textureBackupValue = 0;
-
-// The temporary folder by the platform rule ($TMPDIR, else /tmp/).
-// TODO(gfxcore): use the file service's folder once it is on main.
-std::string backupFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp/";
-}
 
 uint32_t backupValueFor(const OpenGLLumora& g) {
     if (!textureBackupValueKnown) {
@@ -109,7 +103,7 @@ SpriteSize getSpriteSize(const OpenGLLumora& g, int32_t id) {
 }
 
 std::string textureBackupFileName(const OpenGLLumora& g) {
-    std::string folder = backupFolder();
+    std::string folder = temporaryFolderPath();
     for (char& c : folder)
         if (c == '\\') c = '/';
     if (folder.empty() || folder.back() != '/') folder += '/';

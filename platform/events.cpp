@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <deque>
 
+#include "platform/keyboard.h"
 #include "platform/windows_1252.h"
 
 namespace tdl {
@@ -116,7 +117,9 @@ void translateKey(const SDL_KeyboardEvent& e) {
     const bool system = alt || sym == SDLK_LALT || sym == SDLK_RALT || sym == SDLK_F10;
     const uint32_t kind = system ? (down ? MSG_SYSKEYDOWN : MSG_SYSKEYUP) : (down ? MSG_KEYDOWN : MSG_KEYUP);
     int64_t l = 1;
-    l |= static_cast<int64_t>(e.keysym.scancode & 0xFF) << 16;
+    const uint8_t keyCode = keyCodeForScancode(e.keysym.scancode);  // set-1, extended + 128
+    l |= static_cast<int64_t>(keyCode & 0x7F) << 16;
+    if (keyCode >= 128) l |= int64_t{1} << 24;
     if (alt) l |= int64_t{1} << 29;
     if (!down || e.repeat) l |= int64_t{1} << 30;
     if (!down) l |= int64_t{1} << 31;

@@ -104,6 +104,10 @@ void setWindowTitle(WindowHandle window, const char* text) {
     if (window) SDL_SetWindowTitle(window->sdl, windows1252ToUtf8(text).c_str());
 }
 
+std::string getWindowTitle(WindowHandle window) {
+    return window ? utf8ToWindows1252(SDL_GetWindowTitle(window->sdl)) : std::string();
+}
+
 void showWindow(WindowHandle window) {
     if (!window) return;
     SDL_ShowWindow(window->sdl);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tdl {
 
@@ -45,6 +46,8 @@ void setWindowSize(WindowHandle window, int width, int height);
 void setWindowPosition(WindowHandle window, int x, int y);
 // Title text in Windows-1252, shown converted to UTF-8.
 void setWindowTitle(WindowHandle window, const char* text);
+// The title in Windows-1252 (empty for a null window).
+std::string getWindowTitle(WindowHandle window);
 void showWindow(WindowHandle window);  // shows, raises and gives input focus
 void hideWindow(WindowHandle window);
 // Decorations on (framed) or off (borderless).

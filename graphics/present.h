@@ -1,0 +1,57 @@
+// Ending a frame: the buffer swap, the start of the next frame (background or clear), frame
+// pacing with the message pump running, the clear colour and the frame-rate limit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "graphics/graphics_object.h"
+#include "platform/events.h"
+
+namespace tdl {
+
+// The game's message hook (its TDL_WIN32_MSG function), called before each message is taken.
+using MessageHook = void (*)();
+
+// Swaps, starts the next frame and waits until it is due, pumping messages. Returns 1 (0
+// only if the pump failed, which it does not).
+int32_t presentFrame(OpenGLLumora& g, MessageHook hook);
+// Handles every message waiting for the engine window. Returns 1.
+int32_t pumpMessages(OpenGLLumora& g, MessageHook hook);
+// Starts a frame: background slot 0 when it holds tiles, else the clear by the flags.
+void clearFrame(OpenGLLumora& g);
+// Frame clear colour 0x00BBGGRR (alpha 0 for the transparent colour); -1 = no colour clear.
+void setClearColour(OpenGLLumora& g, int32_t colour);
+// Vertical sync on or off (when the driver has a swap interval) and the frame period.
+void setFrameRateLimit(OpenGLLumora& g, int32_t framesPerSecond, uint8_t verticalSync);
+
+// The frame period for a rate: 1000 / fps, or 2.0 ms for 0 or less.
+double framePeriodFor(int32_t framesPerSecond);
+
+// Where the pump gets messages and what it does with each; the engine's default is the
+// event service and the window procedure. Tests give their own.
+struct MessageSource {
+    std::function<bool(WindowHandle, EngineMessage&)> peek;  // look, leave in the queue
+    std::function<bool(WindowHandle, EngineMessage&)> take;  // remove
+    std::function<void(const EngineMessage&)> handle;        // typed character, then dispatch
+};
+MessageSource engineMessageSource();
+// The pump's rule on any source: without a hook take and handle until none waits; with one,
+// while a message waits call the hook, then take and handle what the take gave (the hook may
+// have pumped already, so a failed take handles nothing).
+int32_t pumpMessagesFrom(WindowHandle window, MessageHook hook, const MessageSource& source);
+
+// The pacing wait on injected services: pump, read the clock, sleep or spin until at most
+// 1 ms before `due`. Returns the reading that ended the loop, or a negative value when the
+// pump returned 0.
+struct PacingServices {
+    std::function<int32_t()> pump;
+    std::function<double()> now;
+    std::function<void(int32_t)> sleep;
+};
+double waitUntilDue(double due, const PacingServices& services);
+// The next due time after a wait that ended at `now`: one period on, or two when the frame
+// came more than a period late, or now + period when later still.
+double nextDueTime(double due, double period, double now);
+
+} // namespace tdl

@@ -1,0 +1,149 @@
+// Event service: SDL events pushed into the real queue come out as engine messages.
+#include "platform/events.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "platform/gl.h"
+#include "platform/window.h"
+
+namespace tdl {
+namespace {
+
+class Events : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(initVideo());
+        window = createWindow("events", 64, 48, PixelFormatRequest{});
+        ASSERT_NE(window, nullptr);
+        id = windowIdOf(window);
+        EngineMessage m;
+        while (takeMessage(window, m)) {}
+    }
+    void TearDown() override { destroyWindow(window); }
+
+    void pushKey(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat = false) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = id;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void pushText(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    void pushWindowEvent(uint8_t event, uint32_t windowId) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+    std::vector<EngineMessage> takeAll() {
+        std::vector<EngineMessage> out;
+        EngineMessage m;
+        while (takeMessage(window, m)) out.push_back(m);
+        return out;
+    }
+
+    WindowHandle window = nullptr;
+    uint32_t id = 0;
+};
+
+TEST_F(Events, KeysGiveKeyMessagesAndControlCharactersOnce) {
+    pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
+    pushText("\r");  // a control byte in typed text must not double the synthesized one
+    pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    pushKey(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, true, true);
+    pushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, true);
+    pushKey(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NONE, true);
+    const std::vector<EngineMessage> m = takeAll();
+    ASSERT_EQ(m.size(), 8u);
+    EXPECT_EQ(m[0].kind, MSG_KEYDOWN);
+    EXPECT_EQ(m[0].w, 0x0Du);
+    EXPECT_EQ((m[0].l >> 16) & 0xFF, 28);  // set-1 scan code of Return
+    EXPECT_EQ(m[1].kind, MSG_CHAR);
+    EXPECT_EQ(m[1].w, 13u);
+    EXPECT_EQ(m[2].kind, MSG_KEYUP);
+    EXPECT_NE(m[2].l & (int64_t{1} << 31), 0);
+    EXPECT_EQ(m[3].kind, MSG_KEYDOWN);
+    EXPECT_EQ(m[3].w, static_cast<uint64_t>('C'));
+    EXPECT_NE(m[3].l & (int64_t{1} << 30), 0);  // a repeat
+    EXPECT_EQ(m[4].kind, MSG_CHAR);
+    EXPECT_EQ(m[4].w, 3u);  // Ctrl+C
+    EXPECT_EQ(m[5].kind, MSG_SYSKEYDOWN);  // Alt+F4: no character
+    EXPECT_EQ(m[5].w, 0x73u);
+    EXPECT_EQ(m[6].kind, MSG_KEYDOWN);
+    EXPECT_NE(m[6].l & (int64_t{1} << 24), 0);  // keypad Enter is an extended key
+    EXPECT_EQ(m[7].kind, MSG_CHAR);
+    EXPECT_EQ(m[7].w, 13u);
+}
+
+TEST_F(Events, TypedTextBecomesWindows1252Bytes) {
+    pushText("a\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD");  // a, e-acute, euro sign, a CJK character
+    const std::vector<EngineMessage> m = takeAll();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].w, static_cast<uint64_t>('a'));
+    EXPECT_EQ(m[1].w, 0xE9u);
+    EXPECT_EQ(m[2].w, 0x80u);
+}
+
+TEST_F(Events, PeekLeavesTakeRemovesAndOtherWindowsWait) {
+    WindowHandle other = createWindow("other", 16, 16, PixelFormatRequest{});
+    ASSERT_NE(other, nullptr);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, windowIdOf(other));
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, id);
+    EngineMessage m;
+    ASSERT_TRUE(peekMessage(window, m));
+    EXPECT_EQ(m.kind, MSG_ACTIVATE);
+    EXPECT_EQ(m.w, 1u);
+    ASSERT_TRUE(peekMessage(window, m));  // still there
+    ASSERT_TRUE(takeMessage(window, m));
+    EXPECT_FALSE(takeMessage(window, m));
+    ASSERT_TRUE(takeMessage(other, m));  // the other window's message waited for it
+    EXPECT_EQ(m.w, 0u);
+    destroyWindow(other);
+    EXPECT_FALSE(peekMessage(nullptr, m));
+}
+
+TEST_F(Events, CloseAndQuitSignals) {
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE, id);
+    EngineMessage m;
+    ASSERT_TRUE(takeMessage(window, m));
+    EXPECT_EQ(m.kind, MSG_CLOSE);
+    std::raise(SIGTERM);  // the handler turns it into a close, the process lives on
+    ASSERT_TRUE(takeMessage(window, m));
+    EXPECT_EQ(m.kind, MSG_CLOSE);
+    EXPECT_FALSE(takeMessage(window, m));
+}
+
+TEST_F(Events, DeviceEventsAreKeptApart) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    e.wheel.y = -2;
+    SDL_PushEvent(&e);
+    EngineMessage m;
+    ASSERT_TRUE(takeMessage(window, m));
+    EXPECT_EQ(m.kind, MSG_MOUSEWHEEL);
+    EXPECT_EQ(static_cast<int16_t>(m.w >> 16), -240);
+    DeviceEvent d;
+    ASSERT_TRUE(takeDeviceEvent(d));
+    EXPECT_EQ(d.kind, DEVICE_MOUSE_WHEEL);
+    EXPECT_EQ(d.b, -2);
+    EXPECT_FALSE(takeDeviceEvent(d));
+}
+
+} // namespace
+} // namespace tdl

@@ -1,0 +1,89 @@
+// Window, GL and message-box services on SDL's offscreen driver.
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/gl.h"
+#include "platform/message_box.h"
+
+namespace tdl {
+namespace {
+
+TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
+    ASSERT_TRUE(initVideo());
+    WindowHandle w = createWindow("T\xFCtel", 200, 100, PixelFormatRequest{});
+    ASSERT_NE(w, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(getWindowSize(w, width, height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 100);
+    SDL_Window* sdl = SDL_GetWindowFromID(windowIdOf(w));
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "T\xC3\xBCtel");
+    EXPECT_EQ(windowFromId(windowIdOf(w)), w);
+    setWindowTitle(w, "pause \x80");
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "pause \xE2\x82\xAC");
+    const uint32_t id = windowIdOf(w);
+    destroyWindow(w);
+    EXPECT_EQ(windowFromId(id), nullptr);
+    EXPECT_FALSE(getWindowSize(nullptr, width, height));
+    EXPECT_EQ(width, 0);
+}
+
+TEST(WindowService, DesktopMode) {
+    int width = 0, height = 0, bits = 0;
+    ASSERT_TRUE(getDesktopMode(width, height, bits));
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(bits, 32);  // four bytes a pixel counts as 32, as Windows does
+}
+
+TEST(GlService, ContextsAndFormatProbes) {
+    ASSERT_TRUE(initVideo());
+    WindowHandle w = createWindow("gl", 32, 32, PixelFormatRequest{});
+    ASSERT_NE(w, nullptr);
+    GlContextHandle c = createGlContext(w);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(makeGlContextCurrent(w, c));
+    PixelFormatRequest multi;
+    multi.samples = 2;
+    EXPECT_TRUE(pixelFormatWorks(multi));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), c);  // the probe gives the context back
+    multi.samples = 1024;
+    EXPECT_FALSE(pixelFormatWorks(multi));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), c);
+    EXPECT_NE(lookupGlFunction("glActiveTextureARB"), nullptr);
+    EXPECT_TRUE(makeGlContextCurrent(w, nullptr));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    deleteGlContext(c);
+    destroyWindow(w);
+}
+
+TEST(GlService, SoftwareRendererNames) {
+    struct Case { const char* renderer; bool software; };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 Software Rasterizer", true},
+        {"AMD Radeon RX 6600 (radeonsi, navi23)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"my llvmpipe", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rendererIsSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
+TEST(MessageBoxService, NeverWaitsWhereNobodyCanAnswer) {
+    ASSERT_TRUE(initVideo());
+    EXPECT_FALSE(displayIsInteractive());  // the tests run non-interactive on the offscreen driver
+    EXPECT_FALSE(showMessageBox("caption", "text", MESSAGE_BOX_WARNING));
+    setenv("TINDREL_NONINTERACTIVE", "0", 1);
+    EXPECT_FALSE(displayIsInteractive());  // the offscreen driver has no person either
+}
+
+} // namespace
+} // namespace tdl
