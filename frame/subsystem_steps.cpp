@@ -2,6 +2,8 @@
 // its step (see the header); the owning subsystem replaces the body.
 #include "frame/subsystem_steps.h"
 
+#include "graphics/font_commands.h"
+#include "graphics/fonts.h"
 #include "platform/window.h"
 
 namespace tdl {
@@ -13,8 +15,18 @@ void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 void createArchiveSlots() {}
 void aimArchiveSlotsAtProgramFile(const char*) {}
 
-void installStartupFont(OpenGLLumora&) {}
-void loadDefaultFont(OpenGLLumora&, const char* const*, int) {}
+void installStartupFont(OpenGLLumora& g) { installBuiltInFont(g, 0); }
+
+void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
+    for (int i = 0; i < count; ++i) {
+        StringValue name(names[i]);
+        if (resolveCommandFileName(name)) {
+            loadFontCommand(name, 0);
+            break;
+        }
+    }
+    setCurrentFont(0, 1.0);
+}
 void hideStartupWindow(OpenGLLumora&) {}
 void bindPointerFunctions() {}
 void createSoundObjects(WindowHandle) {}

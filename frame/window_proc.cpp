@@ -12,13 +12,7 @@
 
 namespace tdl {
 
-// The start-up sequence and the input object supply these; the defaults stand while they
-// are not linked in (an empty caption, typed characters dropped).
-__attribute__((weak)) StringValue& getWindowCaption() {
-    static StringValue none;
-    return none;
-}
-
+// The input object's queue supplies this; until it does, typed characters are dropped.
 __attribute__((weak)) void pushTypedChar(int8_t) {}
 
 void windowProc(const EngineMessage& message) {

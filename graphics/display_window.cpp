@@ -25,6 +25,12 @@ bool rendererStringKnown = false;
 int32_t desktopWidth = 0;
 int32_t desktopHeight = 0;
 
+void logFailedEntryPoint(const char* name) {
+    char line[128];
+    std::snprintf(line, sizeof line, "ext: %-35s   [FAILED]", name);
+    appendErrorLog(line);
+}
+
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Tindrel";
@@ -33,12 +39,6 @@ constexpr const char* BUILT_IN_WARNING =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
     "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE unterst\xFCtzt!";
 constexpr int WARNING_FILE_LIMIT = 2047;
-
-void logFailedEntryPoint(const char* name) {
-    char line[128];
-    std::snprintf(line, sizeof line, "ext: %-35s   [FAILED]", name);
-    appendErrorLog(line);
-}
 
 // Stores the entry point when its extensions are present; otherwise logs it and leaves null.
 template <typename Pointer>

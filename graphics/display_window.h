@@ -73,6 +73,9 @@ bool isExtensionSupported(const char* name);
 // a blank or the end. False for a null list or an empty name.
 bool extensionListHasWord(const char* list, const char* name);
 
+// Appends "ext: <name padded to 35>   [FAILED]" (no line break) for a missing entry point.
+void logFailedEntryPoint(const char* name);
+
 // Fills glExtensions from the extension string by the gating rules, logging one FAILED line
 // for each entry point of a listed group whose companion extension is missing.
 void fetchExtensionEntryPoints(const char* extensions);

@@ -2,6 +2,8 @@
 // libraries themselves, memory-file names for byte blocks, and a scratch folder.
 #pragma once
 
+#include "graphics/image_buffer.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,16 @@
 namespace tdl::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// One RGBA pixel of an ImageBuffer, for comparisons.
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+inline Rgba pixelAt(const ImageBuffer& image, int x, int y) {
+    const uint8_t* p = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
 
 // A scratch folder of the running test under the build tree (or the system temporary
 // folder), emptied on creation.

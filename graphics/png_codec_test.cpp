@@ -14,18 +14,10 @@ namespace tdl {
 namespace {
 
 using test::Bytes;
+using test::pixelAt;
+using test::Rgba;
 using test::MemoryFile;
 using test::PngSpec;
-
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-
-Rgba pixelAt(const ImageBuffer& image, int x, int y) {
-    const uint8_t* p = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);

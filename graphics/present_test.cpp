@@ -199,14 +199,15 @@ TEST_F(PresentGl, ClearFrameFollowsTheFlags) {
 }
 
 TEST_F(PresentGl, PresentAdvancesTheDueTime) {
-    g->framePeriod = framePeriodFor(100);
+    // A long period, so a loaded machine cannot make a frame a whole period late.
+    g->framePeriod = framePeriodFor(5);
     g->nextFrameDue = getTimerMs();
     const double first = g->nextFrameDue;
     EXPECT_EQ(presentFrame(*g, nullptr), 1);  // the first frame is due at once
-    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 10.0);
+    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 200.0);
     EXPECT_EQ(presentFrame(*g, nullptr), 1);
-    EXPECT_GE(getTimerMs(), first + 10.0 - 1.0);  // it returned no earlier than 1 ms before due
-    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 20.0);
+    EXPECT_GE(getTimerMs(), first + 200.0 - 1.0);  // it returned no earlier than 1 ms before due
+    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 400.0);
 }
 
 int swapIntervalCalls = 0;

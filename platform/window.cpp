@@ -45,7 +45,14 @@ bool initVideo() {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         result = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
-        if (result) installQuitSignalHandlers();
+        if (result) {
+            // The GL library stays loaded for the whole process: SDL would unload it with the
+            // last GL window, and the extension entry points fetched from it must outlive a
+            // window being made anew. Drivers without GL fail here and simply make no
+            // GL windows.
+            SDL_GL_LoadLibrary(nullptr);
+            installQuitSignalHandlers();
+        }
     }
     return result == 1;
 }
@@ -118,6 +125,12 @@ void showWindow(WindowHandle window) {
 
 void hideWindow(WindowHandle window) {
     if (window) SDL_HideWindow(window->sdl);
+}
+
+void focusWindow(WindowHandle window) {
+    if (!window || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) == 0) return;
+    SDL_RaiseWindow(window->sdl);
+    SDL_SetWindowInputFocus(window->sdl);
 }
 
 void setWindowBordered(WindowHandle window, bool bordered) {

@@ -50,6 +50,8 @@ void setWindowTitle(WindowHandle window, const char* text);
 std::string getWindowTitle(WindowHandle window);
 void showWindow(WindowHandle window);  // shows, raises and gives input focus
 void hideWindow(WindowHandle window);
+// Raises a shown window and gives it keyboard focus; a hidden window stays hidden.
+void focusWindow(WindowHandle window);
 // Decorations on (framed) or off (borderless).
 void setWindowBordered(WindowHandle window, bool bordered);
 // Border sizes of a shown framed window; false when the window manager does not say.

@@ -1,0 +1,185 @@
+// Font, text and picture commands: error codes and fallbacks of the font commands, the
+// background picture command and the timed picture on a real GL context.
+#include "graphics/font_commands.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "frame/frame_globals.h"
+#include "frame/subsystem_steps.h"
+#include "graphics/backgrounds.h"
+#include "graphics/bmp_codec.h"
+#include "graphics/fonts.h"
+#include "graphics/graphics_fixture_testlib.h"
+#include "graphics/image_testlib.h"
+#include "graphics/primitives.h"
+#include "graphics/render_state.h"
+#include "graphics/sprite_store.h"
+#include "runtime/runtime_errors.h"
+#include "runtime/timer.h"
+
+namespace tdl {
+namespace {
+
+int framesShown = 0;
+void countFrame() {
+    ++framesShown;
+    sleepMs(5);
+}
+
+class FontCommands : public testing::GraphicsObjectTest {
+protected:
+    void SetUp() override {
+        GraphicsObjectTest::SetUp();
+        graphicsEngine = g.get();
+        currentFont = 0;
+        clearLastError();
+        framesShown = 0;
+        pictureFrameStep = countFrame;
+    }
+    void TearDown() override {
+        for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
+        for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s) deleteBackground(*g, s);
+        graphicsEngine = nullptr;
+        pictureFrameStep = savedStep;
+    }
+    // A 64 x 32 BMP picture in one colour.
+    std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
+        ImageBuffer image;
+        EXPECT_TRUE(resizeImageBuffer(image, 64, 32));
+        for (int i = 0; i < 64 * 32; ++i) {
+            image.pixels[i * 4] = r, image.pixels[i * 4 + 1] = gr, image.pixels[i * 4 + 2] = b;
+            image.pixels[i * 4 + 3] = 255;
+        }
+        const auto file = dir / "picture.bmp";
+        EXPECT_TRUE(writeBmpFile(file.c_str(), image));
+        return file.string();
+    }
+    PictureFrameStep savedStep = pictureFrameStep;
+};
+
+TEST_F(FontCommands, CurrentFontAndItsRange) {
+    setCurrentFont(4, 2.5);
+    EXPECT_EQ(getCurrentFontCommand(), 4);
+    EXPECT_FLOAT_EQ(g->fontScale[4], 2.5f);
+    for (int32_t slot : {32, -1}) {
+        clearLastError();
+        setCurrentFont(slot, 1.0);
+        EXPECT_EQ(lastErrorCode, ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(currentFont, 4);
+    }
+    clearLastError();
+    loadFontCommand(StringValue("x.png"), 32);
+    EXPECT_EQ(lastErrorCode, ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(currentFont, 4);
+}
+
+TEST_F(FontCommands, LoadFallsBackToTheBuiltInFontAndEmptyNameFrees) {
+    loadFontCommand(StringValue((dir / "missing.png").c_str()), 3);
+    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+    EXPECT_EQ(currentFont, 3);
+    EXPECT_FLOAT_EQ(g->fontScale[3], 4.0f);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE + 3].w, 128);
+    double w = 0, h = 0;
+    getFontSizeCommand(w, h);
+    EXPECT_DOUBLE_EQ(w, 32.0);
+    EXPECT_DOUBLE_EQ(h, 32.0);
+    int32_t wi = 0, hi = 0;
+    getFontSizeIntCommand(wi, hi);
+    EXPECT_EQ(wi, 32);
+    EXPECT_EQ(hi, 32);
+    const StringValue text("ab");
+    EXPECT_EQ(getTextWidthCommand(text, 0), 64);
+    EXPECT_EQ(getTextWidthAliasCommand(text, 1), getTextWidthCommand(text, 1));
+
+    // A BMP picture loads as a font; a file that resolves but is no image falls back.
+    loadFontCommand(StringValue(picture(1, 2, 3).c_str()), 5);
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_FLOAT_EQ(g->fontScale[5], 1.0f);
+    const auto junk = dir / "junk.png";
+    test::writeBytes(junk, test::Bytes(40, 7));
+    loadFontCommand(StringValue(junk.c_str()), 5);
+    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+    EXPECT_FLOAT_EQ(g->fontScale[5], 4.0f);
+
+    setCurrentFont(0, 1.0);
+    loadFontCommand(StringValue(""), 3);
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_EQ(currentFont, 0);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE + 3].w, 0);
+    EXPECT_EQ(findFreeFontCommand(), 31);
+}
+
+TEST_F(FontCommands, BackgroundPictureAndItsFailure) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    loadBackgroundPictureCommand(StringValue(picture(0, 200, 0).c_str()));
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_EQ(g->backgrounds[0].columns, 1);
+    EXPECT_EQ(readScreenPixel(*g, 10, 10), 0x00C800u);  // drawn at once
+
+    g->clearColourEachFrame = 0;
+    loadBackgroundPictureCommand(StringValue((dir / "none.bmp").c_str()));
+    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+    EXPECT_EQ(g->backgrounds[0].columns, 0);
+    EXPECT_EQ(g->clearColourEachFrame, 1);
+
+    setClearColourCommand(-1);
+    EXPECT_EQ(g->clearColourEachFrame, 0);
+    grabScreenToBackgroundCommand();
+    EXPECT_EQ(g->backgrounds[0].columns, 1);
+    setClearColourCommand(0);
+    EXPECT_EQ(g->backgrounds[0].columns, 0);
+}
+
+TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
+    const std::string file = picture(0, 0, 250);
+    for (int32_t time : {0, -5}) {
+        framesShown = 0;
+        showPictureFading(StringValue(file.c_str()), time);
+        EXPECT_EQ(framesShown, 2) << time;  // one pass and the final frame
+    }
+    EXPECT_EQ(g->backgrounds[0].columns, 1);
+    EXPECT_EQ(g->backgrounds[1].columns, 0);
+    EXPECT_EQ(g->backgrounds[2].columns, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawBackground(*g, 0);
+    EXPECT_EQ(readScreenPixel(*g, 5, 5), 0xFA0000u);
+
+    framesShown = 0;
+    const double start = getTimerMs();
+    showPictureFading(StringValue(file.c_str()), 100);
+    EXPECT_GE(getTimerMs() - start, 95.0);
+    EXPECT_GT(framesShown, 3);
+    EXPECT_LT(framesShown, 30);
+
+    framesShown = 0;
+    showPictureFading(StringValue((dir / "none.png").c_str()), 100);
+    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+    EXPECT_EQ(framesShown, 0);
+    EXPECT_EQ(g->backgrounds[0].columns, 0);
+}
+
+TEST_F(FontCommands, StartupFontIsTheFirstNameFoundOrTheBuiltInOne) {
+    installStartupFont(*g);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);
+    const std::string missing = (dir / "Media/smalfont.png").string();
+    const std::string present = picture(9, 9, 9);
+    const char* none[] = {missing.c_str()};
+    currentFont = 7;
+    loadDefaultFont(*g, none, 1);
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_EQ(currentFont, 0);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);  // the built-in font stays
+    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
+
+    const char* names[] = {missing.c_str(), present.c_str(), missing.c_str()};
+    loadDefaultFont(*g, names, 3);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 64);
+    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
+}
+
+} // namespace
+} // namespace tdl
