@@ -6,6 +6,7 @@
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
 #include "platform/window.h"
+#include "runtime/dll_binding.h"
 
 namespace tdl {
 
@@ -29,7 +30,9 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     setCurrentFont(0, 1.0);
 }
 void hideStartupWindow(OpenGLLumora&) {}
-void bindPointerFunctions() {}
+// The pointer functions themselves are still to be registered and called by the pointer
+// input; the binding pass runs here, in its place in start-up.
+void bindPointerFunctions() { resolveAllDeclares(); }
 void createSoundObjects(WindowHandle) {}
 
 void endShadowPass() {}

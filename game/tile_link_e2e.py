@@ -83,10 +83,19 @@ class Game:
         r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, timeout=10)
         return r.stdout.decode().strip()
 
-    def capture(self):
+    def capture_once(self):
         data = subprocess.run(["xwd", "-silent", "-id", str(self.window)], env=self.env,
                               capture_output=True, timeout=10, check=True).stdout
         return parse_xwd(data)
+
+    def capture(self):
+        """The window once a game frame is shown (until then it holds the cleared frame)."""
+        end = min(time.monotonic() + 20, DEADLINE)
+        while True:
+            picture = self.capture_once()
+            if any(RED in row for row in picture[2]) or time.monotonic() > end:
+                return picture
+            time.sleep(0.1)
 
     def finish(self, how):
         try:
@@ -257,7 +266,10 @@ def main():
         second = check_layout(game.capture())
         if second == first:
             fail("holding Space did not change the layout")
-        game.xdotool("key", "Escape")
+        # Keys are read as state once per frame: hold Escape across a few frames.
+        game.xdotool("keydown", "Escape")
+        time.sleep(0.2)
+        game.xdotool("keyup", "Escape")
         game.finish("Escape")
 
         game = Game(exe, display)

@@ -1,0 +1,136 @@
+// Tests of the frame step on a started engine (offscreen window): frame times, the key
+// tests that end the run, re-activation, the pause loop's log lines, the message hook
+// lookup and the per-frame 2D reset.
+#include "frame/end_of_run.h"
+#include "frame/frame_step.h"
+#include "frame/startup.h"
+#include "graphics/graphics_object.h"
+#include "input/input_state.h"
+#include "runtime/sub_calls.h"
+#include "storage/error_log.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readLog() {
+    std::ifstream in(errorLogPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FrameStepTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tdl_frame_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tmp = pattern;
+        setenv("TMPDIR", pattern, 1);
+        StringValue title("frame test");
+        ASSERT_TRUE(startEngine(nullptr, 1, title));
+    }
+    static void TearDownTestSuite() { fs::remove_all(tmp); }
+    void SetUp() override {
+        for (auto& b : inputState->keyState) b = 0;
+        allowEscape = 1;
+        isPaused = 0;
+        activateRequest = 0;
+    }
+    static inline fs::path tmp;
+};
+
+TEST_F(FrameStepTest, FrameTimesAdvanceAndTheHookIsLookedUpOnce) {
+    double before = frameTime;
+    showScreen();
+    EXPECT_EQ(previousFrameTime, before);
+    EXPECT_GE(frameTime, before);
+    EXPECT_EQ(win32MessageHookState, 0); // the test program has no TDL_WIN32_MSG
+    EXPECT_EQ(win32MessageHook, nullptr);
+    double t = frameTime;
+    showScreen();
+    EXPECT_EQ(previousFrameTime, t);
+    EXPECT_EQ(win32MessageHookState, 0);
+}
+
+TEST_F(FrameStepTest, KeyTestsThatEndTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        std::vector<int> keys;
+        int allow;
+        bool ends;
+    } cases[] = {
+        {{1}, 1, true},         {{1}, 0, false},        {{129}, 1, true},
+        {{56, 62}, 0, true},    {{184, 62}, 1, false},  {{56}, 1, false},
+        {{62}, 1, false},       {{57}, 1, false},
+    };
+    for (const Case& c : cases) {
+        // The child exits with 0 through endApplication, or with 3 when the frame goes on.
+        EXPECT_EXIT(
+            {
+                allowEscape = c.allow;
+                // Without keyboard focus the poll keeps the engine's copy, set here.
+                for (int k : c.keys) inputState->keyState[k] = 0x80;
+                presentFrameAndPoll();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(c.ends ? 0 : 3), "")
+            << "keys " << c.keys[0] << " allowEscape " << c.allow;
+    }
+}
+
+TEST_F(FrameStepTest, ActivateRequestPrintsActivateAndOk) {
+    activateRequest = 1;
+    ::testing::internal::CaptureStdout();
+    presentFrameAndPoll();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "activate\nok\n");
+    EXPECT_EQ(activateRequest, 0);
+}
+
+TEST_F(FrameStepTest, PauseLoopWritesItsTwoLinesOncePerPause) {
+    std::string before = readLog();
+    isPaused = 1;
+    activateRequest = 1; // ends the pause loop at once
+    idleWaitStep();
+    std::string added = readLog().substr(before.size());
+    EXPECT_EQ(added, "pause loop in showscreen/hibernate\npause loop ended\n");
+    isPaused = 0;
+    activateRequest = 0;
+}
+
+TEST_F(FrameStepTest, IdleWaitWithoutInputTakesFifteenPasses) {
+    auto start = std::chrono::steady_clock::now();
+    idleWaitStep();
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 15 * 5.0);
+}
+
+TEST_F(FrameStepTest, ResetRestoresThe2DDefaults) {
+    graphicsEngine->drawAlpha = 0.25f;
+    glDisable(GL_BLEND);
+    glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+    resetFrameRenderState();
+    EXPECT_EQ(graphicsEngine->drawAlpha, 1.0f);
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(src, GL_SRC_ALPHA);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    GLint alphaTest = 1;
+    glGetIntegerv(GL_ALPHA_TEST, &alphaTest);
+    EXPECT_EQ(alphaTest, 0);
+}
+
+} // namespace
+} // namespace tdl

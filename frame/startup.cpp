@@ -1,0 +1,133 @@
+// The start-up sequence: restarts the log, then creates every engine object in its fixed
+// order, writing the diagnostic line of each step.
+#include "frame/startup.h"
+
+#include "frame/frame_step.h"
+#include "frame/subsystem_steps.h"
+#include "graphics/display_window.h"
+#include "graphics/graphics_object.h"
+#include "graphics/present.h"
+#include "graphics/render_state.h"
+#include "input/input_state.h"
+#include "net/net_session.h"
+#include "platform/process.h"
+#include "runtime/isaac_random.h"
+#include "runtime/numeric_helpers.h"
+#include "runtime/sub_calls.h"
+#include "runtime/timer.h"
+#include "storage/error_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tdl {
+
+namespace {
+
+// Default font files, tried in this order; the first that resolves is loaded.
+constexpr const char* DEFAULT_FONT_NAMES[] = {"Media/smalfont.png", "Media/smalfont.bmp",
+                                              "smalfont.png", "smalfont.bmp"};
+
+// Step 1: the log is deleted (an empty folder of its name removed) and restarted.
+void restartLog() {
+    // remove() deletes a file or an empty folder, and nothing else.
+    std::error_code ignored;
+    std::filesystem::remove(errorLogPath(), ignored);
+    appendErrorLog("Start new log...\n");
+}
+
+// Steps 14 and 15: program folder as working directory, then the archive slots.
+void enterProgramFolderLogged() {
+    appendErrorLog("getexe\n");
+    std::string folder = programFolder();
+    appendErrorLog("cd\n");
+    changeWorkingFolder(folder.c_str());
+    // The line holds at most 255 characters; a longer folder is cut at its end.
+    char line[256];
+    std::snprintf(line, sizeof line, "exepath=curdir= %.*s\n", 238, folder.c_str());
+    appendErrorLog(line);
+}
+
+} // namespace
+
+bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& title) {
+    restartLog();
+    autoPauseEnabled = 1;
+    appendErrorLog("timer\n");
+    initTimerFrequency();
+
+    appendErrorLog("lumo\n");
+    graphicsEngine = new OpenGLLumora();
+    appendErrorLog("lumo init\n");
+    OpenGLLumora& g = *graphicsEngine;
+    if (!createDisplay(g, instance, screenWidthSetting, screenHeightSetting, 0,
+                       frameRateSetting, multisampleSetting))
+        return false;
+
+    mainWindow = g.window;
+    setWindowTitle(mainWindow, title.buf);
+    appendErrorLog("Cptn\n");
+    stringAssign(getWindowCaption(), title);
+
+    isaacSeed(static_cast<uint32_t>(truncToInt32(getTimerMsSinceStart())));
+
+    appendErrorLog("Network\n");
+    netSession = createNetSession();
+
+    createEngine3D(g);
+
+    appendErrorLog("Input\n");
+    inputState = new InputState();
+    constructInput(*inputState);
+
+    appendErrorLog("Window mode\n");
+    applyStartupWindowMode(g, fullscreenSetting != 0);
+
+    appendErrorLog("Create DXin\n");
+    initInput(*inputState, mainWindow, instance, hideMouseSetting != 0);
+
+    appendErrorLog("reptr\n");
+    currentFont = 0;
+    inputState->window = g.window;
+
+    enterProgramFolderLogged();
+
+    createArchiveSlots();
+    appendErrorLog("hampering...\n");
+    aimArchiveSlotsAtProgramFile(programPath().c_str());
+
+    appendErrorLog("init gettimer\n");
+
+    appendErrorLog("clear screen\n");
+    setClearColour(g, 0);
+    appendErrorLog("flip\n");
+    presentFrame(g, nullptr);
+    appendErrorLog("mk2D\n");
+    resetRenderState(g);
+    installStartupFont(g);
+
+    appendErrorLog("finding font...\n");
+    loadDefaultFont(g, DEFAULT_FONT_NAMES, 4);
+
+    isPaused = 0;
+    double now = getTimerMs();
+    frameTime = previousFrameTime = startTimeMs = now;
+    if (showFlag == 0) {
+        hideStartupWindow(g);
+        hideWindow(mainWindow);
+    }
+
+    showSystemPointer(*inputState, hideMouseSetting == 0);
+
+    bindPointerFunctions();
+
+    createSoundObjects(mainWindow);
+
+    appendErrorLog("Init Finalized\n");
+    return true;
+}
+
+} // namespace tdl

@@ -1,0 +1,146 @@
+// Tests of the program entry, start-up and end of run: the whole run in a child process
+// (it ends through endApplication), its log and standard output read back afterwards.
+#include "frame/end_of_run.h"
+#include "frame/entry.h"
+#include "frame/fake_game_testlib.h"
+#include "frame/startup.h"
+#include "platform/process.h"
+#include "storage/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A private temporary folder (where the log goes) for one run.
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        fakeGame.logHooks = true;
+        char pattern[] = "/tmp/tdl_run_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        const char* old = std::getenv("TMPDIR");
+        savedTmp = old ? old : "";
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedTmp.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", savedTmp.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    std::vector<std::string> logLines() { return splitLines(readFile(dir / "ErrorLog.txt")); }
+    std::string stdoutText() { return readFile(dir / "stdout.txt"); }
+    // Runs the whole program in a child whose standard output goes to stdout.txt.
+    void runProgram() {
+        std::string out = (dir / "stdout.txt").string();
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+                runApplication(nullptr, nullptr, nullptr, 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    fs::path dir;
+    std::string savedTmp;
+};
+
+std::vector<std::string> startupLines() {
+    return {"Start new log...", "timer", "lumo", "lumo init", "Cptn", "Network", "Input",
+            "Window mode", "Create DXin"};
+}
+
+TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
+    // A log left from an earlier run is replaced.
+    { std::ofstream(dir / "ErrorLog.txt") << "old run\n"; }
+    runProgram();
+    std::vector<std::string> lines = logLines();
+    // The display creation writes lines of its own between "lumo init" and "Cptn".
+    auto lumoInit = std::find(lines.begin(), lines.end(), "lumo init");
+    auto caption = std::find(lines.begin(), lines.end(), "Cptn");
+    ASSERT_TRUE(lumoInit < caption);
+    lines.erase(lumoInit + 1, caption);
+    std::vector<std::string> expected = startupLines();
+    // The offscreen window never has keyboard focus, so the first acquire fails.
+    expected.push_back("can't aquire keyboard - first try");
+    for (const char* l : {"reptr", "getexe", "cd"}) expected.push_back(l);
+    expected.push_back("exepath=curdir= " + programFolder());
+    for (const char* l : {"hampering...", "init gettimer", "clear screen", "flip", "mk2D",
+                          "finding font...", "Init Finalized", "game entry", "Shut down TDL",
+                          "game exit hook", "tdl is shut down"})
+        expected.push_back(l);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
+    // An empty folder of the log's name is removed and the log created in its place.
+    fs::create_directory(dir / "ErrorLog.txt");
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    runProgram();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<std::string> expected = {"Start new log...", "timer", "lumo", "lumo init",
+                                         "Shut down TDL", "game exit hook", "tdl is shut down"};
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+TEST_F(RunTest, DebugModeWritesTheEndReportBeforeShutdown) {
+    fakeGame.body = [] { debugModeSetting = 1; };
+    runProgram();
+    fakeGame.body = nullptr;
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 8u);
+    std::vector<std::string> tail(lines.end() - 9, lines.end());
+    std::vector<std::string> expected = {"game entry", "-End On Line", "0", "-1", "0", "0",
+                                         "Shut down TDL", "game exit hook", "tdl is shut down"};
+    EXPECT_EQ(tail, expected);
+}
+
+TEST_F(RunTest, EndApplicationCalledDuringShutdownReturnsAtOnce) {
+    // Code run by the shutdown (here the exit hook) ends the run again: that call returns
+    // and the shutdown goes on once.
+    fakeGame.exitHook = [] {
+        endApplication();
+        appendErrorLog("second end returned\n");
+    };
+    runProgram();
+    fakeGame.exitHook = nullptr;
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 4u);
+    std::vector<std::string> tail(lines.end() - 4, lines.end());
+    std::vector<std::string> expected = {"Shut down TDL", "game exit hook", "second end returned",
+                                         "tdl is shut down"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+} // namespace
+} // namespace tdl
