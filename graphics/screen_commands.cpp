@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "frame/frame_step.h"
 #include "frame/subsystem_steps.h"
 #include "graphics/display_window.h"
 #include "graphics/offscreen_screens.h"
@@ -203,6 +204,8 @@ double lastFrameTimeBetween(double frame, double previous) {
     const double d = frame - previous;
     return d > 0 ? d : 1.0;
 }
+
+double getLastFrameTimeCommand() { return lastFrameTimeBetween(frameTime, previousFrameTime); }
 
 void noOperationCommand() {}
 

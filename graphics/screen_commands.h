@@ -51,6 +51,7 @@ int32_t findFreeScreenCommand();
 void setFrameRateCommand(double framesPerSecond, int32_t verticalSync);
 // Milliseconds between the frame times given; 1.0 when the difference is not positive.
 double lastFrameTimeBetween(double frameTime, double previousFrameTime);
+double getLastFrameTimeCommand();
 void noOperationCommand();
 
 } // namespace tdl

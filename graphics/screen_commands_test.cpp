@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/frame_step.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/offscreen_screens.h"
 
@@ -36,6 +37,10 @@ TEST(LastFrameTime, DifferenceOrOne) {
     EXPECT_EQ(lastFrameTimeBetween(90.0, 100.0), 1.0);
     EXPECT_EQ(lastFrameTimeBetween(100.5, 100.0), 0.5);
     EXPECT_EQ(lastFrameTimeBetween(116.0, 100.0), 16.0);
+    frameTime = previousFrameTime = 500.0;
+    EXPECT_EQ(getLastFrameTimeCommand(), 1.0);
+    frameTime = 520.0;
+    EXPECT_EQ(getLastFrameTimeCommand(), 20.0);
 }
 
 class ScreenCommands : public testing::GraphicsObjectTest {
