@@ -31,9 +31,6 @@ constexpr int IDLE_PASSES = 15;
 constexpr int IDLE_PASS_SLEEP_MS = 5;
 constexpr int PAUSE_SLEEP_MS = 500;
 
-// Colour last issued by the 2D reset; starts unknown so the first reset issues it.
-float resetColour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
-
 void pumpWithHook() {
     if (graphicsEngine != nullptr) pumpMessages(*graphicsEngine, lookUpMessageHook());
 }
@@ -118,11 +115,8 @@ void resetFrameRenderState() {
     enableCapability(CAP_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     g.drawAlpha = 1.0f;
-    if (resetColour[0] != 1.0f || resetColour[1] != 1.0f || resetColour[2] != 1.0f ||
-        resetColour[3] != 1.0f) {
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        for (float& c : resetColour) c = 1.0f;
-    }
+    // Through the one shared colour cache, so the alpha mode and the 2D core see the white.
+    setColour2D(1.0f, 1.0f, 1.0f, 1.0f);
     resetViewportAndShaders(g);
 }
 

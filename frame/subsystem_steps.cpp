@@ -3,8 +3,10 @@
 #include "frame/subsystem_steps.h"
 
 #include "graphics/font_commands.h"
+#include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
 #include "platform/window.h"
+#include "runtime/dll_binding.h"
 
 namespace tdl {
 
@@ -28,7 +30,9 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     setCurrentFont(0, 1.0);
 }
 void hideStartupWindow(OpenGLLumora&) {}
-void bindPointerFunctions() {}
+// The pointer functions themselves are still to be registered and called by the pointer
+// input; the binding pass runs here, in its place in start-up.
+void bindPointerFunctions() { resolveAllDeclares(); }
 void createSoundObjects(WindowHandle) {}
 
 void endShadowPass() {}
@@ -51,7 +55,10 @@ void readMouseSnapshot(int32_t values[4]) {
 
 bool controllerActive() { return false; }
 
-void resetViewportAndShaders(OpenGLLumora&) {}
+// The viewport part; 3D texture mode and shaders join when the 3D engine exists.
+void resetViewportAndShaders(OpenGLLumora&) {
+    if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
+}
 
 void stopMusicForShutdown() {}
 void releaseSocketLayerForShutdown() {}

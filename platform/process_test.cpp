@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder_testlib.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,9 @@
 
 namespace tdl {
 namespace {
+
+using testing::ScopedVariable;
+using testing::TempFolder;
 
 using Words = std::vector<std::string>;
 
@@ -50,19 +55,6 @@ TEST(CommandLineSplit, WindowsRules) {
         EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
     EXPECT_TRUE(splitCommandLine(nullptr).empty());
 }
-
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        char pattern[] = "/tmp/tdl_process_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    bool has(const std::string& name) const {
-        struct stat st;
-        return stat((path + "/" + name).c_str(), &st) == 0;
-    }
-};
 
 uint32_t runAndWait(const Words& argv) {
     const ProcessId id = startProcess(argv, true);

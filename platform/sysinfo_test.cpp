@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder_testlib.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,55 +19,10 @@
 namespace tdl {
 namespace {
 
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        char pattern[] = "/tmp/tdl_sysinfo_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    void write(const std::string& name, const std::string& text) const {
-        const std::string full = path + "/" + name;
-        std::system(("mkdir -p \"$(dirname '" + full + "')\"").c_str());
-        std::ofstream(full) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    int entries() const {
-        int n = 0;
-        DIR* d = opendir(path.c_str());
-        while (struct dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-        return n;
-    }
-};
+using testing::ScopedVariable;
+using testing::TempFolder;
 
 // Sets or clears a variable for one test and puts the old value back.
-struct ScopedVariable {
-    std::string name, old;
-    bool had;
-    ScopedVariable(const char* n, const char* value) : name(n) {
-        const char* v = std::getenv(n);
-        had = v != nullptr;
-        if (had) old = v;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~ScopedVariable() {
-        if (had)
-            setenv(name.c_str(), old.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
 TEST(Sysinfo, MachineIdHash) {
     EXPECT_EQ(serialFromMachineId(nullptr), 0u);
     EXPECT_EQ(serialFromMachineId(""), 0u);

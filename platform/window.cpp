@@ -2,6 +2,8 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -169,5 +171,154 @@ WindowHandle windowFromId(uint32_t id) {
 
 // Used by the GL service, which shares the window record.
 SDL_Window* sdlWindowOf(WindowHandle window) { return window ? window->sdl : nullptr; }
+
+// ---- Display modes, work area and window placement -------------------------------------
+
+namespace {
+
+int displayOf(SDL_Window* sdl) {
+    const int index = sdl ? SDL_GetWindowDisplayIndex(sdl) : -1;
+    return index >= 0 ? index : 0;
+}
+
+// Bits per pixel as Windows counts them: bytes per pixel x 8.
+int windowsBitsPerPixel(Uint32 format) {
+    const int bytes = SDL_BYTESPERPIXEL(format);
+    return bytes > 0 ? bytes * 8 : static_cast<int>(SDL_BITSPERPIXEL(format));
+}
+
+bool findExactMode(int display, int width, int height, int bitsPerPixel, SDL_DisplayMode& found) {
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+        if (mode.w != width || mode.h != height) continue;
+        if (bitsPerPixel != 0 && windowsBitsPerPixel(mode.format) != bitsPerPixel) continue;
+        found = mode;  // the list runs from the highest refresh rate down
+        return true;
+    }
+    return false;
+}
+
+bool hasMode(SDL_Window* sdl, int width, int height) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    SDL_DisplayMode current;
+    if (SDL_GetCurrentDisplayMode(displayOf(sdl), &current) != 0) return false;
+    return w == width && h == height && current.w == width && current.h == height;
+}
+
+constexpr int FULLSCREEN_SETTLE_MS = 500;  // how long a switch may take to show its size
+constexpr int FULLSCREEN_POLL_MS = 10;
+
+} // namespace
+
+bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel) {
+    SDL_Window* sdl = sdlWindowOf(window);
+    if (!sdl) return false;
+    SDL_DisplayMode mode;
+    if (!findExactMode(displayOf(sdl), width, height, bitsPerPixel, mode)) return false;
+    if (SDL_SetWindowDisplayMode(sdl, &mode) != 0) return false;
+    // A hidden window only records the request; the mode changes when it is shown.
+    SDL_ShowWindow(sdl);
+    if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(sdl, 0);
+        return false;
+    }
+    for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
+        SDL_PumpEvents();  // the events stay queued for the engine's pump
+        if (hasMode(sdl, width, height)) return true;
+        if (waited >= FULLSCREEN_SETTLE_MS) break;
+        SDL_Delay(FULLSCREEN_POLL_MS);
+    }
+    SDL_SetWindowFullscreen(sdl, 0);
+    return false;
+}
+
+void leaveFullscreenDisplayMode(WindowHandle window) {
+    if (SDL_Window* sdl = sdlWindowOf(window)) SDL_SetWindowFullscreen(sdl, 0);
+}
+
+bool windowIsFullscreen(WindowHandle window) {
+    SDL_Window* sdl = sdlWindowOf(window);
+    return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool windowIsShown(WindowHandle window) {
+    SDL_Window* sdl = sdlWindowOf(window);
+    return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool windowIsBordered(WindowHandle window) {
+    SDL_Window* sdl = sdlWindowOf(window);
+    return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
+bool getWindowWorkArea(WindowHandle window, ScreenRect& area) {
+    area = {};
+    if (!initVideo()) return false;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(displayOf(sdlWindowOf(window)), &r) != 0) return false;
+    area = {r.x, r.y, r.w, r.h};
+    return true;
+}
+
+void setWindowAlwaysOnTop(WindowHandle window, bool onTop) {
+    if (SDL_Window* sdl = sdlWindowOf(window)) SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
+}
+
+void soundAlert(WindowHandle window) {
+    SDL_Window* sdl = sdlWindowOf(window);
+    if (!sdl) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // The video layer has loaded the X library already; take its bell from there.
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using BellFn = int (*)(Display*, int);
+    using FlushFn = int (*)(Display*);
+    auto bell = reinterpret_cast<BellFn>(dlsym(x11, "XBell"));
+    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+    if (bell && flush) {
+        bell(info.info.x11.display, 0);
+        flush(info.info.x11.display);
+    }
+    dlclose(x11);
+}
+
+int listTopLevelWindows(WindowHandle* windows, int capacity) {
+    int n = 0;
+    for (PlatformWindow* w : liveWindows)
+        if (n < capacity) windows[n++] = w;
+    return n;
+}
+
+bool isLiveWindow(WindowHandle window) {
+    for (PlatformWindow* w : liveWindows)
+        if (w == window) return true;
+    return false;
+}
+
+bool getWindowPlacement(WindowHandle window, WindowPlacement& placement) {
+    placement = {};
+    if (!isLiveWindow(window)) return false;
+    SDL_GetWindowPosition(window->sdl, &placement.x, &placement.y);
+    SDL_GetWindowSize(window->sdl, &placement.width, &placement.height);
+    const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+    placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    placement.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    return true;
+}
+
+bool setWindowPlacement(WindowHandle window, const WindowPlacement& placement) {
+    if (!isLiveWindow(window)) return false;
+    SDL_RestoreWindow(window->sdl);
+    SDL_SetWindowPosition(window->sdl, placement.x, placement.y);
+    SDL_SetWindowSize(window->sdl, placement.width, placement.height);
+    if (placement.maximized) SDL_MaximizeWindow(window->sdl);
+    if (placement.minimized) SDL_MinimizeWindow(window->sdl);
+    return true;
+}
 
 } // namespace tdl

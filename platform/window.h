@@ -68,4 +68,41 @@ uint32_t windowIdOf(WindowHandle window);
 // The engine's window for an SDL window id, or null.
 WindowHandle windowFromId(uint32_t id);
 
+// ---- Display modes, work area and window placement -------------------------------------
+
+// Puts the window in fullscreen at exactly width x height on the display it is on, with
+// bitsPerPixel bits per pixel (counted as bytes per pixel x 8; 0 = any depth). Only a mode the
+// display lists is used: asked for another, the video layer would take the closest mode and
+// still report success. The window is shown, switched, and then checked: its size and the
+// display's current mode must both be width x height within a short wait; otherwise the
+// switch is undone. True only when the window really has the mode.
+bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel);
+// Leaves a fullscreen mode (the desktop mode comes back); never shows or hides the window.
+void leaveFullscreenDisplayMode(WindowHandle window);
+bool windowIsFullscreen(WindowHandle window);
+bool windowIsShown(WindowHandle window);
+bool windowIsBordered(WindowHandle window);
+
+// Usable area (origin included) of the display that holds the window's centre; the primary
+// display's for a null window or one whose display is unknown. False when none is known.
+bool getWindowWorkArea(WindowHandle window, ScreenRect& area);
+// Keeps the window above others (topmost) or lets it be covered.
+void setWindowAlwaysOnTop(WindowHandle window, bool onTop);
+// The desktop's alert sound (the X server's bell) for the window's display; silent where
+// the video driver has none.
+void soundAlert(WindowHandle window);
+
+// Where a window is and how it is shown; sizes are the client area's.
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximized = false;
+    bool minimized = false;
+};
+// The engine's top-level windows, oldest first. The video layer knows no other program's.
+int listTopLevelWindows(WindowHandle* windows, int capacity);
+// True while the handle names a window that exists.
+bool isLiveWindow(WindowHandle window);
+bool getWindowPlacement(WindowHandle window, WindowPlacement& placement);
+bool setWindowPlacement(WindowHandle window, const WindowPlacement& placement);
+
 } // namespace tdl

@@ -2,6 +2,8 @@
 // set-up and tear-down.
 #include "runtime/math_commands.h"
 
+#include "graphics/screen_commands.h"
+
 #include "runtime/number_text.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/sub_calls.h"
@@ -237,6 +239,7 @@ void initRuntimeGlobals(int32_t initialise) {
         // stringDestroy also accepts the zero-filled storage of a text not yet constructed.
         stringDestroy(currentLoopSubName);
         stringDestroy(pendingLoopSubName);
+        resetVirtualScreenGlobals();
         return;
     }
     stringDestroy(currentLoopSubName);

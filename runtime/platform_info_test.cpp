@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder_testlib.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -24,22 +26,11 @@
 namespace tdl {
 namespace {
 
+using testing::ScopedVariable;
+using testing::TempFolder;
+
 std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
 std::string info(const char* key) { return text(getPlatformInfo(key)); }
-
-struct ScopedVariable {
-    std::string name, old;
-    bool had;
-    ScopedVariable(const char* n, const char* value) : name(n) {
-        const char* v = std::getenv(n);
-        had = v != nullptr;
-        if (had) old = v;
-        if (value) setenv(n, value, 1); else unsetenv(n);
-    }
-    ~ScopedVariable() {
-        if (had) setenv(name.c_str(), old.c_str(), 1); else unsetenv(name.c_str());
-    }
-};
 
 bool exists(const std::string& path) {
     struct stat st;

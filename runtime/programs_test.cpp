@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder_testlib.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,9 @@
 namespace tdl {
 namespace {
 
+using testing::ScopedVariable;
+using testing::TempFolder;
+
 std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
 
 bool exists(const std::string& path) {
@@ -32,15 +37,6 @@ bool waitFor(const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return exists(path);
 }
-
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        char pattern[] = "/tmp/tdl_programs_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 TEST(Programs, StartedWaitedAndNotStarted) {
     double code = 99;
