@@ -24,10 +24,12 @@ function(tindrel_folder_tests folder)
   if(TARGET tile_link_game AND folder STREQUAL "game")
     target_link_libraries(${target} PRIVATE tile_link_game)
   endif()
+  # The environment goes through an `env` prefix: a list given as the ENVIRONMENT property of
+  # discovered tests would be split at its semicolons, and only the first entry would arrive.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TINDREL_NONINTERACTIVE=1;TINDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINDREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TINDREL_NONINTERACTIVE=1;TINDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINDREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES TIMEOUT 300)
 endfunction()

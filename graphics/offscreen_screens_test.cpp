@@ -64,6 +64,27 @@ TEST_F(OffscreenScreens, DrawIntoScreenAndReadBack) {
     EXPECT_EQ(g->screens[4].width, 16);
 }
 
+TEST_F(OffscreenScreens, ReplacingTheSpriteRebuildsTheScreenOnTheNewTexture) {
+    ASSERT_TRUE(createOffscreenScreen(*g, 6, 12, 16, 16));
+    ImageBuffer image;
+    ASSERT_TRUE(resizeImageBuffer(image, 40, 20));
+    ASSERT_TRUE(createSpriteFromImage(*g, 12, image, false));
+    const SpriteRecord& s = g->sprites[12];
+    EXPECT_EQ(g->screens[6].spriteId, 12);
+    EXPECT_EQ(g->screens[6].width, 64);
+    EXPECT_EQ(g->screens[6].height, 32);
+
+    useOffscreenScreen(*g, 6);
+    EXPECT_EQ(getColourAttachmentName(), static_cast<int32_t>(s.tex));
+    fillRect(*g, 0, 0, 40, 20, BLUE);
+    endOffscreenScreen(*g);
+    ImageBuffer back;
+    ASSERT_TRUE(readSpriteImage(*g, 12, back));
+    EXPECT_EQ(imagePixel(back, 39, 19), 0xFF000000u | BLUE);
+    releaseImageBuffer(back);
+    releaseImageBuffer(image);
+}
+
 TEST_F(OffscreenScreens, SelectingTwiceAndRebinding) {
     ASSERT_TRUE(createOffscreenScreen(*g, 0, 1, 20, 20));
     useOffscreenScreen(*g, 0);

@@ -6,6 +6,7 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/image_reading.h"
 #include "graphics/jpeg_codec.h"
+#include "graphics/offscreen_screens.h"
 #include "graphics/png_codec.h"
 #include "graphics/render_state.h"
 #include "runtime/numeric_helpers.h"
@@ -236,6 +237,14 @@ bool uploadImageTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t 
 
 bool createSpriteFromImage(OpenGLLumora& g, int32_t id, const ImageBuffer& image, bool normalMap) {
     if (id < 0 || id >= SPRITE_TABLE_SIZE || g.sprites == nullptr) return false;
+    // A screen rendering into this sprite is rebuilt on the new texture below.
+    OffscreenScreen* screen = nullptr;
+    for (OffscreenScreen& record : g.screens) {
+        if (record.spriteId == id) {
+            screen = &record;
+            break;
+        }
+    }
     deleteSprite(g, id);
     if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) return false;
     // Larger images could only be cut to the limit; they are refused instead.
@@ -259,6 +268,10 @@ bool createSpriteFromImage(OpenGLLumora& g, int32_t id, const ImageBuffer& image
     if (!uploaded) {
         deleteSprite(g, id);
         return false;
+    }
+    // The rebuild resets the record's sprite; a failed rebuild leaves the slot free.
+    if (screen != nullptr && createFramebuffer(*screen, texW, texH, s.tex, true)) {
+        screen->spriteId = id;
     }
     return true;
 }
