@@ -8,6 +8,8 @@
 
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
+#include "graphics/display_modes.h"
+#include "graphics/graphics_object.h"
 #include "platform/process.h"
 #include "platform/window.h"
 
@@ -18,6 +20,8 @@ double runExternalProgram(StringValue command, double wait, double show, double&
     double result = 1.0;
     exitCode = 0.0;
     const bool waitForIt = wait != 0.0;
+    // A fullscreen game leaves fullscreen before the program starts.
+    if (graphicsEngine != nullptr) enterWindowedMode(*graphicsEngine);
     const ProcessId process = startProcess(splitCommandLine(command.buf), waitForIt);
     if (process == 0) {
         result = 0.0;

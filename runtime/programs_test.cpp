@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "frame/end_of_run.h"
+#include "graphics/graphics_object.h"
 
 namespace tdl {
 namespace {
@@ -52,6 +54,17 @@ TEST(Programs, StartedWaitedAndNotStarted) {
     EXPECT_EQ(runExternalProgram("tdl-no-such-program-xyz arg", 1, 1, code), 0.0);
     EXPECT_EQ(code, 0.0);
     EXPECT_EQ(runExternalProgram("", 1, 1, code), 0.0);
+}
+
+TEST(Programs, RunningAProgramLeavesFullscreenFirst) {
+    auto g = std::make_unique<OpenGLLumora>();
+    g->fullscreen = 1;
+    graphicsEngine = g.get();
+    double code = -1.0;
+    EXPECT_EQ(runExternalProgram(StringValue("true"), 1.0, 1.0, code), 1.0);
+    graphicsEngine = nullptr;
+    EXPECT_EQ(g->fullscreen, 0);
+    EXPECT_EQ(code, 0.0);
 }
 
 TEST(Programs, CommandTextCannotRunMoreCommands) {
