@@ -12,7 +12,7 @@
 namespace tdl {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::Bytes;
 using test::pixelAt;
 using test::Rgba;
@@ -24,8 +24,8 @@ bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_K
 }
 
 // A 3 x 2 24-bit image: top row red, green, blue; bottom row white, black, (1, 2, 3).
-BmpSpec colourBmp(bool topDown) {
-    BmpSpec s;
+BmpLayout colourBmp(bool topDown) {
+    BmpLayout s;
     s.width = 3;
     s.height = topDown ? -2 : 2;
     const Bytes top = {0, 0, 255, 0, 255, 0, 255, 0, 0};
@@ -79,7 +79,7 @@ TEST(BmpReader, PalettisedDepthsUseTheStandardStride) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpp);
-        BmpSpec s;
+        BmpLayout s;
         s.width = c.width;
         s.height = 2;
         s.bitsPerPixel = c.bpp;
@@ -100,7 +100,7 @@ TEST(BmpReader, PalettisedDepthsUseTheStandardStride) {
 
 TEST(BmpReader, DirectColourDepths) {
     // 16 bits, 5-5-5: 0x7FFF white, 0x0001 blue 8, bit 15 ignored, 0x7C00 red.
-    BmpSpec s16;
+    BmpLayout s16;
     s16.width = 4;
     s16.height = 1;
     s16.bitsPerPixel = 16;
@@ -113,7 +113,7 @@ TEST(BmpReader, DirectColourDepths) {
     EXPECT_EQ(pixelAt(image, 3, 0), (Rgba{255, 0, 0, 255}));
 
     // 32 bits: the fourth byte (0 here) is ignored; alpha is 255 and hasAlpha 0.
-    BmpSpec s32;
+    BmpLayout s32;
     s32.width = 2;
     s32.height = 1;
     s32.bitsPerPixel = 32;
@@ -125,7 +125,7 @@ TEST(BmpReader, DirectColourDepths) {
 
     // 24 bits of width 1 and 4: 4- and 12-byte rows.
     for (int32_t width : {1, 4}) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = width;
         s.height = 2;
         s.rows = {Bytes(width * 3, 7), Bytes(width * 3, 9)};
@@ -138,7 +138,7 @@ TEST(BmpReader, DirectColourDepths) {
 }
 
 TEST(BmpReader, ColourKeyClearsMatchingPixels) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 2;
     s.height = 1;
     s.rows = {{128, 0, 255, 128, 0, 254}};
@@ -151,7 +151,7 @@ TEST(BmpReader, ColourKeyClearsMatchingPixels) {
 }
 
 TEST(BmpReader, Os2HeaderWithThreeBytePalette) {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 12;
     s.width = 2;
     s.height = 1;
@@ -166,7 +166,7 @@ TEST(BmpReader, Os2HeaderWithThreeBytePalette) {
 }
 
 TEST(BmpReader, CompressedImagesAreDecodedAsStored) {
-    BmpSpec s = colourBmp(false);
+    BmpLayout s = colourBmp(false);
     s.compression = 1;
     ImageBuffer image;
     ASSERT_TRUE(loadBytes(image, test::buildBmp(s)));
@@ -179,13 +179,13 @@ TEST(BmpReader, CompressedImagesAreDecodedAsStored) {
 // outside its blocks (the sanitizer build checks the last).
 TEST(BmpReader, MalformedInputsFailAndLeaveTheBufferEmpty) {
     auto with = [](auto change) {
-        BmpSpec s = colourBmp(false);
+        BmpLayout s = colourBmp(false);
         change(s);
         return test::buildBmp(s);
     };
     Bytes badSignature = test::buildBmp(colourBmp(false));
     badSignature[1] = 'A';
-    Bytes os2NoPalette = with([](BmpSpec& s) {
+    Bytes os2NoPalette = with([](BmpLayout& s) {
         s.headerSize = 12;
         s.bitsPerPixel = 8;
         s.rows = {{0, 0}, {0, 0}};
@@ -199,30 +199,30 @@ TEST(BmpReader, MalformedInputsFailAndLeaveTheBufferEmpty) {
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}},
         {"signature", badSignature},
         {"only the file header", Bytes(badSignature.begin(), badSignature.begin() + 14)},
-        {"header size 108", with([](BmpSpec& s) { s.headerSize = 108; })},
-        {"header size 124", with([](BmpSpec& s) { s.headerSize = 124; })},
-        {"header size 0", with([](BmpSpec& s) { s.headerSize = 0; })},
-        {"bits per pixel 2", with([](BmpSpec& s) { s.bitsPerPixel = 2; })},
-        {"bits per pixel 0", with([](BmpSpec& s) { s.bitsPerPixel = 0; })},
-        {"offset below the header", with([](BmpSpec& s) { s.dataOffsetOverride = 40; })},
-        {"offset below 18", with([](BmpSpec& s) { s.dataOffsetOverride = 3; })},
-        {"offset past the stream", with([](BmpSpec& s) { s.dataOffsetOverride = 0xFFFFFFF0; })},
-        {"pixel data cut", with([](BmpSpec& s) { s.truncateTo = 54 + 12 + 11; })},
-        {"info header cut", with([](BmpSpec& s) { s.truncateTo = 30; })},
-        {"height INT_MIN", with([](BmpSpec& s) { s.height = INT_MIN; })},
-        {"width negative", with([](BmpSpec& s) { s.width = -3; })},
-        {"width huge", with([](BmpSpec& s) { s.width = 0x7FFFFFFF; })},
-        {"area beyond the cap", with([](BmpSpec& s) {
+        {"header size 108", with([](BmpLayout& s) { s.headerSize = 108; })},
+        {"header size 124", with([](BmpLayout& s) { s.headerSize = 124; })},
+        {"header size 0", with([](BmpLayout& s) { s.headerSize = 0; })},
+        {"bits per pixel 2", with([](BmpLayout& s) { s.bitsPerPixel = 2; })},
+        {"bits per pixel 0", with([](BmpLayout& s) { s.bitsPerPixel = 0; })},
+        {"offset below the header", with([](BmpLayout& s) { s.dataOffsetOverride = 40; })},
+        {"offset below 18", with([](BmpLayout& s) { s.dataOffsetOverride = 3; })},
+        {"offset past the stream", with([](BmpLayout& s) { s.dataOffsetOverride = 0xFFFFFFF0; })},
+        {"pixel data cut", with([](BmpLayout& s) { s.truncateTo = 54 + 12 + 11; })},
+        {"info header cut", with([](BmpLayout& s) { s.truncateTo = 30; })},
+        {"height INT_MIN", with([](BmpLayout& s) { s.height = INT_MIN; })},
+        {"width negative", with([](BmpLayout& s) { s.width = -3; })},
+        {"width huge", with([](BmpLayout& s) { s.width = 0x7FFFFFFF; })},
+        {"area beyond the cap", with([](BmpLayout& s) {
              s.width = 16000;
              s.height = -16000;
          })},
         {"palette missing", os2NoPalette},
-        {"index beyond the palette", with([](BmpSpec& s) {
+        {"index beyond the palette", with([](BmpLayout& s) {
              s.bitsPerPixel = 8;
              s.palette = Bytes(8, 0); // two entries
              s.rows = {{0, 1, 2}, {0, 0, 0}};
          })},
-        {"OS/2 with 24 bits and a palette", with([](BmpSpec& s) {
+        {"OS/2 with 24 bits and a palette", with([](BmpLayout& s) {
              s.headerSize = 12;
              s.dataOffsetOverride = 60;
          })},

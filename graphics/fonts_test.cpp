@@ -194,7 +194,7 @@ TEST_F(FontsGl, BuiltInFontInstallsItsTextureGlyphsAndScale) {
 
 TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
     // A 256 x 128 PNG, black (the font key) except 'A' in white over columns 3 to 9.
-    test::PngSpec png;
+    test::PngLayout png;
     png.width = 256;
     png.height = 128;
     png.colourType = 2;

@@ -71,39 +71,39 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 
 int64_t bmpStride(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
-Bytes buildBmp(const BmpSpec& spec) {
-    const size_t header = 14 + std::max<size_t>(spec.headerSize, 4);
+Bytes buildBmp(const BmpLayout& layout) {
+    const size_t header = 14 + std::max<size_t>(layout.headerSize, 4);
     Bytes b(header, 0);
     b[0] = 'B';
     b[1] = 'M';
     const int64_t offset =
-        spec.dataOffsetOverride >= 0 ? spec.dataOffsetOverride
-                                     : static_cast<int64_t>(header + spec.palette.size());
+        layout.dataOffsetOverride >= 0 ? layout.dataOffsetOverride
+                                     : static_cast<int64_t>(header + layout.palette.size());
     put32(b, 10, static_cast<uint32_t>(offset));
-    put32(b, 14, spec.headerSize);
-    if (spec.headerSize == 12) {
-        put16(b, 18, static_cast<uint32_t>(spec.width));
-        put16(b, 20, static_cast<uint32_t>(spec.height));
+    put32(b, 14, layout.headerSize);
+    if (layout.headerSize == 12) {
+        put16(b, 18, static_cast<uint32_t>(layout.width));
+        put16(b, 20, static_cast<uint32_t>(layout.height));
         put16(b, 22, 1);
-        put16(b, 24, spec.bitsPerPixel);
-    } else if (spec.headerSize >= 40) {
-        put32(b, 18, static_cast<uint32_t>(spec.width));
-        put32(b, 22, static_cast<uint32_t>(spec.height));
+        put16(b, 24, layout.bitsPerPixel);
+    } else if (layout.headerSize >= 40) {
+        put32(b, 18, static_cast<uint32_t>(layout.width));
+        put32(b, 22, static_cast<uint32_t>(layout.height));
         put16(b, 26, 1);
-        put16(b, 28, spec.bitsPerPixel);
-        put32(b, 30, spec.compression);
+        put16(b, 28, layout.bitsPerPixel);
+        put32(b, 30, layout.compression);
     }
-    b.insert(b.end(), spec.palette.begin(), spec.palette.end());
+    b.insert(b.end(), layout.palette.begin(), layout.palette.end());
     // Rows of absurd widths (malformed fixtures) are stored as given, unpadded.
-    const int64_t stride = bmpStride(spec.width < 0 ? 0 : spec.width, spec.bitsPerPixel);
-    for (const Bytes& row : spec.rows) {
+    const int64_t stride = bmpStride(layout.width < 0 ? 0 : layout.width, layout.bitsPerPixel);
+    for (const Bytes& row : layout.rows) {
         Bytes padded(stride > (1 << 20) ? row.size() : static_cast<size_t>(stride), 0);
         std::copy_n(row.begin(), std::min(row.size(), padded.size()), padded.begin());
         b.insert(b.end(), padded.begin(), padded.end());
     }
     put32(b, 2, static_cast<uint32_t>(b.size()));
-    if (spec.truncateTo >= 0 && static_cast<size_t>(spec.truncateTo) < b.size())
-        b.resize(static_cast<size_t>(spec.truncateTo));
+    if (layout.truncateTo >= 0 && static_cast<size_t>(layout.truncateTo) < b.size())
+        b.resize(static_cast<size_t>(layout.truncateTo));
     return b;
 }
 
@@ -129,21 +129,21 @@ int pngChannels(int colourType) {
     }
 }
 
-// Packs one row of samples at the spec's bit depth, big-endian as PNG stores them.
-Bytes packPngRow(const PngSpec& spec, uint32_t y) {
-    const int channels = pngChannels(spec.colourType);
-    const size_t perRow = static_cast<size_t>(spec.width) * channels;
-    Bytes row((perRow * spec.bitDepth + 7) / 8, 0);
+// Packs one row of samples at the layout's bit depth, big-endian as PNG stores them.
+Bytes packPngRow(const PngLayout& layout, uint32_t y) {
+    const int channels = pngChannels(layout.colourType);
+    const size_t perRow = static_cast<size_t>(layout.width) * channels;
+    Bytes row((perRow * layout.bitDepth + 7) / 8, 0);
     for (size_t i = 0; i < perRow; ++i) {
-        const uint32_t v = spec.samples[y * perRow + i];
-        if (spec.bitDepth == 16) {
+        const uint32_t v = layout.samples[y * perRow + i];
+        if (layout.bitDepth == 16) {
             row[i * 2] = static_cast<uint8_t>(v >> 8);
             row[i * 2 + 1] = static_cast<uint8_t>(v);
-        } else if (spec.bitDepth == 8) {
+        } else if (layout.bitDepth == 8) {
             row[i] = static_cast<uint8_t>(v);
         } else {
-            const size_t bit = i * spec.bitDepth;
-            row[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+            const size_t bit = i * layout.bitDepth;
+            row[bit / 8] |= static_cast<uint8_t>(v << (8 - layout.bitDepth - bit % 8));
         }
     }
     return row;
@@ -151,12 +151,12 @@ Bytes packPngRow(const PngSpec& spec, uint32_t y) {
 
 } // namespace
 
-Bytes buildPng(const PngSpec& spec) {
+Bytes buildPng(const PngLayout& layout) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<Bytes> rows;
-    for (uint32_t y = 0; y < spec.height; ++y) rows.push_back(packPngRow(spec, y));
+    for (uint32_t y = 0; y < layout.height; ++y) rows.push_back(packPngRow(layout, y));
     std::vector<png_bytep> pointers;
     for (Bytes& r : rows) pointers.push_back(r.data());
     if (setjmp(png_jmpbuf(png))) {
@@ -164,22 +164,22 @@ Bytes buildPng(const PngSpec& spec) {
         return Bytes();
     }
     png_set_write_fn(png, &out, pngAppend, pngNoFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+        palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 trnsColour{};
-    if (!spec.trns.empty()) {
-        if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+    if (!layout.trns.empty()) {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
         } else {
-            trnsColour.gray = spec.trns[0];
-            trnsColour.red = spec.trns[0];
-            trnsColour.green = spec.trns.size() > 1 ? spec.trns[1] : 0;
-            trnsColour.blue = spec.trns.size() > 2 ? spec.trns[2] : 0;
+            trnsColour.gray = layout.trns[0];
+            trnsColour.red = layout.trns[0];
+            trnsColour.green = layout.trns.size() > 1 ? layout.trns[1] : 0;
+            trnsColour.blue = layout.trns.size() > 2 ? layout.trns[2] : 0;
             png_set_tRNS(png, info, nullptr, 0, &trnsColour);
         }
     }

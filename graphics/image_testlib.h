@@ -46,7 +46,7 @@ private:
 
 // BMP builder: the caller gives the rows as they are to be stored (stored row 0 first) and
 // the builder pads each to the standard stride. Every header field can be overridden.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0;          // negative: top-down
     uint16_t bitsPerPixel = 24;
@@ -58,11 +58,11 @@ struct BmpSpec {
     int64_t truncateTo = -1;     // cut the file to this many bytes
 };
 int64_t bmpStride(int64_t width, int bitsPerPixel);
-Bytes buildBmp(const BmpSpec& spec);
+Bytes buildBmp(const BmpLayout& layout);
 
 // PNG written by libpng: width x height samples of any colour type and bit depth. Samples
 // are given per pixel per channel (for bit depth 16, the values 0..65535).
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     int colourType = 2;          // PNG_COLOR_TYPE_*
@@ -72,7 +72,7 @@ struct PngSpec {
     Bytes palette;               // RGB triples for palette images
     Bytes trns;                  // tRNS chunk: palette alphas, or one grey / RGB value (16-bit each)
 };
-Bytes buildPng(const PngSpec& spec);
+Bytes buildPng(const PngLayout& layout);
 
 // JPEG written by libjpeg at the given quality: components 1 (grey) or 3 (RGB).
 Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,

@@ -17,15 +17,15 @@ using test::Bytes;
 using test::pixelAt;
 using test::Rgba;
 using test::MemoryFile;
-using test::PngSpec;
+using test::PngLayout;
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);
     return loadPngImage(image, file.name(), key);
 }
 
-PngSpec rgbSpec() {
-    PngSpec s;
+PngLayout rgbSpec() {
+    PngLayout s;
     s.width = 3;
     s.height = 2;
     s.colourType = PNG_COLOR_TYPE_RGB;
@@ -46,34 +46,34 @@ TEST(PngReader, RgbLoadsKeyedWithoutAlpha) {
 }
 
 TEST(PngReader, LayoutsAreTransformedToEightBits) {
-    PngSpec rgba;
+    PngLayout rgba;
     rgba.width = 2;
     rgba.height = 1;
     rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     rgba.samples = {255, 0, 128, 255, 9, 8, 7, 6};
 
-    PngSpec grey2;
+    PngLayout grey2;
     grey2.width = 4;
     grey2.height = 1;
     grey2.colourType = PNG_COLOR_TYPE_GRAY;
     grey2.bitDepth = 2;
     grey2.samples = {0, 1, 2, 3};
 
-    PngSpec rgb16 = rgbSpec();
+    PngLayout rgb16 = rgbSpec();
     rgb16.bitDepth = 16;
     for (uint32_t& v : rgb16.samples) v = v * 257;
 
-    PngSpec paletteKeyed;
+    PngLayout paletteKeyed;
     paletteKeyed.width = 2;
     paletteKeyed.height = 1;
     paletteKeyed.colourType = PNG_COLOR_TYPE_PALETTE;
     paletteKeyed.palette = {255, 0, 128, 7, 8, 9};
     paletteKeyed.samples = {0, 1};
 
-    PngSpec paletteAlpha = paletteKeyed;
+    PngLayout paletteAlpha = paletteKeyed;
     paletteAlpha.trns = {255, 40};
 
-    PngSpec interlaced = rgbSpec();
+    PngLayout interlaced = rgbSpec();
     interlaced.interlaced = true;
     interlaced.width = 9;
     interlaced.height = 9;
@@ -82,7 +82,7 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
 
     const struct {
         const char* what;
-        PngSpec spec;
+        PngLayout layout;
         uint8_t hasAlpha;
         std::vector<std::pair<int, Rgba>> pixels; // x on row 0, expected pixel
     } cases[] = {
@@ -96,8 +96,8 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImageBuffer image;
-        ASSERT_TRUE(loadBytes(image, test::buildPng(c.spec), 0x8000FF));
-        EXPECT_EQ(image.width, static_cast<int32_t>(c.spec.width));
+        ASSERT_TRUE(loadBytes(image, test::buildPng(c.layout), 0x8000FF));
+        EXPECT_EQ(image.width, static_cast<int32_t>(c.layout.width));
         EXPECT_EQ(image.hasAlpha, c.hasAlpha);
         for (const auto& [x, expected] : c.pixels) EXPECT_EQ(pixelAt(image, x, 0), expected) << x;
     }
@@ -108,7 +108,7 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
 }
 
 TEST(PngReader, GreyIsNeverKeyed) {
-    PngSpec grey;
+    PngLayout grey;
     grey.width = 1;
     grey.height = 1;
     grey.colourType = PNG_COLOR_TYPE_GRAY;
@@ -129,12 +129,12 @@ TEST(PngReader, FileAndMemoryFileNameGiveTheSameBuffer) {
 }
 
 TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
-    PngSpec greyAlpha;
+    PngLayout greyAlpha;
     greyAlpha.width = 2;
     greyAlpha.height = 1;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.samples = {1, 2, 3, 4};
-    PngSpec greyTrns;
+    PngLayout greyTrns;
     greyTrns.width = 2;
     greyTrns.height = 1;
     greyTrns.colourType = PNG_COLOR_TYPE_GRAY;
@@ -151,7 +151,7 @@ TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
     Bytes noSignature = good;
     noSignature[2] = 'X';
 
-    PngSpec tall;
+    PngLayout tall;
     tall.width = 1;
     tall.height = 20000; // beyond the texture limit
     tall.colourType = PNG_COLOR_TYPE_GRAY;
@@ -189,7 +189,7 @@ TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
 }
 
 TEST(PngReader, FailedLoadLeavesTheFileFreeForTheNextReader) {
-    PngSpec greyAlpha;
+    PngLayout greyAlpha;
     greyAlpha.width = 1;
     greyAlpha.height = 1;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;

@@ -287,19 +287,19 @@ TEST_F(SpriteStore, LoadingFilesKeysAndFillsAndFailuresLeaveTheIdDeleted) {
     const auto dir = test::scratchFolder("sprite_load");
     test::useScratchTemporaryFolder(dir);
     // 4 x 3 BMP, all (0, 200, 0) except the key colour (255, 0, 128) at (1, 1).
-    test::BmpSpec spec;
-    spec.width = 4;
-    spec.height = 3;
+    test::BmpLayout layout;
+    layout.width = 4;
+    layout.height = 3;
     for (int r = 0; r < 3; ++r) {
         test::Bytes row;
         for (int x = 0; x < 4; ++x) {
             if (r == 1 && x == 1) row.insert(row.end(), {128, 0, 255});
             else row.insert(row.end(), {0, 200, 0});
         }
-        spec.rows.push_back(row);
+        layout.rows.push_back(row);
     }
     const auto path = dir / "keyed.bmp";
-    test::writeBytes(path, test::buildBmp(spec));
+    test::writeBytes(path, test::buildBmp(layout));
     ASSERT_TRUE(loadSpriteFile(*g, 0, path.c_str(), static_cast<int32_t>(g->transparentColour), false));
     EXPECT_EQ(g->sprites[0].w, 4);
     EXPECT_EQ(g->sprites[0].h, 3);
