@@ -8,22 +8,19 @@
 #include <memory>
 
 #include "frame/frame_step.h"
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/primitives.h"
 
 namespace tdl {
 namespace {
 
-class DrawCommands : public ::testing::Test {
+class DrawCommands : public testing::GraphicsObjectTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
+        GraphicsObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         g->bgraSupported = 1;
         graphicsEngine = g.get();
-        resetRenderState(*g);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -38,7 +35,6 @@ protected:
         glGetIntegerv(GL_BLEND_DST, &v);
         return v;
     }
-    std::unique_ptr<OpenGLLumora> g;
 };
 
 TEST_F(DrawCommands, AlphaModes) {

@@ -2,7 +2,7 @@
 // rotated and zoomed draws, animation cells, and draws that must do nothing.
 #include "graphics/sprite_drawing.h"
 
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 
@@ -32,14 +32,11 @@ Rgb spriteColour(int x, int y) { return {x * 60 + 10, y * 60 + 10, 100}; }
 // Colour of cell c of the 32 x 16 fixture (cells of 8 x 8, 4 per row).
 Rgb cellColour(int c) { return {20 + c * 25, 200 - c * 20, 7}; }
 
-class SpriteDrawing : public ::testing::Test {
+class SpriteDrawing : public testing::GraphicsObjectTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
+        GraphicsObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         g->smoothing = 0;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -88,7 +85,6 @@ protected:
             }
     }
 
-    std::unique_ptr<OpenGLLumora> g;
 };
 
 TEST_F(SpriteDrawing, PlainDrawCoversExactlyTheSpritesPixels) {

@@ -2,7 +2,7 @@
 // ids, deletion states, regions, loading files; and the pixel filters headless.
 #include "graphics/sprite_store.h"
 
-#include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/image_testlib.h"
 #include "graphics/render_state.h"
 
@@ -44,19 +44,11 @@ GLint texParameter(uint32_t name, GLenum which) {
     return v;
 }
 
-class SpriteStore : public ::testing::Test {
+class SpriteStore : public testing::GraphicsObjectTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(testing::testGlContext().context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
-    }
     void TearDown() override {
         for (int id : {0, 1, 2, 7, 65503, 65504, 65535, 65536}) deleteSprite(*g, id);
     }
-    std::unique_ptr<OpenGLLumora> g;
 };
 
 uint8_t gradient(int x, int y, int c) {
