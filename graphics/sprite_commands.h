@@ -2,7 +2,8 @@
 // loading, saving and grabbing sprites, the size getters, pixel collision, and moving pixels
 // between sprites, image files and integer arrays (0xAABBGGRR: red in the lowest byte).
 // Each reaches the graphics object through `graphicsEngine` and does nothing without one.
-// Ids outside 0..65536 have no record: drawing and loading them does nothing, getters give 0.
+// Ids outside 0..65536 have no record: drawing them does nothing, loads and saves fail with
+// ERR_NO_SUCH_FILE, the other commands give 0.
 // Main thread only.
 #pragma once
 
