@@ -27,13 +27,15 @@ using test::Bytes;
 // Pixels of a w x h test image: every byte differs from its neighbours, alpha included.
 Bytes patternPixels(int32_t w, int32_t h, uint8_t seed) {
     Bytes p(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(seed + i * 7);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<uint8_t>(seed + i * 7);
     return p;
 }
 
 void appendInt32(Bytes& out, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 // One record as the backup stores it; the pixels given may be fewer than w * h * 4.
@@ -48,12 +50,13 @@ Bytes record(int32_t id, int32_t w, int32_t h, const Bytes& pixels) {
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 class TextureBackup : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         test::useScratchTemporaryFolder(dir);
@@ -94,12 +97,13 @@ TEST_F(TextureBackup, SpritesAndFontTexturesComeBackWithTheirExactPixels) {
     makeSprite(5, 3, 2, small);
     makeSprite(FONT_SPRITE_BASE, 4, 4, font);
     makeSprite(TEXTURE_BACKUP_LAST_ID, 1, 1, {1, 2, 3, 4});
-    makeSprite(65536, 1, 1, {9, 9, 9, 9});  // beyond the ids a backup holds
+    makeSprite(65536, 1, 1, {9, 9, 9, 9}); // beyond the ids a backup holds
 
     ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
     // A 3 x 2 sprite is a record of 12 + 24 bytes; records follow in increasing id order.
-    EXPECT_EQ(test::readBytes(name), concat({record(5, 3, 2, small), record(FONT_SPRITE_BASE, 4, 4, font),
-                                             record(TEXTURE_BACKUP_LAST_ID, 1, 1, {1, 2, 3, 4})}));
+    EXPECT_EQ(test::readBytes(name),
+              concat({record(5, 3, 2, small), record(FONT_SPRITE_BASE, 4, 4, font),
+                      record(TEXTURE_BACKUP_LAST_ID, 1, 1, {1, 2, 3, 4})}));
     EXPECT_EQ(spritePixels(5), small) << "the backup leaves the sprites as they are";
 
     deleteSprite(*g, 5);
@@ -131,6 +135,15 @@ TEST_F(TextureBackup, ASecondBackupReplacesTheFirstAndAnEmptyOneRestoresNothing)
     EXPECT_FALSE(fs::exists(name));
 }
 
+TEST_F(TextureBackup, ASpriteWhosePixelsCannotBeReadGetsAnEmptyRecord) {
+    makeSprite(0, 1, 1, {1, 2, 3, 4});
+    makeSprite(1, 2, 2, patternPixels(2, 2, 0));
+    g->sprites[1].h = 0; // a width without a height: no image to read back
+    ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
+    EXPECT_EQ(test::readBytes(name), concat({record(0, 1, 1, {1, 2, 3, 4}), record(1, 0, 0, {})}))
+        << "never the pixels of the sprite before it";
+}
+
 TEST_F(TextureBackup, RestoreWithoutABackupFails) {
     EXPECT_EQ(swapTexturesWithTempFile(*g, 1), 0);
     EXPECT_EQ(test::readErrorLog(), "restoring textures from temp file\n");
@@ -154,7 +167,8 @@ TEST_F(TextureBackup, DamagedFilesRestoreOnlyTheValidRecordsBeforeTheFault) {
         {"negative height", concat({record(2, 1, -4, {}), later})},
         {"size whose 32-bit byte count wraps to 0", concat({record(2, 65536, 65536, {}), later})},
         {"size beyond the file", concat({record(2, 1000, 1000, patternPixels(1, 1, 0)), later})},
-        {"side above the texture limit", concat({record(2, overLimit, 1, patternPixels(overLimit, 1, 0)), later})},
+        {"side above the texture limit",
+         concat({record(2, overLimit, 1, patternPixels(overLimit, 1, 0)), later})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
