@@ -117,7 +117,13 @@ TEST(AStarSearch, PathsAndExpansionOrder) {
         {"greedy", ones(3, 3), {0, 0}, {2, 2}, 1.0f, false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
-        {"diagonal", ones(3, 3), {0, 0}, {2, 2}, 0.5f, true, {{0, 0}, {1, 1}, {2, 2}}, {}},
+        {"diagonal", ones(3, 3), {0, 0}, {2, 2}, 0.5f, true, {{0, 0}, {1, 1}, {2, 2}},
+         {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}}},
+        // From the centre all eight neighbours go in, in visiting order: the straight ones
+        // (cost 2) leave first, then the diagonal ones (2 x 1.4142137), each group in the
+        // order it went in.
+        {"eight neighbours", ones(3, 3), {1, 1}, {0, 2}, 0.0f, true, {{1, 1}, {0, 2}},
+         {{1, 1}, {1, 0}, {2, 1}, {0, 1}, {1, 2}, {0, 0}, {2, 0}, {0, 2}}},
         {"round a wall", middleWall, {0, 0}, {0, 2}, 0.5f, false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
