@@ -107,6 +107,7 @@ TEST(AStarSearch, PathsAndExpansionOrder) {
         bool diagonal;
         Cells path;
         Cells order; // empty: not checked
+        uint8_t diagonalCostSqrt2 = 1;
     } cases[] = {
         {"plain A*", ones(3, 3), {0, 0}, {2, 2}, 0.5f, false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
@@ -124,6 +125,9 @@ TEST(AStarSearch, PathsAndExpansionOrder) {
         // order it went in.
         {"eight neighbours", ones(3, 3), {1, 1}, {0, 2}, 0.0f, true, {{1, 1}, {0, 2}},
          {{1, 1}, {1, 0}, {2, 1}, {0, 1}, {1, 2}, {0, 0}, {2, 0}, {0, 2}}},
+        // At one cost for every step all eight tie and leave exactly in visiting order.
+        {"eight neighbours at one cost", ones(3, 3), {1, 1}, {2, 2}, 0.0f, true, {{1, 1}, {2, 2}},
+         {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, 0},
         {"round a wall", middleWall, {0, 0}, {0, 2}, 0.5f, false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
@@ -138,7 +142,8 @@ TEST(AStarSearch, PathsAndExpansionOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlannerSettings settings = settingsFor(c.grid, c.start, c.goal, c.weight, c.diagonal);
+        PlannerSettings settings = settingsFor(c.grid, c.start, c.goal, c.weight, c.diagonal);
+        settings.diagonalCostSqrt2 = c.diagonalCostSqrt2;
 
         SteppedPlanner stepped;
         ASSERT_TRUE(setupPlanner(stepped, settings));
