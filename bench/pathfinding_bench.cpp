@@ -37,16 +37,24 @@ void runCommand(benchmark::State& state, bool walls, double weight) {
 
 } // namespace
 
-static void BM_FindPathOpen(benchmark::State& state) { runCommand(state, false, 0.5); }
+static void BM_FindPathOpen(benchmark::State& state) {
+    runCommand(state, false, 0.5);
+}
 BENCHMARK(BM_FindPathOpen)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-static void BM_FindPathWalls(benchmark::State& state) { runCommand(state, true, 0.5); }
+static void BM_FindPathWalls(benchmark::State& state) {
+    runCommand(state, true, 0.5);
+}
 BENCHMARK(BM_FindPathWalls)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-static void BM_FindPathUniformCost(benchmark::State& state) { runCommand(state, false, 0.0); }
+static void BM_FindPathUniformCost(benchmark::State& state) {
+    runCommand(state, false, 0.0);
+}
 BENCHMARK(BM_FindPathUniformCost)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-static void BM_FindPathGreedy(benchmark::State& state) { runCommand(state, true, 1.0); }
+static void BM_FindPathGreedy(benchmark::State& state) {
+    runCommand(state, true, 1.0);
+}
 BENCHMARK(BM_FindPathGreedy)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // The search alone: set up once, then reset, search and clear per iteration.

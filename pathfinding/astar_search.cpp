@@ -15,8 +15,8 @@ struct NeighbourStep {
     bool diagonal;
 };
 constexpr NeighbourStep NEIGHBOURS[8] = {
-    {-1, -1, true}, {0, -1, false}, {1, -1, true},  {1, 0, false},
-    {-1, 0, false}, {-1, 1, true},  {0, 1, false},  {1, 1, true},
+    {-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0, false},
+    {-1, 0, false}, {-1, 1, true},  {0, 1, false}, {1, 1, true},
 };
 
 // Position of the cell's node in the open list, searched from the back (where the cheapest
@@ -74,7 +74,8 @@ bool Planner::resetSearch() {
 }
 
 void Planner::clearSearch() {
-    for (uint32_t n = dequeSize(open); n > 0; --n) releasePoolNode(pool);
+    for (uint32_t n = dequeSize(open); n > 0; --n)
+        releasePoolNode(pool);
     clearFixedDeque(open);
     releaseHashNodes(closed, pool);
     pathEnd = nullptr;
@@ -124,19 +125,19 @@ bool AStarPlanner::expandNextNode(HashCursor& cursor) {
         const int32_t nx = cur->x + step.dx;
         const int32_t ny = cur->y + step.dy;
         if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
-        const float cost = costs[static_cast<size_t>(ny) * static_cast<size_t>(width) +
-                                 static_cast<size_t>(nx)];
+        const float cost =
+            costs[static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx)];
         if (cost == WALL_COST) continue;
         // g and f are formed from the stored single-precision values and narrowed once; h is
         // an exact whole number of cells, also when diagonal moves are allowed.
         const double stepCost = step.diagonal && settings.diagonalCostSqrt2 ? DIAGONAL_STEP : 1.0;
-        const float g = static_cast<float>(static_cast<double>(cur->g) +
-                                           static_cast<double>(cost) * stepCost);
+        const float g =
+            static_cast<float>(static_cast<double>(cur->g) + static_cast<double>(cost) * stepCost);
         const int64_t h = std::llabs(static_cast<int64_t>(settings.goalX) - nx) +
                           std::llabs(static_cast<int64_t>(settings.goalY) - ny);
-        const float f = static_cast<float>(
-            static_cast<double>(g) +
-            static_cast<double>(settings.weight) * (static_cast<double>(h) - g));
+        const float f =
+            static_cast<float>(static_cast<double>(g) +
+                               static_cast<double>(settings.weight) * (static_cast<double>(h) - g));
 
         if (Node* known = findHashNode(cursor, nx, ny)) {
             // Reopened only for a strictly cheaper path, and only when the list has room:

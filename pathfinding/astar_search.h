@@ -33,14 +33,14 @@ constexpr float WALL_COST = -1.0f;
 // place: the open list, the closed set, or the part of the pool not yet handed out.
 class Planner {
   public:
-    uint8_t finished = 1;           // 1 while no search is running, 0 after resetSearch
-    NodeFactory pool;               // every node of the search comes from here
-    PlannerSettings settings{};     // the request
-    float* costs = nullptr;         // width x height normalised costs, WALL_COST for walls; owned
-    int32_t searchCalls = 0;        // search calls since the last set-up or reset
-    FixedDeque<Node*> open;         // descending f: the back holds the smallest f
-    NodeHashTable closed;           // closed set, hashed by cell
-    Node* pathEnd = nullptr;        // the goal's node once reached
+    uint8_t finished = 1;       // 1 while no search is running, 0 after resetSearch
+    NodeFactory pool;           // every node of the search comes from here
+    PlannerSettings settings{}; // the request
+    float* costs = nullptr;     // width x height normalised costs, WALL_COST for walls; owned
+    int32_t searchCalls = 0;    // search calls since the last set-up or reset
+    FixedDeque<Node*> open;     // descending f: the back holds the smallest f
+    NodeHashTable closed;       // closed set, hashed by cell
+    Node* pathEnd = nullptr;    // the goal's node once reached
 
     Planner() = default;
     Planner(const Planner&) = delete;

@@ -1,5 +1,6 @@
 #include "pathfinding/astar_search.h"
 #include "pathfinding/path_command.h"
+#include "pathfinding/planner_testlib.h"
 
 #include <gtest/gtest.h>
 
@@ -24,53 +25,45 @@ void* countedOrThrow(std::size_t size) {
     throw std::bad_alloc();
 }
 } // namespace
-void* operator new(std::size_t size) { return countedOrThrow(size); }
-void* operator new[](std::size_t size) { return countedOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return countedOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return countedOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 using namespace tdl;
 
 namespace {
 
-using Cell = std::pair<int32_t, int32_t>;
-using Cells = std::vector<Cell>;
-
-struct Grid {
-    int32_t width, height;
-    std::vector<double> cells; // row by row, x fastest
-};
-
-Grid ones(int32_t width, int32_t height) {
-    return {width, height, std::vector<double>(static_cast<size_t>(width * height), 1.0)};
-}
-
-PlannerSettings settingsFor(const Grid& grid, Cell start, Cell goal, float weight,
-                            bool diagonal = false) {
-    PlannerSettings s{};
-    s.startX = start.first;
-    s.startY = start.second;
-    s.goalX = goal.first;
-    s.goalY = goal.second;
-    s.diagonalCostSqrt2 = 1;
-    s.allowDiagonal = diagonal ? 1 : 0;
-    s.hashBits = 8;
-    s.weight = weight;
-    s.width = grid.width;
-    s.height = grid.height;
-    s.grid = grid.cells.data();
-    return s;
-}
-
 Cells pathOf(const Planner& planner) {
     Cells path;
-    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent) path.insert(path.begin(), {n->x, n->y});
+    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent)
+        path.insert(path.begin(), {n->x, n->y});
     return path;
 }
 
@@ -106,13 +99,13 @@ void expectNodesAccountedFor(const Planner& planner) {
 } // namespace
 
 TEST(AStarSearch, PathsAndExpansionOrder) {
-    const Grid middleWall{3, 3, {1, 1, 1, 0, 0, 1, 1, 1, 1}};
+    const TestGrid middleWall{3, 3, {1, 1, 1, 0, 0, 1, 1, 1, 1}};
     // A weight above one half overrates the distance, so (1, 0) and (2, 0) are closed on a
     // dear way and reopened when the way round (0, 0) turns out cheaper.
-    const Grid reopening{4, 3, {1, 2, 1, 9, 1, 9, 0, 2, 0, 0, 2, 9}};
+    const TestGrid reopening{4, 3, {1, 2, 1, 9, 1, 9, 0, 2, 0, 0, 2, 9}};
     struct Case {
         const char* name;
-        Grid grid;
+        TestGrid grid;
         Cell start, goal;
         float weight;
         bool diagonal;
@@ -120,40 +113,99 @@ TEST(AStarSearch, PathsAndExpansionOrder) {
         Cells order; // empty: not checked
         uint8_t diagonalCostSqrt2 = 1;
     } cases[] = {
-        {"plain A*", ones(3, 3), {0, 0}, {2, 2}, 0.5f, false,
+        {"plain A*",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.5f,
+         false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
          {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {2, 1}, {1, 2}, {2, 2}}},
-        {"uniform cost", ones(3, 3), {0, 0}, {2, 2}, 0.0f, false,
+        {"uniform cost",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.0f,
+         false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
          {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {2, 1}, {1, 2}, {2, 2}}},
-        {"greedy", ones(3, 3), {0, 0}, {2, 2}, 1.0f, false,
+        {"greedy",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         1.0f,
+         false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
-        {"diagonal", ones(3, 3), {0, 0}, {2, 2}, 0.5f, true, {{0, 0}, {1, 1}, {2, 2}},
+        {"diagonal",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.5f,
+         true,
+         {{0, 0}, {1, 1}, {2, 2}},
          {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}}},
         // From the centre all eight neighbours go in, in visiting order: the straight ones
         // (cost 2) leave first, then the diagonal ones (2 x 1.4142137), each group in the
         // order it went in.
-        {"eight neighbours", ones(3, 3), {1, 1}, {0, 2}, 0.0f, true, {{1, 1}, {0, 2}},
+        {"eight neighbours",
+         onesGrid(3, 3),
+         {1, 1},
+         {0, 2},
+         0.0f,
+         true,
+         {{1, 1}, {0, 2}},
          {{1, 1}, {1, 0}, {2, 1}, {0, 1}, {1, 2}, {0, 0}, {2, 0}, {0, 2}}},
         // At one cost for every step all eight tie and leave exactly in visiting order.
-        {"eight neighbours at one cost", ones(3, 3), {1, 1}, {2, 2}, 0.0f, true, {{1, 1}, {2, 2}},
-         {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, 0},
-        {"round a wall", middleWall, {0, 0}, {0, 2}, 0.5f, false,
+        {"eight neighbours at one cost",
+         onesGrid(3, 3),
+         {1, 1},
+         {2, 2},
+         0.0f,
+         true,
+         {{1, 1}, {2, 2}},
+         {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         0},
+        {"round a wall",
+         middleWall,
+         {0, 0},
+         {0, 2},
+         0.5f,
+         false,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
         // An equal g never replaces a path: (1, 1) keeps the parent that reached it first.
-        {"equal g keeps the first way", ones(2, 2), {0, 0}, {1, 1}, 0.5f, false,
+        {"equal g keeps the first way",
+         onesGrid(2, 2),
+         {0, 0},
+         {1, 1},
+         0.5f,
+         false,
          {{0, 0}, {1, 0}, {1, 1}},
          {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
-        {"reopened closed cells", reopening, {0, 2}, {2, 2}, 0.75f, false,
+        {"reopened closed cells",
+         reopening,
+         {0, 2},
+         {2, 2},
+         0.75f,
+         false,
          {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {2, 2}},
-         {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2},
+         {{0, 2},
+          {0, 1},
+          {1, 1},
+          {1, 0},
+          {2, 0},
+          {0, 0},
+          {1, 0},
+          {2, 0},
+          {3, 0},
+          {3, 1},
+          {3, 2},
           {2, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerSettings settings = settingsFor(c.grid, c.start, c.goal, c.weight, c.diagonal);
+        PlannerSettings settings = requestFor(c.grid, c.start, c.goal, c.weight, c.diagonal);
         settings.diagonalCostSqrt2 = c.diagonalCostSqrt2;
 
         SteppedPlanner stepped;
@@ -191,13 +243,14 @@ TEST(AStarSearch, PathCostFollowsTheDiagonalRule) {
         uint32_t length;
     } cases[] = {
         {false, 1, 8.0f, 5},
-        {true, 1, static_cast<float>(static_cast<float>(2.0 * DIAGONAL_STEP) + 2.0 * DIAGONAL_STEP), 3},
+        {true, 1, static_cast<float>(static_cast<float>(2.0 * DIAGONAL_STEP) + 2.0 * DIAGONAL_STEP),
+         3},
         {true, 0, 4.0f, 3},
     };
-    const Grid grid = ones(3, 3);
+    const TestGrid grid = onesGrid(3, 3);
     for (const Case& c : cases) {
         AStarPlanner planner;
-        PlannerSettings s = settingsFor(grid, {0, 0}, {2, 2}, 0.5f, c.diagonal);
+        PlannerSettings s = requestFor(grid, {0, 0}, {2, 2}, 0.5f, c.diagonal);
         s.diagonalCostSqrt2 = c.sqrt2;
         ASSERT_TRUE(setupPlanner(planner, s));
         planner.resetSearch();
@@ -208,9 +261,9 @@ TEST(AStarSearch, PathCostFollowsTheDiagonalRule) {
 }
 
 TEST(AStarSearch, EnclosedGoalEndsWithoutAPath) {
-    const Grid grid{3, 3, {1, 1, 1, 1, 0, 0, 1, 0, 1}}; // (2, 2) walled in
+    const TestGrid grid{3, 3, {1, 1, 1, 1, 0, 0, 1, 0, 1}}; // (2, 2) walled in
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, settingsFor(grid, {0, 0}, {2, 2}, 0.5f)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {2, 2}, 0.5f)));
     planner.resetSearch();
     EXPECT_TRUE(planner.search());
     EXPECT_EQ(planner.pathEnd, nullptr);
@@ -224,9 +277,9 @@ TEST(AStarSearch, EnclosedGoalEndsWithoutAPath) {
 }
 
 TEST(AStarSearch, ClearSearchReturnsEveryNodeAndAResetStartsOver) {
-    const Grid grid = ones(4, 4);
+    const TestGrid grid = onesGrid(4, 4);
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, settingsFor(grid, {0, 0}, {3, 2}, 0.5f)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {3, 2}, 0.5f)));
     planner.resetSearch();
     planner.search();
     ASSERT_NE(planner.pathEnd, nullptr);
@@ -245,14 +298,14 @@ TEST(AStarSearch, ClearSearchReturnsEveryNodeAndAResetStartsOver) {
 }
 
 TEST(AStarSearch, RepeatedSetUpAfterASearchStartsClean) {
-    const Grid first = ones(5, 5);
-    const Grid second{3, 1, {1, 1, 1}};
+    const TestGrid first = onesGrid(5, 5);
+    const TestGrid second{3, 1, {1, 1, 1}};
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, settingsFor(first, {0, 0}, {4, 4}, 0.5f)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(first, {0, 0}, {4, 4}, 0.5f)));
     planner.resetSearch();
     planner.search();
     // Set up again without clearing: the old nodes go with the old pool.
-    ASSERT_TRUE(setupPlanner(planner, settingsFor(second, {2, 0}, {0, 0}, 0.5f)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(second, {2, 0}, {0, 0}, 0.5f)));
     EXPECT_EQ(getOpenCount(planner), 0u);
     EXPECT_EQ(getClosedCount(planner), 0u);
     EXPECT_EQ(planner.pathEnd, nullptr);
@@ -278,11 +331,11 @@ TEST(AStarSearch, ResetWithoutSetUpFindsNoNode) {
 // Smaller pools and open lists than one per cell: the search leaves out what does not fit,
 // ends, and keeps every node it handed out accounted for.
 TEST(AStarSearch, SmallPoolOrOpenListBoundsTheSearch) {
-    const Grid corridor{6, 1, {1, 1, 1, 1, 1, 1}};
-    const Grid open = ones(4, 4);
+    const TestGrid corridor{6, 1, {1, 1, 1, 1, 1, 1}};
+    const TestGrid open = onesGrid(4, 4);
     struct Case {
         const char* name;
-        const Grid* grid;
+        const TestGrid* grid;
         uint32_t poolSize, openCapacity;
         Cell goal;
         uint32_t pathLength; // 0: no path
@@ -297,7 +350,7 @@ TEST(AStarSearch, SmallPoolOrOpenListBoundsTheSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AStarPlanner planner;
-        PlannerSettings s = settingsFor(*c.grid, {0, 0}, c.goal, 0.5f);
+        PlannerSettings s = requestFor(*c.grid, {0, 0}, c.goal, 0.5f);
         s.poolSize = c.poolSize;
         s.openCapacity = c.openCapacity;
         ASSERT_TRUE(setupPlanner(planner, s));
@@ -314,11 +367,12 @@ TEST(AStarSearch, SmallPoolOrOpenListBoundsTheSearch) {
 }
 
 TEST(AStarSearch, SearchAllocatesNothing) {
-    Grid grid = ones(40, 30);
-    for (int32_t y = 2; y < 28; ++y) grid.cells[static_cast<size_t>(y * 40 + 20)] = 0; // a wall
+    TestGrid grid = onesGrid(40, 30);
+    for (int32_t y = 2; y < 28; ++y)
+        grid.cells[static_cast<size_t>(y * 40 + 20)] = 0; // a wall
     for (float weight : {0.0f, 0.5f, 0.9f}) {
         AStarPlanner planner;
-        ASSERT_TRUE(setupPlanner(planner, settingsFor(grid, {0, 15}, {39, 15}, weight, true)));
+        ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 15}, {39, 15}, weight, true)));
         planner.resetSearch();
         const long before = allocations.load();
         planner.search();

@@ -90,13 +90,18 @@ float getPathCost(const Planner& planner) {
 
 uint32_t getPathLength(const Planner& planner) {
     uint32_t length = 0;
-    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent) ++length;
+    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent)
+        ++length;
     return length;
 }
 
-uint32_t getOpenCount(const Planner& planner) { return dequeSize(planner.open); }
+uint32_t getOpenCount(const Planner& planner) {
+    return dequeSize(planner.open);
+}
 
-uint32_t getClosedCount(const Planner& planner) { return countHashNodes(planner.closed); }
+uint32_t getClosedCount(const Planner& planner) {
+    return countHashNodes(planner.closed);
+}
 
 int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY) {
@@ -152,7 +157,8 @@ int32_t findPathIntGrid(const IntArray& grid, IntArray& result, double weight, i
     DoubleArray costs;
     dimDoubleArray(costs, grid.dim0, grid.dim1, 0, 0);
     for (int32_t y = 0; y < grid.dim1; ++y) {
-        for (int32_t x = 0; x < grid.dim0; ++x) arrayElement(costs, x, y) = arrayElement(grid, x, y);
+        for (int32_t x = 0; x < grid.dim0; ++x)
+            arrayElement(costs, x, y) = arrayElement(grid, x, y);
     }
     return findPath(costs, result, weight, startX, startY, goalX, goalY);
 }

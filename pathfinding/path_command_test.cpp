@@ -1,4 +1,5 @@
 #include "pathfinding/path_command.h"
+#include "pathfinding/planner_testlib.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@ using namespace tdl;
 
 namespace {
 
-using Cell = std::pair<int32_t, int32_t>;
-using Cells = std::vector<Cell>;
-
 // A grid array of the given sizes (second size 0: one-dimensional), values row by row.
 template <typename T>
 void fillGrid(ArrayValue<T>& grid, int32_t width, int32_t height, const std::vector<double>& v) {
@@ -22,11 +20,11 @@ void fillGrid(ArrayValue<T>& grid, int32_t width, int32_t height, const std::vec
     } else {
         dimIntArray(grid, width, height, 0, 0);
     }
-    for (size_t i = 0; i < v.size(); ++i) grid.data[i] = static_cast<T>(v[i]);
+    for (size_t i = 0; i < v.size(); ++i)
+        grid.data[i] = static_cast<T>(v[i]);
 }
 
-template <typename T>
-Cells rowsOf(const ArrayValue<T>& result) {
+template <typename T> Cells rowsOf(const ArrayValue<T>& result) {
     Cells rows;
     for (int32_t i = 0; i < result.dim0; ++i) {
         rows.push_back({static_cast<int32_t>(arrayElement(result, i, 0)),
@@ -55,19 +53,6 @@ const std::vector<double> DEAR_MIDDLE = {1, 1, 1, 1, 1, 1, 9, 9, 9, 1, 1, 1, 1, 
 const Cells AROUND = {{0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}};
 const Cells STRAIGHT = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
 
-PlannerSettings requestFor(const std::vector<double>& cells, int32_t width, int32_t height) {
-    PlannerSettings s{};
-    s.goalX = width - 1;
-    s.goalY = height - 1;
-    s.diagonalCostSqrt2 = 1;
-    s.hashBits = 8;
-    s.weight = 0.5f;
-    s.width = width;
-    s.height = height;
-    s.grid = cells.data();
-    return s;
-}
-
 } // namespace
 
 TEST(FindPath, WritesThePathFromStartToGoal) {
@@ -82,7 +67,13 @@ TEST(FindPath, WritesThePathFromStartToGoal) {
         {"two cells", 2, 1, {1, 1}, 0.5, {0, 0}, {1, 0}, {{0, 0}, {1, 0}}},
         {"backwards", 3, 1, {1, 1, 1}, 0.5, {2, 0}, {0, 0}, {{2, 0}, {1, 0}, {0, 0}}},
         {"wall on the start", 3, 1, {0, 1, 1}, 0.5, {0, 0}, {2, 0}, {{0, 0}, {1, 0}, {2, 0}}},
-        {"round a wall", 3, 3, {1, 1, 1, 0, 0, 1, 1, 1, 1}, 0.5, {0, 0}, {0, 2},
+        {"round a wall",
+         3,
+         3,
+         {1, 1, 1, 0, 0, 1, 1, 1, 1},
+         0.5,
+         {0, 0},
+         {0, 2},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
         {"uniform cost goes round dear cells", 5, 3, DEAR_MIDDLE, 0.0, {0, 1}, {4, 1}, AROUND},
         {"greedy goes straight through", 5, 3, DEAR_MIDDLE, 1.0, {0, 1}, {4, 1}, STRAIGHT},
@@ -103,11 +94,12 @@ TEST(FindPath, WritesThePathFromStartToGoal) {
 
 TEST(FindPath, WeightIsClampedAndNaNCountsAsOne) {
     DoubleArray grid;
-        fillGrid(grid, 5, 3, DEAR_MIDDLE);
+    fillGrid(grid, 5, 3, DEAR_MIDDLE);
     struct Case {
         double weight;
         const Cells* path;
-    } cases[] = {{-3.0, &AROUND}, {0.0, &AROUND}, {7.0, &STRAIGHT}, {1.0, &STRAIGHT},
+    } cases[] = {{-3.0, &AROUND},           {0.0, &AROUND},
+                 {7.0, &STRAIGHT},          {1.0, &STRAIGHT},
                  {std::nan(""), &STRAIGHT}, {-std::numeric_limits<double>::infinity(), &AROUND}};
     for (const Case& c : cases) {
         IntArray result;
@@ -146,13 +138,13 @@ TEST(FindPath, RejectedRequestsLeaveTheResultAlone) {
         IntArray result;
         prefill(result);
         const int32_t* data = result.data;
-        EXPECT_EQ(findPath(grid, result, 0.5, c.start.first, c.start.second, c.goal.first,
-                           c.goal.second),
-                  0);
+        EXPECT_EQ(
+            findPath(grid, result, 0.5, c.start.first, c.start.second, c.goal.first, c.goal.second),
+            0);
         expectPrefilled(result);
         EXPECT_EQ(result.data, data);
-        EXPECT_EQ(findPathIntGrid(intGrid, result, 0.5, c.start.first, c.start.second,
-                                  c.goal.first, c.goal.second),
+        EXPECT_EQ(findPathIntGrid(intGrid, result, 0.5, c.start.first, c.start.second, c.goal.first,
+                                  c.goal.second),
                   0);
         expectPrefilled(result);
 
@@ -195,7 +187,7 @@ TEST(FindPath, NoPathEmptiesTheResult) {
 
 TEST(FindPath, ResultTakesTheShapeOfThePath) {
     DoubleArray grid;
-        fillGrid(grid, 4, 1, {1, 1, 1, 1});
+    fillGrid(grid, 4, 1, {1, 1, 1, 1});
     IntArray result;
     dimIntArray(result, 4, 4, 4, 0);
     ASSERT_EQ(findPath(grid, result, 0.5, 3, 0, 1, 0), 3);
@@ -210,8 +202,10 @@ TEST(FindPath, ThreeDimensionalGridUsesItsFirstLayer) {
     dimDoubleArray(grid, 3, 2, 2, 0);
     // Layer 0: the middle column is wall; layer 1 (never read) would open it.
     const double layer0[] = {1, 0, 1, 1, 0, 1};
-    for (int i = 0; i < 6; ++i) grid.data[i] = layer0[i];
-    for (int i = 6; i < 12; ++i) grid.data[i] = 1;
+    for (int i = 0; i < 6; ++i)
+        grid.data[i] = layer0[i];
+    for (int i = 6; i < 12; ++i)
+        grid.data[i] = 1;
     IntArray result;
     EXPECT_EQ(findPath(grid, result, 0.5, 0, 0, 2, 0), 0);
     EXPECT_EQ(findPath(grid, result, 0.5, 0, 0, 0, 1), 2);
@@ -259,8 +253,9 @@ TEST(SetupPlanner, NormalisesCostsAgainstTheLargest) {
     const std::vector<double> cells = {2, 4, 0, -1, 1e-50, 3};
     const float expected[] = {1.5f, 2.0f, -1.0f, -1.0f, -1.0f, 1.75f};
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 6, 1)));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(planner.costs[i], expected[i]) << i;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 6, 1, {0, 0}, {5, 0})));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(planner.costs[i], expected[i]) << i;
     EXPECT_EQ(planner.pool.capacity, 6u);
     EXPECT_EQ(planner.open.capacity, 6u);
     EXPECT_EQ(planner.closed.bits, 8);
@@ -277,7 +272,7 @@ TEST(SetupPlanner, HonoursSizesAndClampsTheCopiedWeight) {
     } cases[] = {{5.0f, 1.0f}, {-2.0f, 0.0f}, {std::nanf(""), 1.0f}, {0.25f, 0.25f}};
     for (const Case& c : cases) {
         AStarPlanner planner;
-        PlannerSettings s = requestFor(cells, 4, 3);
+        PlannerSettings s = requestFor(cells, 4, 3, {0, 0}, {3, 2});
         s.weight = c.weight;
         s.poolSize = 5;
         s.openCapacity = 3;
@@ -306,7 +301,7 @@ TEST(SetupPlanner, RejectionsLeaveThePlannerUnchanged) {
         {"largest sizes", INT32_MAX, INT32_MAX, {0, 0}, {1, 1}},
     };
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 4, 3)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 4, 3, {0, 0}, {3, 2})));
     planner.resetSearch();
     planner.search();
     const float* costs = planner.costs;
@@ -314,11 +309,7 @@ TEST(SetupPlanner, RejectionsLeaveThePlannerUnchanged) {
     ASSERT_NE(pathEnd, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerSettings s = requestFor(cells, c.width, c.height);
-        s.startX = c.start.first;
-        s.startY = c.start.second;
-        s.goalX = c.goal.first;
-        s.goalY = c.goal.second;
+        const PlannerSettings s = requestFor(cells, c.width, c.height, c.start, c.goal);
         EXPECT_FALSE(setupPlanner(planner, s));
         EXPECT_EQ(planner.costs, costs);
         EXPECT_EQ(planner.pathEnd, pathEnd);
@@ -332,11 +323,12 @@ TEST(SetupPlanner, NoPositiveCellKeepsTheNewTable) {
     const std::vector<double> good(4, 1.0);
     const std::vector<double> walls = {0, -2, 0, 0};
     AStarPlanner planner;
-    ASSERT_TRUE(setupPlanner(planner, requestFor(good, 2, 2)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(good, 2, 2, {0, 0}, {1, 1})));
     planner.searchCalls = 3;
-    EXPECT_FALSE(setupPlanner(planner, requestFor(walls, 2, 2)));
+    EXPECT_FALSE(setupPlanner(planner, requestFor(walls, 2, 2, {0, 0}, {1, 1})));
     ASSERT_NE(planner.costs, nullptr);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(planner.costs[i], -1.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(planner.costs[i], -1.0f);
     // The old table went, and with it the old request.
     EXPECT_EQ(planner.searchCalls, 0);
     EXPECT_EQ(planner.settings.width, 0);
@@ -349,7 +341,7 @@ TEST(SetupPlanner, FreeingTheGridClearsTheRequest) {
     freePlannerGrid(planner); // no table: nothing changes
     EXPECT_EQ(planner.searchCalls, 5);
 
-    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 2, 2)));
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 2, 2, {0, 0}, {1, 1})));
     planner.resetSearch();
     planner.search();
     EXPECT_EQ(getPathCost(planner), 4.0f);

@@ -10,7 +10,8 @@ namespace {
 
 void deletePoolNodes(NodeFactory& pool) {
     if (pool.nodes != nullptr) {
-        for (uint32_t i = pool.capacity; i > 0; --i) delete pool.nodes[i - 1];
+        for (uint32_t i = pool.capacity; i > 0; --i)
+            delete pool.nodes[i - 1];
     }
     delete[] pool.nodes;
     pool.nodes = nullptr;
@@ -19,7 +20,9 @@ void deletePoolNodes(NodeFactory& pool) {
 
 } // namespace
 
-NodeFactory::~NodeFactory() { deletePoolNodes(*this); }
+NodeFactory::~NodeFactory() {
+    deletePoolNodes(*this);
+}
 
 bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     if (count == 0) return false;
@@ -30,7 +33,8 @@ bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         nodes[i] = new (std::nothrow) Node();
         if (nodes[i] == nullptr) {
-            while (i > 0) delete nodes[--i];
+            while (i > 0)
+                delete nodes[--i];
             delete[] nodes;
             return false;
         }
@@ -67,7 +71,8 @@ void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
         table.bits = 0;
         return;
     }
-    for (uint32_t b = 0; b < count; ++b) table.buckets[b] = other.buckets[b];
+    for (uint32_t b = 0; b < count; ++b)
+        table.buckets[b] = other.buckets[b];
 }
 
 } // namespace
@@ -85,7 +90,9 @@ NodeHashTable& NodeHashTable::operator=(const NodeHashTable& other) {
     return *this;
 }
 
-NodeHashTable::~NodeHashTable() { delete[] buckets; }
+NodeHashTable::~NodeHashTable() {
+    delete[] buckets;
+}
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
@@ -127,13 +134,15 @@ void releaseHashNodes(NodeHashTable& table, NodeFactory& pool) {
 uint32_t countHashNodes(const NodeHashTable& table) {
     uint32_t count = 0;
     for (uint32_t b = 0; b < bucketCount(table); ++b) {
-        for (Node* n = table.buckets[b]; n != nullptr; n = n->nextInBucket) ++count;
+        for (Node* n = table.buckets[b]; n != nullptr; n = n->nextInBucket)
+            ++count;
     }
     return count;
 }
 
 void clearHashBuckets(NodeHashTable& table) {
-    for (uint32_t b = 0; b < bucketCount(table); ++b) table.buckets[b] = nullptr;
+    for (uint32_t b = 0; b < bucketCount(table); ++b)
+        table.buckets[b] = nullptr;
 }
 
 void freeHashBuckets(NodeHashTable& table) {
@@ -156,7 +165,8 @@ Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y) {
     if (cursor.table == nullptr || cursor.table->buckets == nullptr) return nullptr;
     cursor.bucket = hashCellIndex(*cursor.table, x, y);
     Node** link = &cursor.table->buckets[cursor.bucket];
-    while (*link != nullptr && ((*link)->x != x || (*link)->y != y)) link = &(*link)->nextInBucket;
+    while (*link != nullptr && ((*link)->x != x || (*link)->y != y))
+        link = &(*link)->nextInBucket;
     cursor.link = link;
     cursor.node = *link;
     return cursor.node;
@@ -190,7 +200,9 @@ Node* seekBucketFrom(HashCursor& cursor, uint32_t from) {
 
 } // namespace
 
-Node* firstHashNode(HashCursor& cursor) { return seekBucketFrom(cursor, 0); }
+Node* firstHashNode(HashCursor& cursor) {
+    return seekBucketFrom(cursor, 0);
+}
 
 Node* nextHashNode(HashCursor& cursor) {
     Node* node = cursor.node;

@@ -11,10 +11,10 @@ namespace tdl {
 
 // One search node per grid cell reached.
 struct Node {
-    Node* parent;      // the node this cell was reached from; null for the start
-    int32_t x, y;      // the cell
-    float f;           // ordering value in the open list
-    float g;           // cost of the best known path from the start to this cell
+    Node* parent;       // the node this cell was reached from; null for the start
+    int32_t x, y;       // the cell
+    float f;            // ordering value in the open list
+    float g;            // cost of the best known path from the start to this cell
     Node* nextInBucket; // next node of the same closed-set bucket chain
 };
 
@@ -113,14 +113,13 @@ Node* removeAndNextHashNode(HashCursor& cursor);
 // forward around the ring to `end`; head == end is empty when `empty` is set, else full.
 // Position i lies at index (head + i) mod capacity. Inserting or erasing elsewhere than at
 // the two ends rebuilds the ring in order through `scratch`, straight from index 0.
-template <typename T>
-class FixedDeque {
+template <typename T> class FixedDeque {
   public:
     T* items = nullptr;   // capacity entries, owned
     T* scratch = nullptr; // capacity entries for rebuilding, owned
     uint32_t capacity = 0;
-    uint32_t head = 0;    // index of the first element
-    uint32_t end = 0;     // index one past the last element, 0 after the last index
+    uint32_t head = 0; // index of the first element
+    uint32_t end = 0;  // index one past the last element, 0 after the last index
     uint8_t empty = 1;
 
     explicit FixedDeque(uint32_t initialCapacity = 0) { allocate(initialCapacity); }
@@ -152,66 +151,56 @@ class FixedDeque {
     }
 };
 
-template <typename T>
-uint32_t dequeSize(const FixedDeque<T>& deque) {
+template <typename T> uint32_t dequeSize(const FixedDeque<T>& deque) {
     if (deque.empty) return 0;
     if (deque.head < deque.end) return deque.end - deque.head;
     return deque.capacity + deque.end - deque.head;
 }
 
-template <typename T>
-bool dequeIsEmpty(const FixedDeque<T>& deque) {
+template <typename T> bool dequeIsEmpty(const FixedDeque<T>& deque) {
     return deque.empty != 0;
 }
 
 // A deque without storage counts as full, so nothing is ever stored into it.
-template <typename T>
-bool dequeIsFull(const FixedDeque<T>& deque) {
+template <typename T> bool dequeIsFull(const FixedDeque<T>& deque) {
     return deque.capacity == 0 || (!deque.empty && deque.head == deque.end);
 }
 
 // Frees the arrays and starts over empty with the new capacity. False (capacity 0) when the
 // memory cannot be had.
-template <typename T>
-bool reserveFixedDeque(FixedDeque<T>& deque, uint32_t capacity) {
+template <typename T> bool reserveFixedDeque(FixedDeque<T>& deque, uint32_t capacity) {
     deque.release();
     return deque.allocate(capacity);
 }
 
-template <typename T>
-void clearFixedDeque(FixedDeque<T>& deque) {
+template <typename T> void clearFixedDeque(FixedDeque<T>& deque) {
     deque.head = 0;
     deque.end = 0;
     deque.empty = 1;
 }
 
 // Index in `items` of position i (callers keep i within the size, or i == size).
-template <typename T>
-uint32_t dequeIndexOf(const FixedDeque<T>& deque, uint32_t i) {
+template <typename T> uint32_t dequeIndexOf(const FixedDeque<T>& deque, uint32_t i) {
     return static_cast<uint32_t>((static_cast<uint64_t>(deque.head) + i) % deque.capacity);
 }
 
-template <typename T>
-uint32_t dequeLastIndex(const FixedDeque<T>& deque) {
+template <typename T> uint32_t dequeLastIndex(const FixedDeque<T>& deque) {
     return (deque.end > 0 ? deque.end : deque.capacity) - 1;
 }
 
 // The last element; callers test for emptiness first (an empty deque gives T{}).
-template <typename T>
-T dequeBack(const FixedDeque<T>& deque) {
+template <typename T> T dequeBack(const FixedDeque<T>& deque) {
     if (deque.empty) return T{};
     return deque.items[dequeLastIndex(deque)];
 }
 
 // The element at position i; T{} for a position not below the size.
-template <typename T>
-T dequeAt(const FixedDeque<T>& deque, uint32_t i) {
+template <typename T> T dequeAt(const FixedDeque<T>& deque, uint32_t i) {
     if (i >= dequeSize(deque)) return T{};
     return deque.items[dequeIndexOf(deque, i)];
 }
 
-template <typename T>
-bool dequePushBack(FixedDeque<T>& deque, T element) {
+template <typename T> bool dequePushBack(FixedDeque<T>& deque, T element) {
     if (dequeIsFull(deque)) return false;
     deque.items[deque.end] = element;
     deque.end = deque.end + 1 == deque.capacity ? 0 : deque.end + 1;
@@ -219,8 +208,7 @@ bool dequePushBack(FixedDeque<T>& deque, T element) {
     return true;
 }
 
-template <typename T>
-bool dequePushFront(FixedDeque<T>& deque, T element) {
+template <typename T> bool dequePushFront(FixedDeque<T>& deque, T element) {
     if (dequeIsFull(deque)) return false;
     deque.head = deque.head == 0 ? deque.capacity - 1 : deque.head - 1;
     deque.items[deque.head] = element;
@@ -228,16 +216,14 @@ bool dequePushFront(FixedDeque<T>& deque, T element) {
     return true;
 }
 
-template <typename T>
-bool dequePopBack(FixedDeque<T>& deque) {
+template <typename T> bool dequePopBack(FixedDeque<T>& deque) {
     if (deque.empty) return false;
     deque.end = deque.end == 0 ? deque.capacity - 1 : deque.end - 1;
     if (deque.end == deque.head) deque.empty = 1;
     return true;
 }
 
-template <typename T>
-bool dequePopFront(FixedDeque<T>& deque) {
+template <typename T> bool dequePopFront(FixedDeque<T>& deque) {
     if (deque.empty) return false;
     deque.head = deque.head + 1 == deque.capacity ? 0 : deque.head + 1;
     if (deque.head == deque.end) deque.empty = 1;
@@ -246,8 +232,7 @@ bool dequePopFront(FixedDeque<T>& deque) {
 
 // Inserts so that the element ends up at position i (0..size). At the back or the front
 // this is a push; elsewhere the ring is rebuilt in order. False when full or i > size.
-template <typename T>
-bool dequeInsertAt(FixedDeque<T>& deque, uint32_t i, T element) {
+template <typename T> bool dequeInsertAt(FixedDeque<T>& deque, uint32_t i, T element) {
     const uint32_t size = dequeSize(deque);
     // Checked before any index is formed: a position past the size could otherwise wrap
     // onto the index of the back or the front.
@@ -256,9 +241,11 @@ bool dequeInsertAt(FixedDeque<T>& deque, uint32_t i, T element) {
     if (q == deque.end) return dequePushBack(deque, element);
     if (q == deque.head) return dequePushFront(deque, element);
     uint32_t n = 0;
-    for (uint32_t p = 0; p < i; ++p) deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
+    for (uint32_t p = 0; p < i; ++p)
+        deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
     deque.scratch[n++] = element;
-    for (uint32_t p = i; p < size; ++p) deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
+    for (uint32_t p = i; p < size; ++p)
+        deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
     T* swap = deque.items;
     deque.items = deque.scratch;
     deque.scratch = swap;
@@ -270,8 +257,7 @@ bool dequeInsertAt(FixedDeque<T>& deque, uint32_t i, T element) {
 
 // Removes the element at position i (0..size - 1). At the back or the front this is a pop;
 // elsewhere the ring is rebuilt in order without it. False when empty or i >= size.
-template <typename T>
-bool dequeEraseAt(FixedDeque<T>& deque, uint32_t i) {
+template <typename T> bool dequeEraseAt(FixedDeque<T>& deque, uint32_t i) {
     const uint32_t size = dequeSize(deque);
     if (deque.empty || i >= size) return false;
     const uint32_t q = dequeIndexOf(deque, i);

@@ -15,14 +15,16 @@ namespace {
 struct Letters {
     Node nodes[26]{};
     Letters() {
-        for (int i = 0; i < 26; ++i) nodes[i].x = 'a' + i;
+        for (int i = 0; i < 26; ++i)
+            nodes[i].x = 'a' + i;
     }
     Node* operator[](char c) { return &nodes[c - 'a']; }
 };
 
 std::string contents(const FixedDeque<Node*>& deque) {
     std::string s;
-    for (uint32_t i = 0; i < dequeSize(deque); ++i) s += static_cast<char>(dequeAt(deque, i)->x);
+    for (uint32_t i = 0; i < dequeSize(deque); ++i)
+        s += static_cast<char>(dequeAt(deque, i)->x);
     return s;
 }
 
@@ -42,15 +44,18 @@ TEST(NodeFactory, HandsOutInOrderUntilExhaustedAndTakesBackByCount) {
     EXPECT_EQ(takePoolNode(pool), nullptr); // never reserved
     ASSERT_TRUE(reserveNodePool(pool, 4));
     std::vector<Node*> taken;
-    for (int i = 0; i < 4; ++i) taken.push_back(takePoolNode(pool));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(taken[i], pool.nodes[i]);
+    for (int i = 0; i < 4; ++i)
+        taken.push_back(takePoolNode(pool));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(taken[i], pool.nodes[i]);
     EXPECT_EQ(takePoolNode(pool), nullptr);
     EXPECT_EQ(pool.used, 4u);
 
     // A release names no node: the last one handed out comes back next.
     releasePoolNode(pool);
     EXPECT_EQ(takePoolNode(pool), taken[3]);
-    for (int i = 0; i < 6; ++i) releasePoolNode(pool);
+    for (int i = 0; i < 6; ++i)
+        releasePoolNode(pool);
     EXPECT_EQ(pool.used, 0u); // never below 0
     EXPECT_EQ(takePoolNode(pool), taken[0]);
 }
@@ -79,15 +84,16 @@ TEST(NodeHashTable, ResizeRoundsBitsToAnEvenValueOfAtMost24) {
     struct Case {
         uint32_t asked;
         int32_t bits;
-    } cases[] = {{8, 8}, {9, 8}, {30, 24}, {0, 0}, {1, 0},
-                 {0xFFFFFFFFu, 24}}; // a negative request as the table sees it
+    } cases[] = {{8, 8}, {9, 8}, {30, 24},
+                 {0, 0}, {1, 0}, {0xFFFFFFFFu, 24}}; // a negative request as the table sees it
     for (const Case& c : cases) {
         NodeHashTable table;
         EXPECT_EQ(resizeNodeHashTable(table, c.asked), c.bits) << c.asked;
         EXPECT_EQ(table.bits, c.bits);
         // Every bucket the cell index can name exists and starts empty.
         const int32_t buckets = 1 << c.bits;
-        for (int32_t b = 0; b < buckets; b += buckets / 4 + 1) EXPECT_EQ(table.buckets[b], nullptr);
+        for (int32_t b = 0; b < buckets; b += buckets / 4 + 1)
+            EXPECT_EQ(table.buckets[b], nullptr);
         EXPECT_EQ(table.buckets[buckets - 1], nullptr);
         const int32_t top = hashCellIndex(table, 0x7FFFFFFF, 0x7FFFFFFF);
         EXPECT_EQ(top, buckets - 1);
@@ -99,9 +105,17 @@ TEST(NodeHashTable, CellIndexTilesTheGrid) {
         uint32_t bits;
         int32_t x, y, bucket;
     } cases[] = {
-        {8, 3, 5, 83},  {8, 19, 21, 83}, {8, 0, 0, 0},  {8, 15, 15, 255},
-        {8, 16, 0, 0},  {8, 0, 16, 0},   {8, 1, 1, 17}, {2, 1, 1, 3},
-        {2, 2, 3, 2},   {0, 7, 9, 0},    {24, 4095, 1, 4095 + 4096},
+        {8, 3, 5, 83},
+        {8, 19, 21, 83},
+        {8, 0, 0, 0},
+        {8, 15, 15, 255},
+        {8, 16, 0, 0},
+        {8, 0, 16, 0},
+        {8, 1, 1, 17},
+        {2, 1, 1, 3},
+        {2, 2, 3, 2},
+        {0, 7, 9, 0},
+        {24, 4095, 1, 4095 + 4096},
     };
     for (const Case& c : cases) {
         NodeHashTable table;
@@ -129,7 +143,8 @@ TEST(NodeHashTable, CollidingCellsChainAndUnlinkAnywhere) {
     resizeNodeHashTable(table, 8);
     Node a = cellNode(3, 5), b = cellNode(19, 21), c = cellNode(35, 5), d = cellNode(3, 21);
     Node other = cellNode(4, 5);
-    for (Node* n : {&a, &b, &c, &d, &other}) ASSERT_TRUE(insertHashNode(table, n));
+    for (Node* n : {&a, &b, &c, &d, &other})
+        ASSERT_TRUE(insertHashNode(table, n));
     EXPECT_EQ(table.buckets[83], &d); // the newest heads the chain: d, c, b, a
 
     HashCursor cursor;
@@ -171,7 +186,8 @@ TEST(NodeHashTable, ReleaseGivesOnePoolNodePerChainedNode) {
     releaseHashNodes(table, pool);
     EXPECT_EQ(pool.used, 1u);
     EXPECT_EQ(countHashNodes(table), 0u);
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(table.buckets[b], nullptr);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(table.buckets[b], nullptr);
 }
 
 TEST(NodeHashTable, ResizeDropsTheChainsAndClearKeepsThePool) {
@@ -191,12 +207,14 @@ TEST(NodeHashTable, WalkVisitsEveryNodeOnceInBucketOrder) {
     NodeHashTable table;
     resizeNodeHashTable(table, 2); // 4 buckets over 2 x 2 tiles
     Node n[5] = {cellNode(0, 0), cellNode(2, 0), cellNode(1, 1), cellNode(0, 2), cellNode(1, 0)};
-    for (Node& node : n) insertHashNode(table, &node);
+    for (Node& node : n)
+        insertHashNode(table, &node);
     // Buckets: 0 holds (0,2), (2,0), (0,0) newest first; 1 holds (1,0); 3 holds (1,1).
     const Node* expected[] = {&n[3], &n[1], &n[0], &n[4], &n[2]};
     HashCursor cursor(table);
     std::vector<const Node*> seen;
-    for (Node* node = firstHashNode(cursor); node; node = nextHashNode(cursor)) seen.push_back(node);
+    for (Node* node = firstHashNode(cursor); node; node = nextHashNode(cursor))
+        seen.push_back(node);
     EXPECT_EQ(seen, std::vector<const Node*>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(nextHashNode(cursor), nullptr);
 
@@ -211,7 +229,8 @@ TEST(NodeHashTable, RemoveAndNextTakesChosenNodesOutWhileWalking) {
     resizeNodeHashTable(table, 2);
     Node n[6] = {cellNode(0, 0), cellNode(2, 0), cellNode(0, 2),
                  cellNode(1, 0), cellNode(3, 0), cellNode(1, 1)};
-    for (Node& node : n) insertHashNode(table, &node);
+    for (Node& node : n)
+        insertHashNode(table, &node);
     // Walk order: (0,2) (2,0) (0,0) | (3,0) (1,0) | (1,1). Keeping (0,2) and (1,0) removes
     // a chain's middle and tail after a kept head, a head before a kept node, and a lone node.
     auto removes = [&](const Node* node) { return node != &n[2] && node != &n[3]; };
@@ -291,7 +310,8 @@ TEST(FixedDeque, PushesFillTheRingFromBothEnds) {
     FixedDeque<Node*> deque(4);
     EXPECT_TRUE(dequeIsEmpty(deque));
     EXPECT_EQ(dequeBack(deque), nullptr);
-    for (char c : std::string("abc")) ASSERT_TRUE(dequePushBack(deque, l[c]));
+    for (char c : std::string("abc"))
+        ASSERT_TRUE(dequePushBack(deque, l[c]));
     ASSERT_TRUE(dequePushFront(deque, l['d']));
     EXPECT_EQ(contents(deque), "dabc");
     EXPECT_EQ(deque.head, 3u);
@@ -310,7 +330,8 @@ TEST(FixedDeque, PopsEmptyTheRingAndWrapAround) {
     FixedDeque<Node*> deque(3);
     EXPECT_FALSE(dequePopBack(deque));
     EXPECT_FALSE(dequePopFront(deque));
-    for (char c : std::string("abc")) dequePushBack(deque, l[c]);
+    for (char c : std::string("abc"))
+        dequePushBack(deque, l[c]);
     EXPECT_TRUE(dequePopFront(deque));
     EXPECT_TRUE(dequePushBack(deque, l['d'])); // end wraps to index 0 then 1
     EXPECT_EQ(contents(deque), "bcd");
@@ -330,7 +351,8 @@ TEST(FixedDeque, PopsEmptyTheRingAndWrapAround) {
 TEST(FixedDeque, EraseAtTheEndsPopsAndInsideRebuilds) {
     Letters l;
     auto dabc = [&](FixedDeque<Node*>& deque) {
-        for (char c : std::string("abc")) dequePushBack(deque, l[c]);
+        for (char c : std::string("abc"))
+            dequePushBack(deque, l[c]);
         dequePushFront(deque, l['d']);
     };
     FixedDeque<Node*> deque(4);
@@ -358,7 +380,8 @@ TEST(FixedDeque, EraseAtTheEndsPopsAndInsideRebuilds) {
 TEST(FixedDeque, InsertAtPlacesTheElementAtThatPosition) {
     Letters l;
     FixedDeque<Node*> deque(5);
-    for (char c : std::string("abc")) dequePushBack(deque, l[c]);
+    for (char c : std::string("abc"))
+        dequePushBack(deque, l[c]);
     ASSERT_TRUE(dequeInsertAt(deque, 2, l['x']));
     EXPECT_EQ(contents(deque), "abxc");
     EXPECT_EQ(deque.head, 0u);
@@ -380,10 +403,12 @@ TEST(FixedDeque, InsertAtPlacesTheElementAtThatPosition) {
 TEST(FixedDeque, RebuildUnrollsAWrappedRing) {
     Letters l;
     FixedDeque<Node*> deque(5);
-    for (char c : std::string("abc")) dequePushBack(deque, l[c]);
+    for (char c : std::string("abc"))
+        dequePushBack(deque, l[c]);
     dequePopFront(deque);
     dequePopFront(deque);
-    for (char c : std::string("def")) dequePushBack(deque, l[c]);
+    for (char c : std::string("def"))
+        dequePushBack(deque, l[c]);
     ASSERT_EQ(deque.head, 2u);
     ASSERT_EQ(deque.end, 1u);
     ASSERT_TRUE(dequeInsertAt(deque, 2, l['x']));
@@ -467,7 +492,8 @@ TEST(FixedDeque, MatchesAReferenceDequeUnderRandomOperations) {
         }
         ASSERT_EQ(dequeSize(deque), model.size());
         ASSERT_EQ(dequeIsEmpty(deque), model.empty());
-        for (uint32_t i = 0; i < model.size(); ++i) ASSERT_EQ(dequeAt(deque, i), model[i]);
+        for (uint32_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(dequeAt(deque, i), model[i]);
         if (!model.empty()) {
             ASSERT_EQ(dequeBack(deque), model.back());
         }
