@@ -7,6 +7,7 @@
 #include "graphics/fonts.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 
@@ -14,8 +15,13 @@ void createEngine3D(OpenGLLumora&) {}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
-void createArchiveSlots() {}
-void aimArchiveSlotsAtProgramFile(const char*) {}
+void createArchiveSlots() {
+    movieArchiveSlot = newArchiveSlot();
+    mediaArchiveSlot = newArchiveSlot();
+}
+void aimArchiveSlotsAtProgramFile(const char* programPath) {
+    resetArchiveSlots(programPath, programPath);
+}
 
 void installStartupFont(OpenGLLumora& g) { installBuiltInFont(g, 0); }
 
@@ -64,6 +70,11 @@ void stopMusicForShutdown() {}
 void releaseSocketLayerForShutdown() {}
 void destroySoundObjects() {}
 void destroyEngine3D() {}
-void destroyArchiveSlots() {}
+void destroyArchiveSlots() {
+    deleteArchiveSlot(movieArchiveSlot);
+    movieArchiveSlot = nullptr;
+    deleteArchiveSlot(mediaArchiveSlot);
+    mediaArchiveSlot = nullptr;
+}
 
 } // namespace tdl

@@ -44,6 +44,21 @@ PlatformFile openFileForAppending(const char* path, bool followLinks);
 // the create fails.
 PlatformFile createFileReplacing(const char* path);
 
+// Creates a new file at exactly path ('\' turned into '/', no ASCII-case matching) open for
+// reading and writing: exclusive (fails when anything, a link included, is at path), never
+// following links, mode 0600 in the temporary folder and 0644 elsewhere, locked like every
+// open. For files whose names come from outside data.
+PlatformFile createFileExclusive(const char* path);
+
+// Removes what is at exactly path (no ASCII-case matching): a folder as an empty folder,
+// anything else, a link included, as a file (the link, never its target). False when
+// nothing was removed.
+bool removeFileOrEmptyFolder(const char* path);
+
+// True when path (by the path rules above, ASCII-case matching included) names an existing
+// file that is not a folder; links are followed.
+bool isExistingFile(const char* path);
+
 // Reads up to n bytes at the file position; returns the count read (less than n only at
 // the end of the file) or -1 on failure. A negative n fails.
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n);
