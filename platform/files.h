@@ -44,10 +44,10 @@ PlatformFile openFileForAppending(const char* path, bool followLinks);
 // the create fails.
 PlatformFile createFileReplacing(const char* path);
 
-// Creates a new file at exactly path ('\' turned into '/', no ASCII-case matching) open for
-// reading and writing: exclusive (fails when anything, a link included, is at path), never
-// following links, mode 0600 in the temporary folder and 0644 elsewhere, locked like every
-// open. For files whose names come from outside data.
+// Creates a new file open for reading and writing, readable and writable by its owner only
+// (mode 0600), and only when nothing exists at path yet: an existing file, folder or link,
+// a dangling link included, makes it fail, so no file planted at the name is ever written
+// through (O_CREAT | O_EXCL | O_NOFOLLOW).
 PlatformFile createFileExclusive(const char* path);
 
 // Removes what is at exactly path (no ASCII-case matching): a folder as an empty folder,

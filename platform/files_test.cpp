@@ -156,32 +156,6 @@ TEST_F(FilesTest, CreateReplacesFilesEmptyFoldersAndLinksButNotFullFolders) {
     EXPECT_EQ(scratch.read("target"), "target");
 }
 
-TEST_F(FilesTest, ExclusiveCreateTakesOnlyAFreeExactName) {
-    fs::create_directory(root / "temp");
-    scratch.setTemporaryFolder(at("temp").c_str());
-    umask(022);
-    PlatformFile file = createFileExclusive(at("temp\\new").c_str());
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(writeToFile(file, "n", 1));
-    closeFile(file);
-    struct stat st;
-    ASSERT_EQ(stat(at("temp/new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    // Anything already at the name refuses it, a dangling link included; no case matching.
-    scratch.write("target", "target");
-    fs::create_symlink(root / "target", root / "link");
-    fs::create_symlink(root / "nowhere", root / "dangling");
-    for (const char* taken : {"temp/new", "link", "dangling"})
-        EXPECT_FALSE(createFileExclusive(at(taken).c_str())) << taken;
-    EXPECT_EQ(scratch.read("target"), "target");
-    EXPECT_FALSE(fs::exists(root / "nowhere"));
-    file = createFileExclusive(at("temp/NEW").c_str());
-    EXPECT_TRUE(file);
-    closeFile(file);
-    EXPECT_EQ(scratch.read("temp/new"), "n");
-}
-
 TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersAtTheExactName) {
     scratch.write("file", "x");
     scratch.write("target", "target");
@@ -264,6 +238,32 @@ TEST_F(FilesTest, FilesInTheTemporaryFolderAreCreatedPrivate) {
         ASSERT_EQ(stat(at(c.name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
     }
+}
+
+TEST_F(FilesTest, ExclusiveCreateMakesOnlyNewPrivateFiles) {
+    umask(022);
+    PlatformFile file = createFileExclusive(at("fresh").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "ab", 2));
+    closeFile(file);
+    struct stat st;
+    ASSERT_EQ(lstat(at("fresh").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "private outside the temporary folder too";
+
+    // Whatever is already at the name makes the create fail and stays as it was.
+    scratch.write("target", "target");
+    fs::create_symlink(root / "target", root / "link");
+    fs::create_symlink(root / "missing", root / "dangling");
+    fs::create_directory(root / "folder");
+    for (const char* name : {"fresh", "link", "dangling", "folder"}) {
+        EXPECT_FALSE(createFileExclusive(at(name).c_str())) << name;
+    }
+    EXPECT_EQ(scratch.read("fresh"), "ab");
+    EXPECT_EQ(scratch.read("target"), "target");
+    EXPECT_FALSE(fs::exists(root / "missing")) << "a dangling link's target is not created";
+    EXPECT_TRUE(fs::is_symlink(root / "link"));
+    EXPECT_TRUE(fs::is_directory(root / "folder"));
 }
 
 TEST(TemporaryFolder, AlwaysEndsWithASeparator) {
