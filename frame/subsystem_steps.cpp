@@ -11,6 +11,7 @@
 #include "runtime/dll_binding.h"
 #include "runtime/runtime_errors.h"
 #include "storage/error_log.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 
@@ -18,8 +19,13 @@ void createEngine3D(OpenGLLumora&) {}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
-void createArchiveSlots() {}
-void aimArchiveSlotsAtProgramFile(const char*) {}
+void createArchiveSlots() {
+    movieArchiveSlot = newArchiveSlot();
+    mediaArchiveSlot = newArchiveSlot();
+}
+void aimArchiveSlotsAtProgramFile(const char* programPath) {
+    resetArchiveSlots(programPath, programPath);
+}
 
 void installStartupFont(OpenGLLumora& g) { installBuiltInFont(g, 0); }
 
@@ -81,6 +87,11 @@ void releaseSocketLayerForShutdown() {
 }
 void destroySoundObjects() {}
 void destroyEngine3D() {}
-void destroyArchiveSlots() {}
+void destroyArchiveSlots() {
+    deleteArchiveSlot(movieArchiveSlot);
+    movieArchiveSlot = nullptr;
+    deleteArchiveSlot(mediaArchiveSlot);
+    mediaArchiveSlot = nullptr;
+}
 
 } // namespace tdl
