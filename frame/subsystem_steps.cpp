@@ -2,6 +2,7 @@
 // its step (see the header); the owning subsystem replaces the body.
 #include "frame/subsystem_steps.h"
 
+#include "audio/sound_device.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
@@ -33,7 +34,14 @@ void hideStartupWindow(OpenGLLumora&) {}
 // The pointer functions themselves are still to be registered and called by the pointer
 // input; the binding pass runs here, in its place in start-up.
 void bindPointerFunctions() { resolveAllDeclares(); }
-void createSoundObjects(WindowHandle) {}
+void createSoundObjects(WindowHandle window) {
+    soundDevice = new SoundDevice;
+    constructSoundDevice(*soundDevice);
+    soundSlots = new SoundSlot[SOUND_SLOT_COUNT];
+    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) constructSoundSlot(soundSlots[i]);
+    openSoundDevice(*soundDevice, window);
+    setSoundWindow(*soundDevice, graphicsEngine != nullptr ? graphicsEngine->window : nullptr);
+}
 
 void endShadowPass() {}
 void checkMusicLoopStep() {}
@@ -62,7 +70,18 @@ void resetViewportAndShaders(OpenGLLumora&) {
 
 void stopMusicForShutdown() {}
 void releaseSocketLayerForShutdown() {}
-void destroySoundObjects() {}
+void destroySoundObjects() {
+    if (soundSlots != nullptr) {
+        for (int32_t i = SOUND_SLOT_COUNT - 1; i >= 0; --i) destroySoundSlot(soundSlots[i]);
+        delete[] soundSlots;
+        soundSlots = nullptr;
+    }
+    if (soundDevice != nullptr) {
+        releaseSoundDevice(*soundDevice);
+        delete soundDevice;
+        soundDevice = nullptr;
+    }
+}
 void destroyEngine3D() {}
 void destroyArchiveSlots() {}
 
