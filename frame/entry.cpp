@@ -1,9 +1,10 @@
-// The program entry and the start-up-only entry.
+// The program entry, the start-up-only entry and the texture-backup host entry.
 #include "frame/entry.h"
 
 #include "frame/end_of_run.h"
 #include "frame/game_hooks.h"
 #include "frame/startup.h"
+#include "graphics/texture_backup.h"
 #include "platform/process.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
@@ -36,6 +37,11 @@ int initFrameOnlyEntry(ModuleInstance instance, void*, void*) {
     startEngine(instance, 1, getProgramNameRef());
     clearErrorState();
     return 1;
+}
+
+int32_t swapTextures(int32_t flag) {
+    if (graphicsEngine == nullptr) return 0;
+    return swapTexturesWithTempFile(*graphicsEngine, flag != 0 ? 1 : 0) != 0 ? 1 : 0;
 }
 
 } // namespace tdl

@@ -163,6 +163,20 @@ int openRetrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// The system path a create uses; a last component that matches nothing is kept as written.
+bool resolveForCreate(const char* path, std::string& resolved) {
+    std::string systemPath;
+    return toSystemPath(path, systemPath) && resolveIgnoringCase(systemPath, true, resolved);
+}
+
+// Creates the file only when nothing, not even a link, is at the path.
+PlatformFile createNew(const std::string& resolved, mode_t mode) {
+    int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = openRetrying(resolved.c_str(), flags, mode);
+    if (fd < 0) return PlatformFile{};
+    return lockOrClose(fd);
+}
+
 } // namespace
 
 PlatformFile openFileForReading(const char* path) {
@@ -192,14 +206,15 @@ PlatformFile openFileForAppending(const char* path, bool followLinks) {
 }
 
 PlatformFile createFileReplacing(const char* path) {
-    std::string systemPath, resolved;
-    if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, true, resolved))
-        return PlatformFile{};
-    if (!removeForCreate(resolved)) return PlatformFile{};
-    int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    int fd = openRetrying(resolved.c_str(), flags, creationMode(resolved));
-    if (fd < 0) return PlatformFile{};
-    return lockOrClose(fd);
+    std::string resolved;
+    if (!resolveForCreate(path, resolved) || !removeForCreate(resolved)) return PlatformFile{};
+    return createNew(resolved, creationMode(resolved));
+}
+
+PlatformFile createFileExclusive(const char* path) {
+    std::string resolved;
+    if (!resolveForCreate(path, resolved)) return PlatformFile{};
+    return createNew(resolved, 0600);
 }
 
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n) {

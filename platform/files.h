@@ -44,6 +44,12 @@ PlatformFile openFileForAppending(const char* path, bool followLinks);
 // the create fails.
 PlatformFile createFileReplacing(const char* path);
 
+// Creates a new file open for reading and writing, readable and writable by its owner only
+// (mode 0600), and only when nothing exists at path yet: an existing file, folder or link,
+// a dangling link included, makes it fail, so no file planted at the name is ever written
+// through (O_CREAT | O_EXCL | O_NOFOLLOW).
+PlatformFile createFileExclusive(const char* path);
+
 // Reads up to n bytes at the file position; returns the count read (less than n only at
 // the end of the file) or -1 on failure. A negative n fails.
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n);

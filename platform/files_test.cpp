@@ -206,6 +206,32 @@ TEST_F(FilesTest, FilesInTheTemporaryFolderAreCreatedPrivate) {
     }
 }
 
+TEST_F(FilesTest, ExclusiveCreateMakesOnlyNewPrivateFiles) {
+    umask(022);
+    PlatformFile file = createFileExclusive(at("fresh").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "ab", 2));
+    closeFile(file);
+    struct stat st;
+    ASSERT_EQ(lstat(at("fresh").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "private outside the temporary folder too";
+
+    // Whatever is already at the name makes the create fail and stays as it was.
+    scratch.write("target", "target");
+    fs::create_symlink(root / "target", root / "link");
+    fs::create_symlink(root / "missing", root / "dangling");
+    fs::create_directory(root / "folder");
+    for (const char* name : {"fresh", "link", "dangling", "folder"}) {
+        EXPECT_FALSE(createFileExclusive(at(name).c_str())) << name;
+    }
+    EXPECT_EQ(scratch.read("fresh"), "ab");
+    EXPECT_EQ(scratch.read("target"), "target");
+    EXPECT_FALSE(fs::exists(root / "missing")) << "a dangling link's target is not created";
+    EXPECT_TRUE(fs::is_symlink(root / "link"));
+    EXPECT_TRUE(fs::is_directory(root / "folder"));
+}
+
 TEST(TemporaryFolder, AlwaysEndsWithASeparator) {
     ScratchFolder scratch;
     struct Case {
