@@ -38,7 +38,7 @@ class SoundCommandsTest : public ::testing::Test {
         ASSERT_EQ(lastErrorCode, 0);
     }
     SoundDevice* device = nullptr;
-    MemoryWav wav{riffFile({pcmFormat(1, 22050, 16), dataChunk(Bytes(400, 1))})};
+    MemoryFile wav{riffFile({pcmFormat(1, 22050, 16), dataChunk(Bytes(400, 1))})};
 };
 
 TEST_F(SoundCommandsTest, FindFreeSlotSearchesDownFromTheTop) {
@@ -77,7 +77,7 @@ TEST_F(SoundCommandsTest, LoadReportsRangeAndFileErrors) {
     EXPECT_EQ(soundSlots[4095].voiceCount, 2);
     EXPECT_EQ(soundSlots[3].voiceCount, 0);
 
-    MemoryWav broken(riffFile({pcmFormat(1, 22050, 16)}));
+    MemoryFile broken(riffFile({pcmFormat(1, 22050, 16)}));
     loadSoundCommand(StringValue(broken.name()), 4095, 2);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(soundSlots[4095].voiceCount, 0) << "a failed load leaves the slot empty";

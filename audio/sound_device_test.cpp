@@ -37,7 +37,7 @@ class SlotTest : public ::testing::Test {
         destroySoundMixer(device.device);
     }
     bool load(const Bytes& file, int32_t voices = 1) {
-        MemoryWav wav(file);
+        MemoryFile wav(file);
         return loadSound(slot, &device, wav.name(), voices);
     }
     // Mixes output frames so that playing voices advance.
@@ -277,7 +277,7 @@ TEST_F(SlotTest, AnEmptyDuplicateIsSkippedNotFollowed) {
 }
 
 TEST_F(SlotTest, WithoutADeviceNothingLoadsPlaysOrStops) {
-    MemoryWav wav(simpleWav());
+    MemoryFile wav(simpleWav());
     SoundDevice silent;
     constructSoundDevice(silent);
     EXPECT_FALSE(loadSound(slot, &silent, wav.name(), 2));
@@ -306,7 +306,7 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
     EXPECT_EQ(slot.voices[0]->format.channels, 2);
     EXPECT_EQ(slot.voices[0]->format.bytesPerSecond, 32000u);
 
-    MemoryWav source(Bytes{9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
+    MemoryFile source(Bytes{9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
     FileReader reader{};
     ASSERT_TRUE(fileReaderOpen(reader, source.name()));
     ASSERT_EQ(fillSoundVoice(slot, reader, 8, 2), 1);
@@ -376,7 +376,7 @@ TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
     ASSERT_NE(soundSlots, nullptr);
     EXPECT_NE(soundDevice->device, nullptr);
     for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
-    MemoryWav wav(simpleWav());
+    MemoryFile wav(simpleWav());
     ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.name(), 4));
     destroySoundObjects();
     EXPECT_EQ(soundDevice, nullptr);
@@ -399,7 +399,7 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     // A recognisable run of samples, panned fully right: the left side stays silent.
     std::vector<int16_t> ramp(300);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(1000 + 7 * i);
-    MemoryWav wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
+    MemoryFile wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
     SoundSlot slot;
     constructSoundSlot(slot);
     ASSERT_TRUE(loadSound(slot, &device, wav.name(), 1));

@@ -1,7 +1,5 @@
-// WAV builders and memory-file blocks for the audio tests.
+// WAV builders for the audio tests.
 #include "audio/wav_testlib.h"
-
-#include "storage/memory_files.h"
 
 namespace tdl {
 
@@ -61,15 +59,5 @@ Bytes pcm16(const std::vector<int16_t>& samples) {
     for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
     return out;
 }
-
-MemoryWav::MemoryWav(const Bytes& content) : bytes_(content) {
-    bytes_.reserve(bytes_.size() + 1); // an empty block still has an address
-    registerMemoryBlock(bytes_.data(), bytes_.size());
-    char buffer[MEMORY_FILE_NAME_CAPACITY];
-    makeMemoryFileName(buffer, sizeof buffer, bytes_.data(), bytes_.size());
-    name_ = buffer;
-}
-
-MemoryWav::~MemoryWav() { releaseMemoryBlock(bytes_.data()); }
 
 } // namespace tdl

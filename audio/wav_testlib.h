@@ -1,6 +1,8 @@
-// Test helpers of the audio tests: WAV files built chunk by chunk (sizes may lie), and
-// registered memory blocks that stand in as memory-file names.
+// Test helpers of the audio tests: WAV files built chunk by chunk (sizes may lie); their
+// bytes load through memory-file names (storage/memory_file_testlib.h).
 #pragma once
+
+#include "storage/memory_file_testlib.h"
 
 #include <cstdint>
 #include <string>
@@ -28,19 +30,5 @@ Bytes riffFile(const std::vector<WavChunk>& chunks, const char* riff = "RIFF",
                const char* wave = "WAVE");
 // 16-bit little-endian samples as bytes.
 Bytes pcm16(const std::vector<int16_t>& samples);
-
-// A registered memory block holding bytes, and its memory-file name; released at the end.
-class MemoryWav {
-  public:
-    explicit MemoryWav(const Bytes& content);
-    ~MemoryWav();
-    MemoryWav(const MemoryWav&) = delete;
-    MemoryWav& operator=(const MemoryWav&) = delete;
-    const char* name() const { return name_.c_str(); }
-
-  private:
-    Bytes bytes_;
-    std::string name_;
-};
 
 } // namespace tdl
