@@ -34,11 +34,11 @@ class SoundCommandsTest : public ::testing::Test {
     }
     // Loads the test sound into a slot with the given voices through the command.
     void loadInto(uint32_t slot, int32_t voices) {
-        loadSoundCommand(StringValue(wav.name()), slot, voices);
+        loadSoundCommand(StringValue(wav.fileName()), slot, voices);
         ASSERT_EQ(lastErrorCode, 0);
     }
     SoundDevice* device = nullptr;
-    MemoryFile wav{riffFile({pcmFormat(1, 22050, 16), dataChunk(Bytes(400, 1))})};
+    MemoryWav wav{riffFile({pcmFormat(1, 22050, 16), dataChunk(Bytes(400, 1))})};
 };
 
 TEST_F(SoundCommandsTest, FindFreeSlotSearchesDownFromTheTop) {
@@ -63,11 +63,11 @@ TEST_F(SoundCommandsTest, LoadReportsRangeAndFileErrors) {
         uint32_t slot;
         int32_t error;
     } cases[] = {
-        {"slot -1", wav.name(), static_cast<uint32_t>(-1), ERR_OUT_OF_MEMORY},
-        {"slot 4096", wav.name(), 4096, ERR_OUT_OF_MEMORY},
+        {"slot -1", wav.fileName(), static_cast<uint32_t>(-1), ERR_OUT_OF_MEMORY},
+        {"slot 4096", wav.fileName(), 4096, ERR_OUT_OF_MEMORY},
         {"missing file", "no/such/sound.wav", 3, ERR_NO_SUCH_FILE},
         {"empty name", "", 3, ERR_NO_SUCH_FILE},
-        {"good", wav.name(), 4095, 0},
+        {"good", wav.fileName(), 4095, 0},
     };
     for (const Case& c : cases) {
         lastErrorCode = 99;
@@ -77,8 +77,8 @@ TEST_F(SoundCommandsTest, LoadReportsRangeAndFileErrors) {
     EXPECT_EQ(soundSlots[4095].voiceCount, 2);
     EXPECT_EQ(soundSlots[3].voiceCount, 0);
 
-    MemoryFile broken(riffFile({pcmFormat(1, 22050, 16)}));
-    loadSoundCommand(StringValue(broken.name()), 4095, 2);
+    MemoryWav broken(riffFile({pcmFormat(1, 22050, 16)}));
+    loadSoundCommand(StringValue(broken.fileName()), 4095, 2);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(soundSlots[4095].voiceCount, 0) << "a failed load leaves the slot empty";
 }
@@ -153,7 +153,7 @@ TEST_F(SoundCommandsTest, StopAllStopsEverySlot) {
 TEST_F(SoundCommandsTest, WithoutASoundDeviceLoadsFailAndPlaysGiveMinusOne) {
     destroySoundMixer(device->device);
     device->device = nullptr;
-    loadSoundCommand(StringValue(wav.name()), 3, 1);
+    loadSoundCommand(StringValue(wav.fileName()), 3, 1);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(playSoundCommand(3, 0, 1), -1);
     EXPECT_EQ(isChannelPlaying(3 * 256), 0);

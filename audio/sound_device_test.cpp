@@ -37,8 +37,8 @@ class SlotTest : public ::testing::Test {
         destroySoundMixer(device.device);
     }
     bool load(const Bytes& file, int32_t voices = 1) {
-        MemoryFile wav(file);
-        return loadSound(slot, &device, wav.name(), voices);
+        MemoryWav wav(file);
+        return loadSound(slot, &device, wav.fileName(), voices);
     }
     // Mixes output frames so that playing voices advance.
     void advance(int32_t frames) {
@@ -277,11 +277,11 @@ TEST_F(SlotTest, AnEmptyDuplicateIsSkippedNotFollowed) {
 }
 
 TEST_F(SlotTest, WithoutADeviceNothingLoadsPlaysOrStops) {
-    MemoryFile wav(simpleWav());
+    MemoryWav wav(simpleWav());
     SoundDevice silent;
     constructSoundDevice(silent);
-    EXPECT_FALSE(loadSound(slot, &silent, wav.name(), 2));
-    EXPECT_FALSE(loadSound(slot, nullptr, wav.name(), 2));
+    EXPECT_FALSE(loadSound(slot, &silent, wav.fileName(), 2));
+    EXPECT_FALSE(loadSound(slot, nullptr, wav.fileName(), 2));
     EXPECT_EQ(slot.voiceCount, 0);
     EXPECT_EQ(slot.fileName, nullptr);
     EXPECT_EQ(playSound(slot, 0, 100, 0), -1);
@@ -306,9 +306,9 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
     EXPECT_EQ(slot.voices[0]->format.channels, 2);
     EXPECT_EQ(slot.voices[0]->format.bytesPerSecond, 32000u);
 
-    MemoryFile source(Bytes{9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
+    MemoryWav source(Bytes{9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
     FileReader reader{};
-    ASSERT_TRUE(fileReaderOpen(reader, source.name()));
+    ASSERT_TRUE(fileReaderOpen(reader, source.fileName()));
     ASSERT_EQ(fillSoundVoice(slot, reader, 8, 2), 1);
     EXPECT_EQ(Bytes(slot.voices[0]->samples->bytes, slot.voices[0]->samples->bytes + 8),
               (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -376,8 +376,8 @@ TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
     ASSERT_NE(soundSlots, nullptr);
     EXPECT_NE(soundDevice->device, nullptr);
     for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
-    MemoryFile wav(simpleWav());
-    ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.name(), 4));
+    MemoryWav wav(simpleWav());
+    ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.fileName(), 4));
     destroySoundObjects();
     EXPECT_EQ(soundDevice, nullptr);
     EXPECT_EQ(soundSlots, nullptr);
@@ -399,10 +399,10 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     // A recognisable run of samples, panned fully right: the left side stays silent.
     std::vector<int16_t> ramp(300);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(1000 + 7 * i);
-    MemoryFile wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
+    MemoryWav wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
     SoundSlot slot;
     constructSoundSlot(slot);
-    ASSERT_TRUE(loadSound(slot, &device, wav.name(), 1));
+    ASSERT_TRUE(loadSound(slot, &device, wav.fileName(), 1));
     ASSERT_EQ(playSound(slot, 10000, 100, 0), 0);
     for (int i = 0; i < 500 && isSoundPlaying(slot, 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

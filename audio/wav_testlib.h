@@ -31,4 +31,10 @@ Bytes riffFile(const std::vector<WavChunk>& chunks, const char* riff = "RIFF",
 // 16-bit little-endian samples as bytes.
 Bytes pcm16(const std::vector<int16_t>& samples);
 
+// Bytes held as a registered memory block, loadable by its memory-file name.
+struct MemoryWav : testing::MemoryFile {
+    explicit MemoryWav(const Bytes& bytes) : MemoryFile(std::string(bytes.begin(), bytes.end())) {}
+    const char* fileName() const { return name.c_str(); }
+};
+
 } // namespace tdl

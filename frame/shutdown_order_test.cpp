@@ -7,6 +7,7 @@
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
+#include "net/socket_layer.h"
 #include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 
@@ -41,6 +42,18 @@ TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFo
     EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
     shutdownEngine(); // a second call finds no graphics object
     EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
+}
+
+TEST_F(ShutdownOrderTest, NoSocketStaysOpen) {
+    // The game's own start-up and the two of a session: fewer than the releases that follow.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(netStartup());
+    const int slot = netListenTcp(0);
+    ASSERT_GE(slot, 0);
+    graphicsEngine = new OpenGLLumora();
+    netSession = createNetSession();
+    shutdownEngine();
+    EXPECT_EQ(socketTable[slot].socket, -1);
+    EXPECT_EQ(netStartupCount, 0);
 }
 
 TEST_F(ShutdownOrderTest, DebugModeEndReportComesFirst) {

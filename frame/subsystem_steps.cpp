@@ -6,6 +6,7 @@
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
+#include "net/socket_layer.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
 
@@ -69,7 +70,11 @@ void resetViewportAndShaders(OpenGLLumora&) {
 }
 
 void stopMusicForShutdown() {}
-void releaseSocketLayerForShutdown() {}
+// Sixteen releases beyond any taken: the last ones repeat the final clean-up, so no socket
+// stays open.
+void releaseSocketLayerForShutdown() {
+    for (int i = 0; i < 16; ++i) netShutdown();
+}
 void destroySoundObjects() {
     if (soundSlots != nullptr) {
         for (int32_t i = SOUND_SLOT_COUNT - 1; i >= 0; --i) destroySoundSlot(soundSlots[i]);

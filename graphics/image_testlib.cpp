@@ -42,6 +42,20 @@ Bytes readBytes(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+MemoryFile::MemoryFile(const Bytes& bytes) {
+    block_ = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    if (!bytes.empty()) std::memcpy(block_, bytes.data(), bytes.size());
+    registerMemoryBlock(block_, bytes.size());
+    char name[MEMORY_FILE_NAME_CAPACITY];
+    makeMemoryFileName(name, sizeof name, block_, bytes.size());
+    name_ = name;
+}
+
+MemoryFile::~MemoryFile() {
+    releaseMemoryBlock(block_);
+    std::free(block_);
+}
+
 namespace {
 
 void put16(Bytes& b, size_t at, uint32_t v) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "graphics/image_buffer.h"
-#include "storage/memory_file_testlib.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +30,19 @@ std::filesystem::path scratchFolder(const std::string& name);
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readBytes(const std::filesystem::path& path);
 
-using tdl::MemoryFile;
+// Holds a copy of bytes as a registered memory block and gives its memory-file name.
+class MemoryFile {
+public:
+    explicit MemoryFile(const Bytes& bytes);
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    const char* name() const { return name_.c_str(); }
+
+private:
+    uint8_t* block_;
+    std::string name_;
+};
 
 // BMP builder: the caller gives the rows as they are to be stored (stored row 0 first) and
 // the builder pads each to the standard stride. Every header field can be overridden.

@@ -276,18 +276,23 @@ bool createSpriteFromImage(OpenGLLumora& g, int32_t id, const ImageBuffer& image
     return true;
 }
 
-bool loadSpriteFile(OpenGLLumora& g, int32_t id, const char* path, int32_t colourKey,
-                    bool normalMap) {
-    if (id < 0 || id >= SPRITE_TABLE_SIZE || g.sprites == nullptr) return false;
-    deleteSprite(g, id);
-    if (path == nullptr || path[0] == '\0') return false;
-    ImageBuffer image;
+bool loadKeyedImageFile(ImageBuffer& image, const char* path, int32_t colourKey) {
     if (!loadBmpImage(image, path, colourKey) && !loadPngImage(image, path, colourKey) &&
         !loadJpegImage(image, path)) {
         releaseImageBuffer(image);
         return false;
     }
     if (image.hasAlpha == 0) fillTransparentPixelColour(image);
+    return true;
+}
+
+bool loadSpriteFile(OpenGLLumora& g, int32_t id, const char* path, int32_t colourKey,
+                    bool normalMap) {
+    if (id < 0 || id >= SPRITE_TABLE_SIZE || g.sprites == nullptr) return false;
+    deleteSprite(g, id);
+    if (path == nullptr || path[0] == '\0') return false;
+    ImageBuffer image;
+    if (!loadKeyedImageFile(image, path, colourKey)) return false;
     const bool ok = createSpriteFromImage(g, id, image, normalMap);
     releaseImageBuffer(image);
     return ok;

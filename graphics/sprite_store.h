@@ -50,8 +50,12 @@ bool uploadImageTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t 
 // a failed upload.
 bool createSpriteFromImage(OpenGLLumora& g, int32_t id, const ImageBuffer& image, bool normalMap);
 
-// Replaces sprite id by an image file, tried as BMP, PNG, then JPEG, with colourKey
-// (NO_COLOUR_KEY for none); keyed images get their transparent pixels' colours filled.
+// Reads an image file, tried as BMP, PNG, then JPEG, with colourKey (NO_COLOUR_KEY for
+// none); a keyed image gets its transparent pixels' colours filled. False, the image
+// released, when no reader takes the file.
+bool loadKeyedImageFile(ImageBuffer& image, const char* path, int32_t colourKey);
+
+// Replaces sprite id by the image file of loadKeyedImageFile.
 bool loadSpriteFile(OpenGLLumora& g, int32_t id, const char* path, int32_t colourKey,
                     bool normalMap);
 

@@ -1,6 +1,8 @@
 // The multiplayer session state behind `netSession`: the fields start-up gives their reset
 // values and shutdown clears. The session protocol and its worker fill in the rest.
 #pragma once
+#include "net/threads.h"
+
 #include <cstdint>
 
 namespace tdl {
@@ -26,14 +28,17 @@ struct NetSession {
     int32_t stopRequest = 1;      // 1 asks the worker to stop
     int32_t running = 0;          // 1 while the worker runs
     int32_t acceptNewPlayers = 1; // 1 while the host accepts joins
+    Mutex* mutex = nullptr;       // guards every field above but the two sockets
 };
 
 // The one session; null before start-up and after shutdown.
 extern NetSession* netSession;
 
-// A session in its reset state.
+// A session in its reset state, with its mutex made.
 NetSession* createNetSession();
-// Frees a session made by createNetSession (its lists are empty until the worker exists).
+// Closes the session's sockets, drops the two socket-layer start-ups a session holds
+// (resetting the fields between them), destroys the mutex and frees the session (its lists
+// are empty until the worker exists).
 void destroyNetSession(NetSession* session);
 
 } // namespace tdl

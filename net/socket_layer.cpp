@@ -1,0 +1,483 @@
+// The socket layer over the platform's sockets service: slot table, start-up count, last
+// error, and the listen, accept, connect, UDP, send and receive operations on slots.
+#include "net/socket_layer.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace tdl {
+
+SocketSlot socketTable[SOCKET_SLOT_COUNT];
+std::atomic<int32_t> netLastError{0};
+int32_t netStartupCount = 0;
+
+namespace {
+
+// Guards taking and releasing slots and the start-up count.
+std::mutex tableLock;
+// A slot taken by an operation that has not made its socket yet.
+constexpr int32_t SLOT_BEING_OPENED = -2;
+constexpr int NET_LISTEN_BACKLOG = 10;
+constexpr size_t ADDRESS_LIST_LIMIT = 2047; // characters, NUL excluded
+constexpr int LOCAL_ADDRESS_CAPACITY = 256;
+
+uint32_t swapIfLittleEndian32(uint32_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) |
+               (value << 24);
+    }
+    return value;
+}
+
+uint16_t swapIfLittleEndian16(uint16_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<uint16_t>((value >> 8) | (value << 8));
+    }
+    return value;
+}
+
+void storeLastError() {
+    netLastError = socketLastError();
+}
+
+bool validSlot(int slot) {
+    return slot >= 0 && slot < SOCKET_SLOT_COUNT;
+}
+
+// The slot's socket handle; -1 for a free slot or a number outside the table.
+int32_t socketOf(int slot) {
+    return validSlot(slot) ? socketTable[slot].socket : -1;
+}
+
+int findFreeSlotLocked() {
+    for (int i = 0; i < SOCKET_SLOT_COUNT; ++i)
+        if (socketTable[i].socket == -1) return i;
+    netLastError = NET_ERROR_NO_FREE_SLOT;
+    return -1;
+}
+
+// Takes the lowest free slot for an operation about to make a socket: slot or -1 (last
+// error 8).
+int claimSlot() {
+    std::lock_guard<std::mutex> guard(tableLock);
+    const int slot = findFreeSlotLocked();
+    if (slot >= 0) socketTable[slot].socket = SLOT_BEING_OPENED;
+    return slot;
+}
+
+void fillSlot(int slot, int32_t socket, const SocketAddressV4& address, uint8_t isUdp) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    socketTable[slot].socket = socket;
+    socketTable[slot].address = address;
+    socketTable[slot].isUdp = isUdp;
+}
+
+void releaseSlot(int slot) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    socketTable[slot].socket = -1;
+}
+
+// Linger off, both directions shut down, closed: the close result.
+int closeHandle(int32_t socket) {
+    disableSocketLinger(socket);
+    shutdownSocket(socket);
+    return closeSocket(socket);
+}
+
+// Frees the slot, then closes the socket it held.
+void closeSlotSocket(int slot, int32_t socket) {
+    releaseSlot(slot);
+    closeHandle(socket);
+}
+
+SocketAddressV4 anyAddress(uint16_t port) {
+    SocketAddressV4 address;
+    address.family = SOCKET_FAMILY_IPV4;
+    address.port = swapIfLittleEndian16(port);
+    return address;
+}
+
+SocketAddressV4 toSocketAddress(NetAddress address) {
+    SocketAddressV4 result;
+    result.family = SOCKET_FAMILY_IPV4;
+    result.address = address.address;
+    result.port = address.port;
+    return result;
+}
+
+bool isAllZero(NetAddress address) {
+    return address.address == 0 && address.port == 0;
+}
+
+// Every open slot closed and marked free; the table lock is held.
+void closeEverySlotLocked() {
+    for (SocketSlot& slot : socketTable) {
+        if (slot.socket == -1) continue;
+        const int32_t socket = slot.socket;
+        slot = SocketSlot{};
+        if (socket >= 0) closeHandle(socket);
+    }
+}
+
+void appendText(char* list, size_t& length, const char* text) {
+    const size_t size = std::strlen(text);
+    std::memcpy(list + length, text, size + 1);
+    length += size;
+}
+
+} // namespace
+
+bool netStartup() {
+    std::lock_guard<std::mutex> guard(tableLock);
+    if (netStartupCount > 0) {
+        ++netStartupCount;
+        storeLastError();
+        return true;
+    }
+    if (!startSocketLibrary()) {
+        storeLastError();
+        return false;
+    }
+    // Sockets opened before any start-up are closed, not forgotten with their handles.
+    closeEverySlotLocked();
+    netStartupCount = 1;
+    storeLastError();
+    return true;
+}
+
+int netShutdown() {
+    std::lock_guard<std::mutex> guard(tableLock);
+    const int32_t before = netStartupCount--;
+    if (before >= 2) return netStartupCount;
+    closeEverySlotLocked();
+    netStartupCount = 0;
+    cleanUpSocketLibrary();
+    storeLastError();
+    return netLastError;
+}
+
+int findFreeSocketSlot() {
+    std::lock_guard<std::mutex> guard(tableLock);
+    return findFreeSlotLocked();
+}
+
+int netListenTcp(uint16_t port) {
+    const int slot = claimSlot();
+    if (slot < 0) return -1;
+    const int32_t socket = openSocket(false);
+    if (socket < 0) {
+        storeLastError();
+        releaseSlot(slot);
+        return -1;
+    }
+    setSocketReuseAddress(socket);
+    const SocketAddressV4 bound = anyAddress(port);
+    if (bindSocket(socket, bound) < 0 || listenOnSocket(socket, NET_LISTEN_BACKLOG) < 0) {
+        storeLastError();
+        closeSlotSocket(slot, socket);
+        return -1;
+    }
+    fillSlot(slot, socket, bound, 0);
+    setSocketNonBlocking(socket, true);
+    storeLastError();
+    return slot;
+}
+
+int netAcceptTcp(int slot, NetAddress* peer) {
+    if (validSlot(slot) && socketTable[slot].isUdp != 0) {
+        netLastError = 0;
+        return -1;
+    }
+    SocketAddressV4 from;
+    const int32_t socket = acceptOnSocket(socketOf(slot), &from);
+    storeLastError();
+    if (socket < 0) return -1;
+    const int accepted = claimSlot();
+    if (accepted < 0) {
+        closeHandle(socket); // the last error stays 8
+        return -1;
+    }
+    fillSlot(accepted, socket, from, 0); // a TCP entry like the listening one
+    if (peer != nullptr) *peer = NetAddress{from.address, from.port};
+    setSocketNonBlocking(socket, true);
+    storeLastError();
+    return accepted;
+}
+
+int connectWaitMilliseconds(int ms) {
+    if (ms <= 0 || ms > NET_CONNECT_WAIT_LIMIT_MS) ms = NET_CONNECT_WAIT_LIMIT_MS;
+    const int seconds = ms / 1000;
+    const int microseconds = (ms % 1000) * 1000;
+    return seconds * 1000 + microseconds / 1000;
+}
+
+int netConnectTcp(NetAddress address, int ms) {
+    if (isAllZero(address)) return -1;
+    const int slot = claimSlot();
+    if (slot < 0) return -1;
+    storeLastError();
+    const int32_t socket = openSocket(false);
+    if (socket < 0) {
+        storeLastError();
+        releaseSlot(slot);
+        return -1;
+    }
+    fillSlot(slot, socket, toSocketAddress(address), 0);
+    setSocketNonBlocking(socket, true);
+    if (connectSocket(socket, toSocketAddress(address)) < 0) {
+        const int error = socketLastError();
+        ConnectWait outcome = ConnectWait::FAILED;
+        if (error == SOCKET_ERROR_WOULD_BLOCK || error == SOCKET_ERROR_IN_PROGRESS)
+            outcome = waitForConnection(socket, connectWaitMilliseconds(ms));
+        if (outcome == ConnectWait::TIMED_OUT) {
+            closeSlotSocket(slot, socket);
+            netLastError = NET_ERROR_CONNECT_TIMED_OUT;
+            return -1;
+        }
+        storeLastError();
+        if (outcome == ConnectWait::FAILED) {
+            // The cause stays the last error: the clean-up's own outcome would hide it.
+            closeSlotSocket(slot, socket);
+            return -1;
+        }
+    }
+    storeLastError();
+    return slot;
+}
+
+int netOpenUdp(uint16_t port) {
+    const int slot = claimSlot();
+    if (slot < 0) return -1;
+    const int32_t socket = openSocket(true);
+    storeLastError();
+    if (socket < 0) {
+        releaseSlot(slot);
+        return -1;
+    }
+    fillSlot(slot, socket, anyAddress(port), 1);
+    setSocketReuseAddress(socket);
+    if (port != 0 && bindSocket(socket, socketTable[slot].address) < 0) {
+        storeLastError();
+        closeSlotSocket(slot, socket);
+        return -1;
+    }
+    const int32_t on = 1;
+    if (setSocketBroadcast(socket, &on, sizeof on) < 0) {
+        const char onAsCharacter = '1';
+        setSocketBroadcast(socket, &onAsCharacter, 1);
+    }
+    setSocketNonBlocking(socket, true);
+    storeLastError();
+    return slot;
+}
+
+int netCloseSocket(int slot) {
+    int32_t socket = -1;
+    if (validSlot(slot)) {
+        std::lock_guard<std::mutex> guard(tableLock);
+        socket = socketTable[slot].socket;
+        socketTable[slot].socket = -1;
+    }
+    const int result = closeHandle(socket);
+    storeLastError();
+    return result;
+}
+
+int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
+    const bool udp = validSlot(slot) && socketTable[slot].isUdp != 0;
+    SocketAddressV4 destination;
+    if (udp) {
+        if (target == nullptr || isAllZero(*target)) return -1;
+        destination = socketTable[slot].address;
+        destination.address = target->address;
+        destination.port = target->port;
+    }
+    if (length <= 0) return 0;
+    const int32_t socket = socketOf(slot);
+    const uint8_t* next = static_cast<const uint8_t*>(bytes);
+    size_t left = static_cast<size_t>(length);
+    while (left > 0) {
+        const int64_t sent = udp ? sendOnSocketTo(socket, next, left, destination)
+                                 : sendOnSocket(socket, next, left);
+        storeLastError();
+        if (sent < 0) {
+            if (netLastError == SOCKET_ERROR_WOULD_BLOCK) continue;
+            return -1;
+        }
+        next += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    return length;
+}
+
+int netReceive(int slot, void* buffer, int size, int fillAll) {
+    const bool udp = validSlot(slot) && socketTable[slot].isUdp != 0;
+    SocketAddressV4* from = nullptr;
+    if (udp) {
+        from = &socketTable[slot].address;
+        from->address = 0;
+        from->port = 0;
+    }
+    const int32_t socket = socketOf(slot);
+    if (fillAll == 0) {
+        if (size < 0) {
+            netLastError = SOCKET_ERROR_INVALID;
+            return -1;
+        }
+        const int64_t received = receiveOnSocket(socket, buffer, static_cast<size_t>(size), from);
+        storeLastError();
+        if (received >= 0) return static_cast<int>(received);
+        if (netLastError == SOCKET_ERROR_WOULD_BLOCK) return -2;
+        return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
+    }
+    if (size <= 0) return size;
+    uint8_t* next = static_cast<uint8_t*>(buffer);
+    int got = 0;
+    while (got < size) {
+        const int64_t received =
+            receiveOnSocket(socket, next + got, static_cast<size_t>(size - got), from);
+        storeLastError();
+        if (received < 0) {
+            if (netLastError == SOCKET_ERROR_WOULD_BLOCK) {
+                if (got == 0) return -2;
+                continue;
+            }
+            return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
+        }
+        if (received == 0) return 0;
+        got += static_cast<int>(received);
+    }
+    return size;
+}
+
+int netPollReadable(int slot) {
+    const int ready = pollSocketReadable(socketOf(slot));
+    if (ready < 0) {
+        storeLastError();
+        return -1;
+    }
+    return ready > 0 ? 1 : -2;
+}
+
+int netSetBlocking(int slot, int blocking) {
+    const int32_t socket = socketOf(slot);
+    if (socket != -1) setSocketNonBlocking(socket, blocking == 0);
+    storeLastError();
+    return netLastError;
+}
+
+NetAddress netSocketAddress(int slot) {
+    if (socketOf(slot) == -1) return NetAddress{};
+    const SocketAddressV4& address = socketTable[slot].address;
+    return NetAddress{address.address, address.port};
+}
+
+NetAddress netResolveHost(const char* name, uint16_t port) {
+    uint32_t address = 0;
+    bool resolved = false;
+    if (name == nullptr || name[0] == '\0') {
+        int count = 0;
+        const char* list = netLocalAddressList(&count, "\n");
+        if (list != nullptr && count >= 1) {
+            char first[1024];
+            size_t length = 0;
+            while (length < sizeof first - 1 && list[length] != '\0' && list[length] != '\n')
+                ++length;
+            std::memcpy(first, list, length);
+            first[length] = '\0';
+            resolved = resolveHostIpv4(first, &address);
+        }
+        if (!resolved) resolved = resolveHostIpv4("127.0.0.1", &address);
+        if (!resolved) name = "localhost.local";
+    }
+    if (!resolved && !resolveHostIpv4(name, &address)) {
+        storeLastError();
+        return NetAddress{};
+    }
+    return NetAddress{address, swapIfLittleEndian16(port)};
+}
+
+const char* formatAddressList(const uint32_t* addresses, int addressCount, const char* separator,
+                              int* count) {
+    static char list[ADDRESS_LIST_LIMIT + 1];
+    if (separator == nullptr) separator = "";
+    const size_t separatorLength = std::strlen(separator);
+    size_t length = 0;
+    list[0] = '\0';
+    int listed = 0;
+    bool loopbackSeen = false;
+    for (int i = 0; i < addressCount; ++i) {
+        const char* text = netAddressText(NetAddress{addresses[i], 0});
+        if (length + std::strlen(text) + separatorLength > ADDRESS_LIST_LIMIT) break;
+        if (std::strcmp(text, "127.0.0.1") == 0) {
+            loopbackSeen = true;
+            continue;
+        }
+        appendText(list, length, text);
+        appendText(list, length, separator);
+        ++listed;
+    }
+    if (loopbackSeen && length + std::strlen("127.0.0.1") + separatorLength <= ADDRESS_LIST_LIMIT) {
+        appendText(list, length, "127.0.0.1");
+        appendText(list, length, separator);
+        ++listed;
+    }
+    if (count != nullptr) *count = listed;
+    return list;
+}
+
+const char* netLocalAddressList(int* count, const char* separator) {
+    if (count != nullptr) *count = 0;
+    char hostName[128];
+    if (!localHostName(hostName, sizeof hostName)) {
+        storeLastError();
+        return nullptr;
+    }
+    uint32_t addresses[LOCAL_ADDRESS_CAPACITY];
+    const int found = resolveHostIpv4All(hostName, addresses, LOCAL_ADDRESS_CAPACITY);
+    storeLastError();
+    if (found < 0) return nullptr;
+    return formatAddressList(addresses, found, separator, count);
+}
+
+const char* netAddressText(NetAddress address) {
+    static char text[16];
+    uint8_t bytes[4];
+    std::memcpy(bytes, &address.address, sizeof bytes);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+uint32_t netAddressHostOrder(NetAddress address) {
+    return swapIfLittleEndian32(address.address);
+}
+
+uint16_t netPortHostOrder(NetAddress address) {
+    return swapIfLittleEndian16(address.port);
+}
+
+NetAddress makeNetAddress(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
+    const uint32_t hostOrder =
+        uint32_t{a} + uint32_t{b} * 256u + uint32_t{c} * 65536u + uint32_t{d} * 16777216u;
+    return NetAddress{swapIfLittleEndian32(hostOrder), swapIfLittleEndian16(port)};
+}
+
+const char* netLastErrorText() {
+    static char text[16 + 512];
+    char message[512];
+    if (socketErrorMessage(netLastError, message, sizeof message) == nullptr) return "";
+    std::snprintf(text, sizeof text, "%d %s", netLastError.load(), message);
+    return text;
+}
+
+int getNetLastError() {
+    return netLastError;
+}
+
+void setNetLastError(int code) {
+    netLastError = code;
+}
+
+} // namespace tdl

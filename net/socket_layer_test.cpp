@@ -1,0 +1,396 @@
+// Tests of the socket layer over loopback TCP and UDP with ephemeral ports: start-up
+// counting, the slot table (lowest free slot, exhaustion, numbers outside it), connect,
+// accept, send and receive results, and the address helpers.
+#include "net/socket_layer.h"
+
+#include "net/threads.h"
+#include "platform/sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tdl {
+namespace {
+
+class SocketLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(netStartup()); }
+    void TearDown() override {
+        while (netStartupCount > 1)
+            netShutdown();
+        netShutdown();
+    }
+
+    // The port the system gave a socket bound to port 0.
+    static uint16_t boundPort(int slot) {
+        SocketAddressV4 bound;
+        EXPECT_EQ(socketBoundAddress(socketTable[slot].socket, &bound), 0);
+        return netPortHostOrder(NetAddress{bound.address, bound.port});
+    }
+
+    static NetAddress loopback(uint16_t port) {
+        const NetAddress address = netResolveHost("127.0.0.1", port);
+        EXPECT_EQ(netAddressHostOrder(address), 0x7F000001u);
+        return address;
+    }
+
+    // Waits up to 5 s for the slot to become readable.
+    static bool waitReadable(int slot) {
+        for (int i = 0; i < 500; ++i) {
+            if (netPollReadable(slot) == 1) return true;
+            threadSleep(10);
+        }
+        return false;
+    }
+
+    // A listener, a client connected to it and the accepted server end.
+    struct Connection {
+        int listener = -1;
+        int client = -1;
+        int server = -1;
+        NetAddress clientAddress; // the client's end as the server sees it
+    };
+
+    static Connection connectPair() {
+        Connection c;
+        c.listener = netListenTcp(0);
+        EXPECT_GE(c.listener, 0);
+        c.client = netConnectTcp(loopback(boundPort(c.listener)), 2000);
+        EXPECT_GE(c.client, 0);
+        EXPECT_TRUE(waitReadable(c.listener));
+        c.server = netAcceptTcp(c.listener, &c.clientAddress);
+        EXPECT_GE(c.server, 0);
+        return c;
+    }
+
+    // A UDP port nothing is bound to just now.
+    static uint16_t freeUdpPort() {
+        const int32_t probe = openSocket(true);
+        SocketAddressV4 any;
+        EXPECT_EQ(bindSocket(probe, any), 0);
+        SocketAddressV4 bound;
+        EXPECT_EQ(socketBoundAddress(probe, &bound), 0);
+        closeSocket(probe);
+        return netPortHostOrder(NetAddress{bound.address, bound.port});
+    }
+};
+
+TEST_F(SocketLayerTest, StartupsAreCountedAndTheLastShutdownClosesEverySocket) {
+    ASSERT_TRUE(netStartup());
+    const int slot = netListenTcp(0);
+    ASSERT_GE(slot, 0);
+    const int32_t handle = socketTable[slot].socket;
+    EXPECT_EQ(netShutdown(), 1);
+    EXPECT_EQ(socketTable[slot].socket, handle);
+    EXPECT_EQ(pollSocketReadable(handle), 0); // still open
+    EXPECT_EQ(netShutdown(), 0);
+    EXPECT_EQ(netStartupCount, 0);
+    EXPECT_EQ(socketTable[slot].socket, -1);
+    EXPECT_EQ(pollSocketReadable(handle), -1); // closed
+    // A shutdown with nothing left cleans up again and stays at 0.
+    EXPECT_EQ(netShutdown(), 0);
+    EXPECT_EQ(netStartupCount, 0);
+}
+
+TEST_F(SocketLayerTest, TcpBytesArriveAndAnEmptySocketGivesMinusTwo) {
+    const Connection c = connectPair();
+    // Slots are taken lowest first.
+    EXPECT_EQ(c.listener, 0);
+    EXPECT_EQ(c.client, 1);
+    EXPECT_EQ(c.server, 2);
+    EXPECT_EQ(netAddressHostOrder(c.clientAddress), 0x7F000001u);
+    EXPECT_EQ(netPortHostOrder(c.clientAddress), boundPort(c.client));
+    EXPECT_EQ(netSocketAddress(c.server).port, c.clientAddress.port);
+    EXPECT_EQ(netSocketAddress(c.client).port, loopback(boundPort(c.listener)).port);
+
+    char buffer[16] = {};
+    EXPECT_EQ(netPollReadable(c.server), -2);
+    EXPECT_EQ(netReceive(c.server, buffer, sizeof buffer, 0), -2);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(netReceive(c.server, buffer, 4, 1), -2);
+
+    EXPECT_EQ(netSend(c.client, "hello", 5, nullptr), 5);
+    EXPECT_EQ(netSend(c.client, "x", 0, nullptr), 0);
+    ASSERT_TRUE(waitReadable(c.server));
+    EXPECT_EQ(netReceive(c.server, buffer, 5, 1), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(netReceive(c.server, buffer, 0, 1), 0);
+    EXPECT_EQ(netReceive(c.server, buffer, -3, 1), -3);
+}
+
+TEST_F(SocketLayerTest, FillAllWaitsForTheRestAndPeerCloseGivesZero) {
+    const Connection c = connectPair();
+    EXPECT_EQ(netSend(c.client, "abc", 3, nullptr), 3);
+    std::thread later([&] {
+        threadSleep(100);
+        netSend(c.client, "def", 3, nullptr);
+    });
+    char buffer[8] = {};
+    EXPECT_EQ(netReceive(c.server, buffer, 6, 1), 6);
+    later.join();
+    EXPECT_EQ(std::string(buffer, 6), "abcdef");
+
+    // Bytes that arrived before the close are not enough: a fill-all that meets the end
+    // reports the close.
+    EXPECT_EQ(netSend(c.client, "ab", 2, nullptr), 2);
+    EXPECT_EQ(netCloseSocket(c.client), 0);
+    ASSERT_TRUE(waitReadable(c.server));
+    EXPECT_EQ(netReceive(c.server, buffer, 6, 1), 0);
+    EXPECT_EQ(netReceive(c.server, buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(netSocketAddress(c.client).address, 0u); // the slot is free again
+}
+
+TEST_F(SocketLayerTest, SendingToAClosedPeerFailsWithoutASignal) {
+    const Connection c = connectPair();
+    EXPECT_EQ(netCloseSocket(c.server), 0);
+    int result = 0;
+    for (int i = 0; i < 200 && result != -1; ++i) {
+        result = netSend(c.client, "data", 4, nullptr);
+        threadSleep(5);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_CONNECTION_RESET);
+}
+
+TEST_F(SocketLayerTest, BlockingModeCanBeSwitchedBothWays) {
+    const Connection c = connectPair();
+    char buffer[4];
+    // Blocking: the receive waits for the byte sent a little later.
+    EXPECT_EQ(netSetBlocking(c.server, 1), 0);
+    std::thread sender([&] {
+        threadSleep(100);
+        netSend(c.client, "x", 1, nullptr);
+    });
+    EXPECT_EQ(netReceive(c.server, buffer, sizeof buffer, 0), 1);
+    sender.join();
+    // Non-blocking again: nothing waiting gives -2 at once (the late byte only stops a
+    // wrongly blocking receive from hanging the test).
+    EXPECT_EQ(netSetBlocking(c.server, 0), 0);
+    std::thread rescue([&] {
+        threadSleep(3000);
+        netSend(c.client, "y", 1, nullptr);
+    });
+    EXPECT_EQ(netReceive(c.server, buffer, sizeof buffer, 0), -2);
+    rescue.join();
+}
+
+TEST_F(SocketLayerTest, AcceptFailures) {
+    const int listener = netListenTcp(0);
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(netAcceptTcp(listener, nullptr), -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_WOULD_BLOCK);
+    const int udp = netOpenUdp(0);
+    ASSERT_GE(udp, 0);
+    setNetLastError(77);
+    EXPECT_EQ(netAcceptTcp(udp, nullptr), -1);
+    EXPECT_EQ(getNetLastError(), 0);
+}
+
+TEST_F(SocketLayerTest, FailedOpensLeaveTheCauseAndTheSlotFree) {
+    const int listener = netListenTcp(0);
+    ASSERT_EQ(listener, 0);
+    const uint16_t port = boundPort(listener);
+    // The port is taken by a listener.
+    EXPECT_EQ(netListenTcp(port), -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_ADDRESS_IN_USE);
+    EXPECT_EQ(findFreeSocketSlot(), 1);
+    // Nothing listens any more: the connection is refused and its slot released.
+    EXPECT_EQ(netCloseSocket(listener), 0);
+    EXPECT_EQ(netConnectTcp(loopback(port), 2000), -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_REFUSED);
+    EXPECT_EQ(findFreeSocketSlot(), 0);
+    // An all-zero address is refused before anything is made.
+    EXPECT_EQ(netConnectTcp(NetAddress{}, 100), -1);
+    EXPECT_EQ(findFreeSocketSlot(), 0);
+}
+
+TEST_F(SocketLayerTest, AConnectionThatDoesNotFinishInTimeIsClosed) {
+    // A listener that never accepts: once its queue is full the system leaves further
+    // connections pending.
+    const int listener = netListenTcp(0);
+    ASSERT_GE(listener, 0);
+    const NetAddress target = loopback(boundPort(listener));
+    int timedOut = -1;
+    for (int i = 0; i < 64 && timedOut < 0; ++i) {
+        const int freeBefore = findFreeSocketSlot();
+        if (netConnectTcp(target, 200) < 0) {
+            EXPECT_EQ(netLastError, NET_ERROR_CONNECT_TIMED_OUT);
+            EXPECT_EQ(findFreeSocketSlot(), freeBefore);
+            timedOut = i;
+        }
+    }
+    EXPECT_GE(timedOut, 0);
+}
+
+TEST(SocketLayerWait, TimeOutsAreClampedToThirtySeconds) {
+    const struct {
+        int requested;
+        int waited;
+    } cases[] = {{0, 30000},     {-5, 30000},  {45000, 30000}, {30000, 30000},
+                 {30001, 30000}, {1500, 1500}, {1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(connectWaitMilliseconds(c.requested), c.waited) << c.requested;
+    }
+}
+
+TEST_F(SocketLayerTest, UdpDatagramsCarryTheirSender) {
+    const uint16_t port = freeUdpPort();
+    const int receiver = netOpenUdp(port);
+    ASSERT_GE(receiver, 0);
+    EXPECT_EQ(boundPort(receiver), port);
+    const int sender = netOpenUdp(0);
+    ASSERT_GE(sender, 0);
+    EXPECT_EQ(boundPort(sender), 0); // port 0: not bound
+    EXPECT_EQ(socketTable[sender].isUdp, 1);
+
+    const NetAddress target = loopback(port);
+    const NetAddress zero{};
+    EXPECT_EQ(netSend(sender, "ping", 4, nullptr), -1);
+    EXPECT_EQ(netSend(sender, "ping", 4, &zero), -1);
+    EXPECT_EQ(netSend(sender, "ping", 4, &target), 4);
+    ASSERT_TRUE(waitReadable(receiver));
+    char buffer[16] = {};
+    EXPECT_EQ(netReceive(receiver, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+    const NetAddress from = netSocketAddress(receiver);
+    EXPECT_EQ(netAddressHostOrder(from), 0x7F000001u);
+    EXPECT_EQ(netPortHostOrder(from), boundPort(sender));
+
+    // Nothing waiting: -2, and the sender record is cleared.
+    EXPECT_EQ(netReceive(receiver, buffer, sizeof buffer, 0), -2);
+    EXPECT_EQ(netSocketAddress(receiver).address, 0u);
+    EXPECT_EQ(netSocketAddress(receiver).port, 0u);
+
+    // A datagram larger than the buffer is an error, not a silent cut.
+    EXPECT_EQ(netSend(sender, "0123456789", 10, &target), 10);
+    ASSERT_TRUE(waitReadable(receiver));
+    EXPECT_EQ(netReceive(receiver, buffer, 4, 0), -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_MESSAGE_SIZE);
+}
+
+TEST_F(SocketLayerTest, AFullTableGivesErrorEightEverywhere) {
+    const int listener = netListenTcp(0);
+    ASSERT_EQ(listener, 0);
+    const int client = netConnectTcp(loopback(boundPort(listener)), 2000);
+    ASSERT_EQ(client, 1);
+    ASSERT_TRUE(waitReadable(listener));
+    // Every other slot taken by a handle that is no socket.
+    constexpr int32_t NOT_A_SOCKET = 1 << 30;
+    for (int i = 2; i < SOCKET_SLOT_COUNT; ++i)
+        socketTable[i].socket = NOT_A_SOCKET;
+
+    EXPECT_EQ(findFreeSocketSlot(), -1);
+    EXPECT_EQ(netLastError, NET_ERROR_NO_FREE_SLOT);
+    // The accepted connection is closed again; the client sees its end.
+    setNetLastError(0);
+    EXPECT_EQ(netAcceptTcp(listener, nullptr), -1);
+    EXPECT_EQ(netLastError, NET_ERROR_NO_FREE_SLOT);
+    ASSERT_TRUE(waitReadable(client));
+    char byte;
+    EXPECT_EQ(netReceive(client, &byte, 1, 0), 0);
+    for (int (*open)() : {+[] { return netListenTcp(0); }, +[] { return netOpenUdp(0); },
+                          +[] { return netConnectTcp(makeNetAddress(1, 0, 0, 127, 9), 100); }}) {
+        setNetLastError(0);
+        EXPECT_EQ(open(), -1);
+        EXPECT_EQ(netLastError, NET_ERROR_NO_FREE_SLOT);
+    }
+    // The lowest free slot is the one taken.
+    socketTable[700].socket = -1;
+    socketTable[5].socket = -1;
+    EXPECT_EQ(findFreeSocketSlot(), 5);
+    EXPECT_EQ(netOpenUdp(0), 5);
+    for (int i = 2; i < SOCKET_SLOT_COUNT; ++i)
+        if (socketTable[i].socket == NOT_A_SOCKET) socketTable[i].socket = -1;
+}
+
+TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {
+    char buffer[4];
+    const NetAddress target = loopback(9);
+    for (int slot : {-1, SOCKET_SLOT_COUNT, 5000, -70000}) {
+        EXPECT_EQ(netSend(slot, "a", 1, &target), -1) << slot;
+        EXPECT_EQ(netReceive(slot, buffer, sizeof buffer, 0), -1) << slot;
+        EXPECT_EQ(netReceive(slot, buffer, sizeof buffer, 1), -1) << slot;
+        EXPECT_EQ(netPollReadable(slot), -1) << slot;
+        EXPECT_EQ(netAcceptTcp(slot, nullptr), -1) << slot;
+        EXPECT_EQ(netCloseSocket(slot), -1) << slot;
+        EXPECT_EQ(netLastError, SOCKET_ERROR_NOT_SOCKET) << slot;
+        EXPECT_EQ(netSocketAddress(slot).address, 0u) << slot;
+        EXPECT_EQ(netSocketAddress(slot).port, 0u) << slot;
+    }
+}
+
+TEST(SocketLayerAddresses, ListsPutTheLoopbackLastWithinTheBound) {
+    const uint32_t loopbackAddress = makeNetAddress(1, 0, 0, 127, 0).address;
+    const uint32_t lan = makeNetAddress(5, 1, 168, 192, 0).address;
+    int count = -1;
+    const uint32_t two[] = {loopbackAddress, lan};
+    EXPECT_STREQ(formatAddressList(two, 2, "|", &count), "192.168.1.5|127.0.0.1|");
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(formatAddressList(two, 0, "|", &count), "");
+    EXPECT_EQ(count, 0);
+
+    // "255.255.255.255||" is 17 characters: 120 of them fit in 2047, the 121st and the
+    // loopback after them do not.
+    std::vector<uint32_t> many(200, 0xFFFFFFFFu);
+    many[0] = loopbackAddress;
+    const char* list = formatAddressList(many.data(), 200, "||", &count);
+    EXPECT_EQ(count, 120);
+    EXPECT_EQ(std::strlen(list), 120u * 17u);
+    EXPECT_EQ(std::strstr(list, "127.0.0.1"), nullptr);
+    // With one address fewer the loopback fits after them.
+    list = formatAddressList(many.data(), 120, "||", &count);
+    EXPECT_EQ(count, 120);
+    EXPECT_EQ(std::string(list).substr(119u * 17u), "127.0.0.1||");
+}
+
+TEST(SocketLayerAddresses, ResolvingNamesAndTheMachinesOwnAddresses) {
+    NetAddress address = netResolveHost("127.0.0.1", 8080);
+    EXPECT_EQ(netAddressHostOrder(address), 2130706433u);
+    EXPECT_EQ(netPortHostOrder(address), 8080);
+    EXPECT_STREQ(netAddressText(address), "127.0.0.1");
+
+    setNetLastError(0);
+    address = netResolveHost("no-such-host.invalid", 80);
+    EXPECT_EQ(address.address, 0u);
+    EXPECT_EQ(address.port, 0u);
+    EXPECT_GE(netLastError, 11001);
+    EXPECT_LE(netLastError, 11004);
+
+    // The machine's own list: each entry resolves, and an empty name picks the first.
+    int count = 0;
+    const char* list = netLocalAddressList(&count, "\n");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(count, 1);
+    const std::string first = std::string(list).substr(0, std::string(list).find('\n'));
+    const NetAddress own = netResolveHost("", 7);
+    EXPECT_EQ(first, netAddressText(own));
+    EXPECT_EQ(netPortHostOrder(own), 7);
+    EXPECT_EQ(netResolveHost(nullptr, 7).address, own.address);
+}
+
+TEST(SocketLayerAddresses, ByteOrderAndErrorTexts) {
+    // The first byte value is the lowest of the host-order number.
+    const NetAddress made = makeNetAddress(4, 3, 2, 1, 0x1234);
+    EXPECT_EQ(netAddressHostOrder(made), 0x01020304u);
+    EXPECT_EQ(netPortHostOrder(made), 0x1234);
+    EXPECT_STREQ(netAddressText(made), "1.2.3.4");
+    uint8_t portBytes[2];
+    std::memcpy(portBytes, &made.port, 2);
+    EXPECT_EQ(portBytes[0], 0x12); // network order: high byte first
+
+    setNetLastError(SOCKET_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(std::string(netLastErrorText()).rfind("10035 ", 0), 0u);
+    EXPECT_GT(std::strlen(netLastErrorText()), 6u);
+    setNetLastError(NET_ERROR_NO_FREE_SLOT);
+    EXPECT_EQ(std::string(netLastErrorText()).rfind("8 ", 0), 0u);
+    setNetLastError(4242);
+    EXPECT_STREQ(netLastErrorText(), "");
+}
+
+} // namespace
+} // namespace tdl

@@ -1,0 +1,416 @@
+#include "pathfinding/astar_search.h"
+#include "pathfinding/path_command.h"
+#include "pathfinding/planner_testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
+
+// Every allocation of this test binary is counted, so a test can tell that a search
+// allocates nothing. The replacements pair malloc with free throughout.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> allocations{0};
+void* countedAllocation(std::size_t size) noexcept {
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+void* countedOrThrow(std::size_t size) {
+    if (void* p = countedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+void* operator new(std::size_t size) {
+    return countedOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return countedOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+using namespace tdl;
+
+namespace {
+
+Cells pathOf(const Planner& planner) {
+    Cells path;
+    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent)
+        path.insert(path.begin(), {n->x, n->y});
+    return path;
+}
+
+// Runs the search one expansion at a time, recording the cell that leaves the open list.
+class SteppedPlanner : public AStarPlanner {
+  public:
+    Cells expandAll() {
+        Cells order;
+        HashCursor cursor(closed);
+        while (!dequeIsEmpty(open)) {
+            const Node* next = dequeBack(open);
+            order.push_back({next->x, next->y});
+            if (expandNextNode(cursor)) break;
+        }
+        return order;
+    }
+};
+
+// Every node handed out is in the open list or the closed set, and no cell has two nodes.
+void expectNodesAccountedFor(const Planner& planner) {
+    std::set<Cell> cells;
+    for (uint32_t i = 0; i < dequeSize(planner.open); ++i) {
+        const Node* n = dequeAt(planner.open, i);
+        EXPECT_TRUE(cells.insert({n->x, n->y}).second) << n->x << "," << n->y;
+    }
+    HashCursor cursor(const_cast<NodeHashTable&>(planner.closed));
+    for (const Node* n = firstHashNode(cursor); n; n = nextHashNode(cursor)) {
+        EXPECT_TRUE(cells.insert({n->x, n->y}).second) << n->x << "," << n->y;
+    }
+    EXPECT_EQ(planner.pool.used, getOpenCount(planner) + getClosedCount(planner));
+}
+
+} // namespace
+
+TEST(AStarSearch, PathsAndExpansionOrder) {
+    const TestGrid middleWall{3, 3, {1, 1, 1, 0, 0, 1, 1, 1, 1}};
+    // A weight above one half overrates the distance, so (1, 0) and (2, 0) are closed on a
+    // dear way and reopened when the way round (0, 0) turns out cheaper.
+    const TestGrid reopening{4, 3, {1, 2, 1, 9, 1, 9, 0, 2, 0, 0, 2, 9}};
+    struct Case {
+        const char* name;
+        TestGrid grid;
+        Cell start, goal;
+        float weight;
+        bool diagonal;
+        Cells path;
+        Cells order; // empty: not checked
+        uint8_t diagonalCostSqrt2 = 1;
+    } cases[] = {
+        {"plain A*",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.5f,
+         false,
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
+         {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {2, 1}, {1, 2}, {2, 2}}},
+        {"uniform cost",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.0f,
+         false,
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
+         {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {2, 1}, {1, 2}, {2, 2}}},
+        {"greedy",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         1.0f,
+         false,
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+        {"diagonal",
+         onesGrid(3, 3),
+         {0, 0},
+         {2, 2},
+         0.5f,
+         true,
+         {{0, 0}, {1, 1}, {2, 2}},
+         {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}}},
+        // From the centre all eight neighbours go in, in visiting order: the straight ones
+        // (cost 2) leave first, then the diagonal ones (2 x 1.4142137), each group in the
+        // order it went in.
+        {"eight neighbours",
+         onesGrid(3, 3),
+         {1, 1},
+         {0, 2},
+         0.0f,
+         true,
+         {{1, 1}, {0, 2}},
+         {{1, 1}, {1, 0}, {2, 1}, {0, 1}, {1, 2}, {0, 0}, {2, 0}, {0, 2}}},
+        // At one cost for every step all eight tie and leave exactly in visiting order.
+        {"eight neighbours at one cost",
+         onesGrid(3, 3),
+         {1, 1},
+         {2, 2},
+         0.0f,
+         true,
+         {{1, 1}, {2, 2}},
+         {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         0},
+        {"round a wall",
+         middleWall,
+         {0, 0},
+         {0, 2},
+         0.5f,
+         false,
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
+        // An equal g never replaces a path: (1, 1) keeps the parent that reached it first.
+        {"equal g keeps the first way",
+         onesGrid(2, 2),
+         {0, 0},
+         {1, 1},
+         0.5f,
+         false,
+         {{0, 0}, {1, 0}, {1, 1}},
+         {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"reopened closed cells",
+         reopening,
+         {0, 2},
+         {2, 2},
+         0.75f,
+         false,
+         {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {2, 2}},
+         {{0, 2},
+          {0, 1},
+          {1, 1},
+          {1, 0},
+          {2, 0},
+          {0, 0},
+          {1, 0},
+          {2, 0},
+          {3, 0},
+          {3, 1},
+          {3, 2},
+          {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerSettings settings = requestFor(c.grid, c.start, c.goal, c.weight, c.diagonal);
+        settings.diagonalCostSqrt2 = c.diagonalCostSqrt2;
+
+        SteppedPlanner stepped;
+        ASSERT_TRUE(setupPlanner(stepped, settings));
+        ASSERT_TRUE(stepped.resetSearch());
+        const Cells order = stepped.expandAll();
+        if (!c.order.empty()) {
+            EXPECT_EQ(order, c.order);
+        }
+        EXPECT_EQ(pathOf(stepped), c.path);
+
+        AStarPlanner planner;
+        ASSERT_TRUE(setupPlanner(planner, settings));
+        ASSERT_TRUE(planner.resetSearch());
+        EXPECT_EQ(planner.finished, 0);
+        EXPECT_TRUE(planner.search());
+        EXPECT_EQ(planner.finished, 1);
+        EXPECT_EQ(planner.searchCalls, 1);
+        EXPECT_EQ(pathOf(planner), c.path);
+        EXPECT_EQ(getPathLength(planner), c.path.size());
+        if (!c.order.empty()) {
+            const std::set<Cell> expanded(c.order.begin(), c.order.end());
+            EXPECT_EQ(getClosedCount(planner), expanded.size());
+        }
+        expectNodesAccountedFor(planner);
+    }
+}
+
+TEST(AStarSearch, PathCostFollowsTheDiagonalRule) {
+    // Every cell costs 2 after normalisation; a diagonal step costs 2 x 1.4142137 or 2.
+    struct Case {
+        bool diagonal;
+        uint8_t sqrt2;
+        float cost;
+        uint32_t length;
+    } cases[] = {
+        {false, 1, 8.0f, 5},
+        {true, 1, static_cast<float>(static_cast<float>(2.0 * DIAGONAL_STEP) + 2.0 * DIAGONAL_STEP),
+         3},
+        {true, 0, 4.0f, 3},
+    };
+    const TestGrid grid = onesGrid(3, 3);
+    for (const Case& c : cases) {
+        AStarPlanner planner;
+        PlannerSettings s = requestFor(grid, {0, 0}, {2, 2}, 0.5f, c.diagonal);
+        s.diagonalCostSqrt2 = c.sqrt2;
+        ASSERT_TRUE(setupPlanner(planner, s));
+        planner.resetSearch();
+        planner.search();
+        EXPECT_EQ(getPathCost(planner), c.cost) << c.diagonal << int(c.sqrt2);
+        EXPECT_EQ(getPathLength(planner), c.length);
+    }
+}
+
+TEST(AStarSearch, EnclosedGoalEndsWithoutAPath) {
+    const TestGrid grid{3, 3, {1, 1, 1, 1, 0, 0, 1, 0, 1}}; // (2, 2) walled in
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {2, 2}, 0.5f)));
+    planner.resetSearch();
+    EXPECT_TRUE(planner.search());
+    EXPECT_EQ(planner.pathEnd, nullptr);
+    EXPECT_EQ(planner.finished, 1);
+    EXPECT_EQ(planner.searchCalls, 1);
+    EXPECT_EQ(getOpenCount(planner), 0u);
+    EXPECT_EQ(getClosedCount(planner), 5u);
+    EXPECT_EQ(getPathCost(planner), -1.0f);
+    EXPECT_EQ(getPathLength(planner), 0u);
+    expectNodesAccountedFor(planner);
+}
+
+TEST(AStarSearch, ClearSearchReturnsEveryNodeAndAResetStartsOver) {
+    const TestGrid grid = onesGrid(4, 4);
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {3, 2}, 0.5f)));
+    planner.resetSearch();
+    planner.search();
+    ASSERT_NE(planner.pathEnd, nullptr);
+    ASSERT_GT(getOpenCount(planner), 0u); // both lists hold nodes
+    planner.clearSearch();
+    EXPECT_EQ(planner.pool.used, 0u);
+    EXPECT_EQ(getOpenCount(planner), 0u);
+    EXPECT_EQ(getClosedCount(planner), 0u);
+    EXPECT_EQ(planner.pathEnd, nullptr);
+    EXPECT_EQ(planner.finished, 1);
+
+    planner.resetSearch();
+    planner.search();
+    EXPECT_EQ(getPathLength(planner), 6u);
+    EXPECT_EQ(planner.searchCalls, 1);
+}
+
+TEST(AStarSearch, RepeatedSetUpAfterASearchStartsClean) {
+    const TestGrid first = onesGrid(5, 5);
+    const TestGrid second{3, 1, {1, 1, 1}};
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(first, {0, 0}, {4, 4}, 0.5f)));
+    planner.resetSearch();
+    planner.search();
+    // Set up again without clearing: the old nodes go with the old pool.
+    ASSERT_TRUE(setupPlanner(planner, requestFor(second, {2, 0}, {0, 0}, 0.5f)));
+    EXPECT_EQ(getOpenCount(planner), 0u);
+    EXPECT_EQ(getClosedCount(planner), 0u);
+    EXPECT_EQ(planner.pathEnd, nullptr);
+    planner.resetSearch();
+    planner.search();
+    EXPECT_EQ(pathOf(planner), (Cells{{2, 0}, {1, 0}, {0, 0}}));
+    expectNodesAccountedFor(planner);
+}
+
+TEST(AStarSearch, ResetWithoutSetUpFindsNoNode) {
+    AStarPlanner planner;
+    EXPECT_EQ(planner.finished, 1);
+    EXPECT_EQ(planner.costs, nullptr);
+    EXPECT_EQ(planner.open.capacity, 0u);
+    EXPECT_EQ(planner.closed.bits, 0);
+    EXPECT_FALSE(planner.resetSearch());
+    EXPECT_EQ(planner.finished, 0);
+    EXPECT_TRUE(planner.search());
+    EXPECT_EQ(planner.pathEnd, nullptr);
+    EXPECT_EQ(planner.finished, 1);
+}
+
+// Smaller pools and open lists than one per cell: the search leaves out what does not fit,
+// ends, and keeps every node it handed out accounted for.
+TEST(AStarSearch, SmallPoolOrOpenListBoundsTheSearch) {
+    const TestGrid corridor{6, 1, {1, 1, 1, 1, 1, 1}};
+    const TestGrid open = onesGrid(4, 4);
+    struct Case {
+        const char* name;
+        const TestGrid* grid;
+        uint32_t poolSize, openCapacity;
+        Cell goal;
+        uint32_t pathLength; // 0: no path
+    } cases[] = {
+        {"pool covers the corridor", &corridor, 6, 0, {5, 0}, 6},
+        {"pool one short", &corridor, 5, 0, {5, 0}, 0},
+        {"one open entry suffices in a corridor", &corridor, 0, 1, {5, 0}, 6},
+        // Each cell takes the one free entry: the path snakes along the rows.
+        {"one open entry in a room", &open, 0, 1, {3, 3}, 13},
+        {"two nodes in a room", &open, 2, 0, {3, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AStarPlanner planner;
+        PlannerSettings s = requestFor(*c.grid, {0, 0}, c.goal, 0.5f);
+        s.poolSize = c.poolSize;
+        s.openCapacity = c.openCapacity;
+        ASSERT_TRUE(setupPlanner(planner, s));
+        ASSERT_TRUE(planner.resetSearch());
+        EXPECT_TRUE(planner.search());
+        EXPECT_EQ(planner.finished, 1);
+        EXPECT_EQ(getPathLength(planner), c.pathLength);
+        EXPECT_LE(planner.pool.used, planner.pool.capacity);
+        EXPECT_LE(getOpenCount(planner), planner.open.capacity);
+        expectNodesAccountedFor(planner);
+        planner.clearSearch();
+        EXPECT_EQ(planner.pool.used, 0u);
+    }
+}
+
+TEST(AStarSearch, SearchAllocatesNothing) {
+    TestGrid grid = onesGrid(40, 30);
+    for (int32_t y = 2; y < 28; ++y)
+        grid.cells[static_cast<size_t>(y * 40 + 20)] = 0; // a wall
+    for (float weight : {0.0f, 0.5f, 0.9f}) {
+        AStarPlanner planner;
+        ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 15}, {39, 15}, weight, true)));
+        planner.resetSearch();
+        const long before = allocations.load();
+        planner.search();
+        EXPECT_EQ(allocations.load(), before) << weight;
+        EXPECT_NE(planner.pathEnd, nullptr);
+    }
+}
+
+TEST(AStarSearch, OpenListInsertionTieBreaks) {
+    // Open lists front to back (descending f); where a node of the given f goes.
+    struct Case {
+        std::vector<float> list;
+        float f;
+        uint32_t position;
+    } cases[] = {
+        {{}, 1.0f, 0},
+        {{5, 3, 3, 1}, 3.0f, 1}, // in front of every equal f
+        {{5, 3, 3, 1}, 6.0f, 0},
+        {{5, 3, 3, 1}, 0.5f, 4}, // the back: leaves next
+        {{5, 3, 3, 1}, 1.0f, 3},
+        {{5, 3, 3, 1}, 4.0f, 1},
+        {{5, 3, 3, 1}, 5.0f, 0},
+        {{2, 2, 2, 2, 2}, 2.0f, 0},
+        {{9, 8, 7, 6, 5, 4, 3}, 3.5f, 6},
+    };
+    for (const Case& c : cases) {
+        std::vector<Node> nodes(c.list.size() + 1);
+        FixedDeque<Node*> open(static_cast<uint32_t>(nodes.size()));
+        // Start the ring off index 0 so the positions wrap.
+        dequePushBack(open, &nodes[0]);
+        dequePopFront(open);
+        for (size_t i = 0; i < c.list.size(); ++i) {
+            nodes[i].f = c.list[i];
+            dequePushBack(open, &nodes[i]);
+        }
+        Node& added = nodes.back();
+        added.f = c.f;
+        ASSERT_TRUE(insertOpenInOrder(open, &added));
+        EXPECT_EQ(dequeAt(open, c.position), &added) << c.f;
+    }
+}

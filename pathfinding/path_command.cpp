@@ -1,0 +1,166 @@
+// The path-finding commands and the planner set-up: one AStarPlanner per call, set up from
+// the game's cost grid, searched once and read back through the parent links.
+#include "pathfinding/path_command.h"
+
+#include "runtime/numeric_helpers.h"
+
+namespace tdl {
+
+namespace {
+
+// The weight clamped to 0..1; NaN becomes 1 (the helpers let the second argument win).
+float clampWeight(double weight) {
+    return static_cast<float>(maxDouble(0.0, minDouble(weight, 1.0)));
+}
+
+bool cellInGrid(int32_t x, int32_t y, const PlannerSettings& s) {
+    return x >= 0 && x < s.width && y >= 0 && y < s.height;
+}
+
+} // namespace
+
+bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
+    if (!cellInGrid(settings.startX, settings.startY, settings) ||
+        !cellInGrid(settings.goalX, settings.goalY, settings) ||
+        (settings.startX == settings.goalX && settings.startY == settings.goalY)) {
+        return false;
+    }
+    // Both sizes are positive now; the pool and the open list count cells in 32 bits.
+    const uint64_t cells =
+        static_cast<uint64_t>(settings.width) * static_cast<uint64_t>(settings.height);
+    if (cells > UINT32_MAX) return false;
+
+    if (planner.costs != nullptr) {
+        delete[] planner.costs;
+        planner.costs = nullptr;
+        planner.searchCalls = 0;
+        planner.pathEnd = nullptr;
+        planner.settings = PlannerSettings{};
+    }
+    float* costs = new (std::nothrow) float[cells];
+    if (costs == nullptr) return false;
+    planner.costs = costs;
+
+    float largest = -1.0f;
+    for (uint64_t i = 0; i < cells; ++i) { // row by row: index y * width + x
+        const float c = static_cast<float>(settings.grid[i]);
+        if (c <= 0.0f) {
+            costs[i] = WALL_COST;
+        } else {
+            costs[i] = c;
+            if (c > largest) largest = c;
+        }
+    }
+    if (!(largest > 0.0f)) return false;
+    for (uint64_t i = 0; i < cells; ++i) {
+        if (costs[i] > 0.0f) costs[i] = costs[i] / largest + 1.0f;
+    }
+
+    // The pool is about to delete its nodes: the lists must not keep pointers to them.
+    clearFixedDeque(planner.open);
+    clearHashBuckets(planner.closed);
+    const uint32_t cellCount = static_cast<uint32_t>(cells);
+    if (!reserveNodePool(planner.pool, settings.poolSize ? settings.poolSize : cellCount) ||
+        !reserveFixedDeque(planner.open,
+                           settings.openCapacity ? settings.openCapacity : cellCount) ||
+        resizeNodeHashTable(planner.closed, static_cast<uint32_t>(settings.hashBits)) < 0) {
+        return false;
+    }
+
+    planner.settings = settings;
+    planner.settings.weight = clampWeight(settings.weight);
+    planner.pathEnd = nullptr;
+    planner.searchCalls = 0;
+    planner.finished = 1;
+    return true;
+}
+
+void freePlannerGrid(Planner& planner) {
+    if (planner.costs == nullptr) return;
+    delete[] planner.costs;
+    planner.costs = nullptr;
+    planner.searchCalls = 0;
+    planner.pathEnd = nullptr;
+    planner.settings = PlannerSettings{};
+}
+
+float getPathCost(const Planner& planner) {
+    return planner.pathEnd != nullptr ? planner.pathEnd->g : -1.0f;
+}
+
+uint32_t getPathLength(const Planner& planner) {
+    uint32_t length = 0;
+    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent)
+        ++length;
+    return length;
+}
+
+uint32_t getOpenCount(const Planner& planner) {
+    return dequeSize(planner.open);
+}
+
+uint32_t getClosedCount(const Planner& planner) {
+    return countHashNodes(planner.closed);
+}
+
+int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
+                 int32_t startY, int32_t goalX, int32_t goalY) {
+    AStarPlanner planner;
+    PlannerSettings settings{};
+    settings.startX = startX;
+    settings.startY = startY;
+    settings.goalX = goalX;
+    settings.goalY = goalY;
+    settings.diagonalCostSqrt2 = 1;
+    settings.allowDiagonal = 0;
+    settings.poolSize = 0;
+    settings.openCapacity = 0;
+    settings.hashBits = COMMAND_HASH_BITS;
+    settings.weight = clampWeight(weight);
+    settings.width = grid.dim0;
+    settings.height = grid.dim1;
+    settings.grid = grid.data;
+    if (!setupPlanner(planner, settings)) return 0;
+
+    planner.resetSearch();
+    planner.search();
+    // The path holds at most one node per cell of a grid that fits in an array.
+    const int32_t n = static_cast<int32_t>(getPathLength(planner));
+    if (n == 0) {
+        dimIntArray(result, 0, 0, 0, 0);
+        return 0;
+    }
+    dimIntArray(result, n, 2, 0, 0);
+    int32_t row = n - 1;
+    for (const Node* node = planner.pathEnd; node != nullptr; node = node->parent, --row) {
+        arrayElement(result, row, 0) = node->x;
+        arrayElement(result, row, 1) = node->y;
+    }
+    planner.clearSearch();
+    return result.dim0;
+}
+
+int32_t findPathFloatResult(const DoubleArray& grid, DoubleArray& result, double weight,
+                            int32_t startX, int32_t startY, int32_t goalX, int32_t goalY) {
+    IntArray path;
+    const int32_t n = findPath(grid, path, weight, startX, startY, goalX, goalY);
+    dimDoubleArray(result, n, 2, 0, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        arrayElement(result, i, 0) = arrayElement(path, i, 0);
+        arrayElement(result, i, 1) = arrayElement(path, i, 1);
+    }
+    return n;
+}
+
+int32_t findPathIntGrid(const IntArray& grid, IntArray& result, double weight, int32_t startX,
+                        int32_t startY, int32_t goalX, int32_t goalY) {
+    DoubleArray costs;
+    dimDoubleArray(costs, grid.dim0, grid.dim1, 0, 0);
+    for (int32_t y = 0; y < grid.dim1; ++y) {
+        for (int32_t x = 0; x < grid.dim0; ++x)
+            arrayElement(costs, x, y) = arrayElement(grid, x, y);
+    }
+    return findPath(costs, result, weight, startX, startY, goalX, goalY);
+}
+
+} // namespace tdl

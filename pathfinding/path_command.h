@@ -1,0 +1,46 @@
+// The path-finding commands over a cost grid held in an array value, and the planner set-up
+// that validates a request and turns the grid into normalised cell costs, with the
+// planner's read-back queries.
+#pragma once
+
+#include <cstdint>
+
+#include "pathfinding/astar_search.h"
+#include "runtime/array_value.h"
+
+namespace tdl {
+
+// Closed-set size of the command's planners: 256 buckets, a tile of 16 x 16 cells.
+constexpr int32_t COMMAND_HASH_BITS = 8;
+
+// Validates the request and prepares the planner. Rejected (false, planner unchanged): a
+// start or goal outside the grid, start equal to goal, or more cells than a pool can count.
+// Otherwise any old cost table goes, the costs are read row by row (a value of 0 or below
+// is a wall) and normalised to cost / largest + 1, so passable cells cost just above 1 up
+// to exactly 2. False when no cell is positive (the new table stays) or when memory for the
+// table, pool, open list or closed set cannot be had.
+bool setupPlanner(Planner& planner, const PlannerSettings& settings);
+// Frees the cost table; when there was one, also clears searchCalls, pathEnd and the
+// settings copy.
+void freePlannerGrid(Planner& planner);
+
+float getPathCost(const Planner& planner);      // g of pathEnd, -1 without a path
+uint32_t getPathLength(const Planner& planner); // nodes from pathEnd back to the start
+uint32_t getOpenCount(const Planner& planner);
+uint32_t getClosedCount(const Planner& planner);
+
+// Finds a four-direction path from the start to the goal cell over the grid (x the first
+// index, y the second) and writes it into result as (n, 2): row i holds the x and y of the
+// i-th cell, row 0 the start, row n - 1 the goal. The weight (clamped to 0..1, NaN as 1)
+// blends path cost (0) and distance to the goal (1). Returns n; 0 with the result emptied
+// when there is no path, 0 with the result untouched when the request is rejected.
+int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
+                 int32_t startY, int32_t goalX, int32_t goalY);
+// findPath with a result of doubles, dimensioned (n, 2) in every case, (0, 2) for none.
+int32_t findPathFloatResult(const DoubleArray& grid, DoubleArray& result, double weight,
+                            int32_t startX, int32_t startY, int32_t goalX, int32_t goalY);
+// findPath over an integer grid, read as doubles.
+int32_t findPathIntGrid(const IntArray& grid, IntArray& result, double weight, int32_t startX,
+                        int32_t startY, int32_t goalX, int32_t goalY);
+
+} // namespace tdl

@@ -1,0 +1,354 @@
+#include "pathfinding/path_command.h"
+#include "pathfinding/planner_testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using namespace tdl;
+
+namespace {
+
+// A grid array of the given sizes (second size 0: one-dimensional), values row by row.
+template <typename T>
+void fillGrid(ArrayValue<T>& grid, int32_t width, int32_t height, const std::vector<double>& v) {
+    if constexpr (std::is_same_v<T, double>) {
+        dimDoubleArray(grid, width, height, 0, 0);
+    } else {
+        dimIntArray(grid, width, height, 0, 0);
+    }
+    for (size_t i = 0; i < v.size(); ++i)
+        grid.data[i] = static_cast<T>(v[i]);
+}
+
+template <typename T> Cells rowsOf(const ArrayValue<T>& result) {
+    Cells rows;
+    for (int32_t i = 0; i < result.dim0; ++i) {
+        rows.push_back({static_cast<int32_t>(arrayElement(result, i, 0)),
+                        static_cast<int32_t>(arrayElement(result, i, 1))});
+    }
+    return rows;
+}
+
+// A result array with contents of its own, to show it is left alone.
+void prefill(IntArray& result) {
+    dimIntArray(result, 3, 0, 0, 0);
+    result.data[0] = 7;
+    result.data[1] = 8;
+    result.data[2] = 9;
+}
+
+void expectPrefilled(const IntArray& result) {
+    EXPECT_EQ(result.dim0, 3);
+    EXPECT_EQ(result.ndims, 1);
+    EXPECT_EQ(result.data[0], 7);
+    EXPECT_EQ(result.data[2], 9);
+}
+
+// Around the dear middle of the row (uniform cost) or straight through it (greedy).
+const std::vector<double> DEAR_MIDDLE = {1, 1, 1, 1, 1, 1, 9, 9, 9, 1, 1, 1, 1, 1, 1};
+const Cells AROUND = {{0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}};
+const Cells STRAIGHT = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+
+} // namespace
+
+TEST(FindPath, WritesThePathFromStartToGoal) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        std::vector<double> cells;
+        double weight;
+        Cell start, goal;
+        Cells path;
+    } cases[] = {
+        {"two cells", 2, 1, {1, 1}, 0.5, {0, 0}, {1, 0}, {{0, 0}, {1, 0}}},
+        {"backwards", 3, 1, {1, 1, 1}, 0.5, {2, 0}, {0, 0}, {{2, 0}, {1, 0}, {0, 0}}},
+        {"wall on the start", 3, 1, {0, 1, 1}, 0.5, {0, 0}, {2, 0}, {{0, 0}, {1, 0}, {2, 0}}},
+        {"round a wall",
+         3,
+         3,
+         {1, 1, 1, 0, 0, 1, 1, 1, 1},
+         0.5,
+         {0, 0},
+         {0, 2},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
+        {"uniform cost goes round dear cells", 5, 3, DEAR_MIDDLE, 0.0, {0, 1}, {4, 1}, AROUND},
+        {"greedy goes straight through", 5, 3, DEAR_MIDDLE, 1.0, {0, 1}, {4, 1}, STRAIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleArray grid;
+        fillGrid(grid, c.width, c.height, c.cells);
+        IntArray result;
+        const int32_t n = findPath(grid, result, c.weight, c.start.first, c.start.second,
+                                   c.goal.first, c.goal.second);
+        EXPECT_EQ(n, static_cast<int32_t>(c.path.size()));
+        EXPECT_EQ(result.dim0, n);
+        EXPECT_EQ(result.dim1, 2);
+        EXPECT_EQ(rowsOf(result), c.path);
+    }
+}
+
+TEST(FindPath, WeightIsClampedAndNaNCountsAsOne) {
+    DoubleArray grid;
+    fillGrid(grid, 5, 3, DEAR_MIDDLE);
+    struct Case {
+        double weight;
+        const Cells* path;
+    } cases[] = {{-3.0, &AROUND},           {0.0, &AROUND},
+                 {7.0, &STRAIGHT},          {1.0, &STRAIGHT},
+                 {std::nan(""), &STRAIGHT}, {-std::numeric_limits<double>::infinity(), &AROUND}};
+    for (const Case& c : cases) {
+        IntArray result;
+        findPath(grid, result, c.weight, 0, 1, 4, 1);
+        EXPECT_EQ(rowsOf(result), *c.path) << c.weight;
+    }
+}
+
+TEST(FindPath, RejectedRequestsLeaveTheResultAlone) {
+    const std::vector<double> ones4 = {1, 1, 1, 1};
+    struct Case {
+        const char* name;
+        int32_t width, height; // width 0: a grid never dimensioned
+        std::vector<double> cells;
+        Cell start, goal;
+    } cases[] = {
+        {"start equal to goal", 2, 2, ones4, {1, 1}, {1, 1}},
+        {"start left of the grid", 2, 2, ones4, {-1, 0}, {1, 1}},
+        {"start right of the grid", 2, 2, ones4, {2, 0}, {1, 1}},
+        {"start above the grid", 2, 2, ones4, {0, -1}, {1, 1}},
+        {"start below the grid", 2, 2, ones4, {0, 2}, {1, 1}},
+        {"goal outside", 2, 2, ones4, {0, 0}, {0, 2}},
+        {"goal far outside", 2, 2, ones4, {0, 0}, {INT32_MIN, INT32_MAX}},
+        {"no positive cell", 2, 2, {0, -1, 0, -5}, {0, 0}, {1, 1}},
+        {"one-dimensional grid", 4, 0, ones4, {0, 0}, {1, 0}},
+        {"grid never dimensioned", 0, 0, {}, {0, 0}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleArray grid;
+        IntArray intGrid;
+        if (c.width > 0) {
+            fillGrid(grid, c.width, c.height, c.cells);
+            fillGrid(intGrid, c.width, c.height, c.cells);
+        }
+        IntArray result;
+        prefill(result);
+        const int32_t* data = result.data;
+        EXPECT_EQ(
+            findPath(grid, result, 0.5, c.start.first, c.start.second, c.goal.first, c.goal.second),
+            0);
+        expectPrefilled(result);
+        EXPECT_EQ(result.data, data);
+        EXPECT_EQ(findPathIntGrid(intGrid, result, 0.5, c.start.first, c.start.second, c.goal.first,
+                                  c.goal.second),
+                  0);
+        expectPrefilled(result);
+
+        DoubleArray floats;
+        dimDoubleArray(floats, 5, 5, 0, 0);
+        EXPECT_EQ(findPathFloatResult(grid, floats, 0.5, c.start.first, c.start.second,
+                                      c.goal.first, c.goal.second),
+                  0);
+        EXPECT_EQ(floats.dim0, 0);
+        EXPECT_EQ(floats.dim1, 2);
+    }
+}
+
+TEST(FindPath, NoPathEmptiesTheResult) {
+    struct Case {
+        const char* name;
+        std::vector<double> cells;
+    } cases[] = {
+        {"wall on the goal", {1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {"goal walled in", {1, 1, 1, 1, 1, 0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleArray grid;
+        fillGrid(grid, 3, 3, c.cells);
+        IntArray result;
+        prefill(result);
+        EXPECT_EQ(findPath(grid, result, 0.5, 0, 0, 2, 2), 0);
+        EXPECT_EQ(result.dim0, 0);
+        EXPECT_EQ(result.dim1, 0);
+        EXPECT_EQ(result.ndims, 0);
+        EXPECT_EQ(result.count, 0);
+
+        DoubleArray floats;
+        EXPECT_EQ(findPathFloatResult(grid, floats, 0.5, 0, 0, 2, 2), 0);
+        EXPECT_EQ(floats.dim0, 0);
+        EXPECT_EQ(floats.dim1, 2);
+    }
+}
+
+TEST(FindPath, ResultTakesTheShapeOfThePath) {
+    DoubleArray grid;
+    fillGrid(grid, 4, 1, {1, 1, 1, 1});
+    IntArray result;
+    dimIntArray(result, 4, 4, 4, 0);
+    ASSERT_EQ(findPath(grid, result, 0.5, 3, 0, 1, 0), 3);
+    EXPECT_EQ(result.ndims, 2);
+    EXPECT_EQ(result.dim2, 0);
+    EXPECT_EQ(result.count, 6);
+    EXPECT_EQ(rowsOf(result), (Cells{{3, 0}, {2, 0}, {1, 0}}));
+}
+
+TEST(FindPath, ThreeDimensionalGridUsesItsFirstLayer) {
+    DoubleArray grid;
+    dimDoubleArray(grid, 3, 2, 2, 0);
+    // Layer 0: the middle column is wall; layer 1 (never read) would open it.
+    const double layer0[] = {1, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        grid.data[i] = layer0[i];
+    for (int i = 6; i < 12; ++i)
+        grid.data[i] = 1;
+    IntArray result;
+    EXPECT_EQ(findPath(grid, result, 0.5, 0, 0, 2, 0), 0);
+    EXPECT_EQ(findPath(grid, result, 0.5, 0, 0, 0, 1), 2);
+}
+
+TEST(FindPath, VariantsAgreeWithThePlainCommand) {
+    struct Case {
+        int32_t width, height;
+        std::vector<double> cells;
+        Cell start, goal;
+    } cases[] = {
+        {5, 3, DEAR_MIDDLE, {0, 1}, {4, 1}},
+        {3, 3, {1, 2, 3, 0, -4, 5, 6, 7, 8}, {0, 0}, {0, 2}},
+        {4, 2, {3, 3, 1, 9, 7, 2, 2, 0}, {3, 0}, {0, 1}},
+        {3, 3, {1, 1, 1, 1, 1, 0, 1, 0, 1}, {0, 0}, {2, 2}}, // no path
+    };
+    for (const Case& c : cases) {
+        DoubleArray grid;
+        fillGrid(grid, c.width, c.height, c.cells);
+        IntArray intGrid;
+        fillGrid(intGrid, c.width, c.height, c.cells);
+        for (double weight : {0.0, 0.5, 1.0}) {
+            IntArray plain, fromInts;
+            DoubleArray floats;
+            const int32_t n = findPath(grid, plain, weight, c.start.first, c.start.second,
+                                       c.goal.first, c.goal.second);
+            EXPECT_EQ(findPathIntGrid(intGrid, fromInts, weight, c.start.first, c.start.second,
+                                      c.goal.first, c.goal.second),
+                      n);
+            EXPECT_EQ(findPathFloatResult(grid, floats, weight, c.start.first, c.start.second,
+                                          c.goal.first, c.goal.second),
+                      n);
+            EXPECT_EQ(rowsOf(fromInts), rowsOf(plain));
+            EXPECT_EQ(rowsOf(floats), rowsOf(plain));
+            EXPECT_EQ(floats.dim0, n);
+            EXPECT_EQ(floats.dim1, 2);
+        }
+    }
+}
+
+// ---- Set-up ----------------------------------------------------------------------------------
+
+TEST(SetupPlanner, NormalisesCostsAgainstTheLargest) {
+    // 1e-50 narrows to 0 in single precision and becomes a wall like 0 and below.
+    const std::vector<double> cells = {2, 4, 0, -1, 1e-50, 3};
+    const float expected[] = {1.5f, 2.0f, -1.0f, -1.0f, -1.0f, 1.75f};
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 6, 1, {0, 0}, {5, 0})));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(planner.costs[i], expected[i]) << i;
+    EXPECT_EQ(planner.pool.capacity, 6u);
+    EXPECT_EQ(planner.open.capacity, 6u);
+    EXPECT_EQ(planner.closed.bits, 8);
+    EXPECT_EQ(planner.finished, 1);
+    EXPECT_EQ(planner.searchCalls, 0);
+    EXPECT_EQ(planner.settings.width, 6);
+    EXPECT_EQ(planner.settings.goalX, 5);
+}
+
+TEST(SetupPlanner, HonoursSizesAndClampsTheCopiedWeight) {
+    const std::vector<double> cells(12, 1.0);
+    struct Case {
+        float weight, copied;
+    } cases[] = {{5.0f, 1.0f}, {-2.0f, 0.0f}, {std::nanf(""), 1.0f}, {0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        AStarPlanner planner;
+        PlannerSettings s = requestFor(cells, 4, 3, {0, 0}, {3, 2});
+        s.weight = c.weight;
+        s.poolSize = 5;
+        s.openCapacity = 3;
+        s.hashBits = 9;
+        ASSERT_TRUE(setupPlanner(planner, s));
+        EXPECT_EQ(planner.settings.weight, c.copied);
+        EXPECT_EQ(planner.pool.capacity, 5u);
+        EXPECT_EQ(planner.open.capacity, 3u);
+        EXPECT_EQ(planner.closed.bits, 8);
+    }
+}
+
+TEST(SetupPlanner, RejectionsLeaveThePlannerUnchanged) {
+    const std::vector<double> cells(12, 1.0);
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        Cell start, goal;
+    } cases[] = {
+        {"start equal to goal", 4, 3, {1, 1}, {1, 1}},
+        {"start outside", 4, 3, {4, 0}, {1, 1}},
+        {"goal outside", 4, 3, {0, 0}, {1, 3}},
+        {"negative sizes", -4, -3, {0, 0}, {1, 1}},
+        // More cells than the pool can count: refused before anything is read or reserved.
+        {"cells beyond 32 bits", 65536, 65537, {0, 0}, {1, 1}},
+        {"largest sizes", INT32_MAX, INT32_MAX, {0, 0}, {1, 1}},
+    };
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 4, 3, {0, 0}, {3, 2})));
+    planner.resetSearch();
+    planner.search();
+    const float* costs = planner.costs;
+    const Node* pathEnd = planner.pathEnd;
+    ASSERT_NE(pathEnd, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlannerSettings s = requestFor(cells, c.width, c.height, c.start, c.goal);
+        EXPECT_FALSE(setupPlanner(planner, s));
+        EXPECT_EQ(planner.costs, costs);
+        EXPECT_EQ(planner.pathEnd, pathEnd);
+        EXPECT_EQ(planner.settings.width, 4);
+        EXPECT_EQ(planner.searchCalls, 1);
+        EXPECT_EQ(planner.pool.capacity, 12u);
+    }
+}
+
+TEST(SetupPlanner, NoPositiveCellKeepsTheNewTable) {
+    const std::vector<double> good(4, 1.0);
+    const std::vector<double> walls = {0, -2, 0, 0};
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(good, 2, 2, {0, 0}, {1, 1})));
+    planner.searchCalls = 3;
+    EXPECT_FALSE(setupPlanner(planner, requestFor(walls, 2, 2, {0, 0}, {1, 1})));
+    ASSERT_NE(planner.costs, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(planner.costs[i], -1.0f);
+    // The old table went, and with it the old request.
+    EXPECT_EQ(planner.searchCalls, 0);
+    EXPECT_EQ(planner.settings.width, 0);
+}
+
+TEST(SetupPlanner, FreeingTheGridClearsTheRequest) {
+    const std::vector<double> cells(4, 1.0);
+    AStarPlanner planner;
+    planner.searchCalls = 5;
+    freePlannerGrid(planner); // no table: nothing changes
+    EXPECT_EQ(planner.searchCalls, 5);
+
+    ASSERT_TRUE(setupPlanner(planner, requestFor(cells, 2, 2, {0, 0}, {1, 1})));
+    planner.resetSearch();
+    planner.search();
+    EXPECT_EQ(getPathCost(planner), 4.0f);
+    freePlannerGrid(planner);
+    EXPECT_EQ(planner.costs, nullptr);
+    EXPECT_EQ(planner.searchCalls, 0);
+    EXPECT_EQ(planner.pathEnd, nullptr);
+    EXPECT_EQ(planner.settings.width, 0);
+    EXPECT_EQ(planner.settings.grid, nullptr);
+}

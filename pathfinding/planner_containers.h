@@ -1,0 +1,279 @@
+// The grid search's storage, all reserved at set-up so a search never allocates: the search
+// node, the node pool NodeFactory, the closed set NodeHashTable with its HashCursor, and the
+// fixed ring buffer FixedDeque used as the sorted open list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace tdl {
+
+// One search node per grid cell reached.
+struct Node {
+    Node* parent;       // the node this cell was reached from; null for the start
+    int32_t x, y;       // the cell
+    float f;            // ordering value in the open list
+    float g;            // cost of the best known path from the start to this cell
+    Node* nextInBucket; // next node of the same closed-set bucket chain
+};
+
+// ---- Node pool -------------------------------------------------------------------------------
+
+// Creates all nodes at once and hands them out in array order. Nodes come back only by
+// count (a release names no node), so they return all together at the end of a search; a
+// node taken and released straight away is the same node handed out again.
+class NodeFactory {
+  public:
+    uint32_t capacity = 0;  // nodes created
+    Node** nodes = nullptr; // `capacity` separately created nodes, owned
+    uint32_t used = 0;      // nodes handed out
+
+    NodeFactory() = default;
+    NodeFactory(const NodeFactory&) = delete;
+    NodeFactory& operator=(const NodeFactory&) = delete;
+    virtual ~NodeFactory(); // deletes every node, the last first, then the array
+};
+
+// Count 0: false and the pool stays as it is. Otherwise the old nodes go (the last first),
+// `used` := 0 and count zero-filled nodes are created. False, with an empty pool, when the
+// memory cannot be had.
+bool reserveNodePool(NodeFactory& pool, uint32_t count);
+// The node at `used` (and `used` += 1), or null when the pool is exhausted or never reserved.
+Node* takePoolNode(NodeFactory& pool);
+// `used` -= 1 unless it is already 0.
+void releasePoolNode(NodeFactory& pool);
+
+// ---- Closed set ------------------------------------------------------------------------------
+
+constexpr uint32_t MAX_HASH_BITS = 24;
+
+// Chained hash table keyed by cell, 2^bits buckets (bits even, at most 24). The chains run
+// through the nodes' nextInBucket fields; the table does not own the nodes. A table whose
+// bucket array was freed (or could not be had) has `buckets` null and holds nothing.
+class NodeHashTable {
+  public:
+    Node** buckets; // 2^bits chain heads, owned
+    int32_t bits;
+
+    NodeHashTable(); // bits 0: one empty bucket
+    // A copy shares the nodes: same bits, its own bucket array with the same chain heads.
+    NodeHashTable(const NodeHashTable& other);
+    NodeHashTable& operator=(const NodeHashTable& other);
+    virtual ~NodeHashTable();
+};
+
+// Above 24 becomes 24 and an odd value the even value below it; the old buckets are freed
+// and 2^bits empty ones taken. Returns the bits, or -1 (table unchanged) when the memory
+// cannot be had.
+int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits);
+// (x AND mask) OR ((y AND mask) << half), half = bits / 2, mask = 2^half - 1: the table
+// covers a square tile of cells, and cells 2^half apart in x or y share a bucket.
+int32_t hashCellIndex(const NodeHashTable& table, int32_t x, int32_t y);
+// Null, or a node already in its bucket's chain: false. Otherwise the node heads the chain.
+bool insertHashNode(NodeHashTable& table, Node* node);
+// Releases one pool node per chained node (buckets from the last to the first), then
+// empties every bucket.
+void releaseHashNodes(NodeHashTable& table, NodeFactory& pool);
+// Number of nodes over all chains.
+uint32_t countHashNodes(const NodeHashTable& table);
+// Empties every bucket without releasing anything.
+void clearHashBuckets(NodeHashTable& table);
+// Frees the bucket array; the table then holds nothing until it is resized.
+void freeHashBuckets(NodeHashTable& table);
+
+// Lookup state over one table: what the last lookup found and the link slot (a bucket head
+// or a nextInBucket field) that points at it, so the find can be followed by an unlink.
+struct HashCursor {
+    NodeHashTable* table = nullptr;
+    int32_t bucket = 0;    // bucket of the last lookup
+    Node* node = nullptr;  // what the last lookup found, or null
+    Node** link = nullptr; // slot pointing at `node`
+
+    HashCursor() = default;
+    explicit HashCursor(NodeHashTable& searched) : table(&searched) {}
+};
+
+// The table, bucket 0, no node, no link.
+void initHashCursor(HashCursor& cursor, NodeHashTable& table);
+// The node of cell (x, y), or null; null too when the cursor has no table.
+Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y);
+// Takes the node the cursor holds out of its chain and returns it; null when it holds none.
+Node* unlinkCursorNode(HashCursor& cursor);
+// Walking every node: the head of the first non-empty bucket; then along the chain and on
+// to the next non-empty bucket; null at the end. Remove-and-next moves on as next does,
+// takes the node it left out of its chain and returns that node.
+Node* firstHashNode(HashCursor& cursor);
+Node* nextHashNode(HashCursor& cursor);
+Node* removeAndNextHashNode(HashCursor& cursor);
+
+// ---- Fixed ring buffer -----------------------------------------------------------------------
+
+// Ring buffer of fixed capacity with positional insert and erase. Elements run from `head`
+// forward around the ring to `end`; head == end is empty when `empty` is set, else full.
+// Position i lies at index (head + i) mod capacity. Inserting or erasing elsewhere than at
+// the two ends rebuilds the ring in order through `scratch`, straight from index 0.
+template <typename T> class FixedDeque {
+  public:
+    T* items = nullptr;   // capacity entries, owned
+    T* scratch = nullptr; // capacity entries for rebuilding, owned
+    uint32_t capacity = 0;
+    uint32_t head = 0; // index of the first element
+    uint32_t end = 0;  // index one past the last element, 0 after the last index
+    uint8_t empty = 1;
+
+    explicit FixedDeque(uint32_t initialCapacity = 0) { allocate(initialCapacity); }
+    FixedDeque(const FixedDeque&) = delete;
+    FixedDeque& operator=(const FixedDeque&) = delete;
+    virtual ~FixedDeque() { release(); }
+
+    // Storage for `count` entries (none for 0); false, with capacity 0, when it cannot be had.
+    bool allocate(uint32_t count) {
+        head = 0;
+        end = 0;
+        empty = 1;
+        capacity = 0;
+        if (count == 0) return true;
+        items = new (std::nothrow) T[count];
+        scratch = items ? new (std::nothrow) T[count] : nullptr;
+        if (scratch == nullptr) {
+            release();
+            return false;
+        }
+        capacity = count;
+        return true;
+    }
+    void release() {
+        if (items != nullptr) delete[] scratch;
+        delete[] items;
+        items = nullptr;
+        scratch = nullptr;
+    }
+};
+
+template <typename T> uint32_t dequeSize(const FixedDeque<T>& deque) {
+    if (deque.empty) return 0;
+    if (deque.head < deque.end) return deque.end - deque.head;
+    return deque.capacity + deque.end - deque.head;
+}
+
+template <typename T> bool dequeIsEmpty(const FixedDeque<T>& deque) {
+    return deque.empty != 0;
+}
+
+// A deque without storage counts as full, so nothing is ever stored into it.
+template <typename T> bool dequeIsFull(const FixedDeque<T>& deque) {
+    return deque.capacity == 0 || (!deque.empty && deque.head == deque.end);
+}
+
+// Frees the arrays and starts over empty with the new capacity. False (capacity 0) when the
+// memory cannot be had.
+template <typename T> bool reserveFixedDeque(FixedDeque<T>& deque, uint32_t capacity) {
+    deque.release();
+    return deque.allocate(capacity);
+}
+
+template <typename T> void clearFixedDeque(FixedDeque<T>& deque) {
+    deque.head = 0;
+    deque.end = 0;
+    deque.empty = 1;
+}
+
+// Index in `items` of position i (callers keep i within the size, or i == size).
+template <typename T> uint32_t dequeIndexOf(const FixedDeque<T>& deque, uint32_t i) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(deque.head) + i) % deque.capacity);
+}
+
+template <typename T> uint32_t dequeLastIndex(const FixedDeque<T>& deque) {
+    return (deque.end > 0 ? deque.end : deque.capacity) - 1;
+}
+
+// The last element; callers test for emptiness first (an empty deque gives T{}).
+template <typename T> T dequeBack(const FixedDeque<T>& deque) {
+    if (deque.empty) return T{};
+    return deque.items[dequeLastIndex(deque)];
+}
+
+// The element at position i; T{} for a position not below the size.
+template <typename T> T dequeAt(const FixedDeque<T>& deque, uint32_t i) {
+    if (i >= dequeSize(deque)) return T{};
+    return deque.items[dequeIndexOf(deque, i)];
+}
+
+template <typename T> bool dequePushBack(FixedDeque<T>& deque, T element) {
+    if (dequeIsFull(deque)) return false;
+    deque.items[deque.end] = element;
+    deque.end = deque.end + 1 == deque.capacity ? 0 : deque.end + 1;
+    deque.empty = 0;
+    return true;
+}
+
+template <typename T> bool dequePushFront(FixedDeque<T>& deque, T element) {
+    if (dequeIsFull(deque)) return false;
+    deque.head = deque.head == 0 ? deque.capacity - 1 : deque.head - 1;
+    deque.items[deque.head] = element;
+    deque.empty = 0;
+    return true;
+}
+
+template <typename T> bool dequePopBack(FixedDeque<T>& deque) {
+    if (deque.empty) return false;
+    deque.end = deque.end == 0 ? deque.capacity - 1 : deque.end - 1;
+    if (deque.end == deque.head) deque.empty = 1;
+    return true;
+}
+
+template <typename T> bool dequePopFront(FixedDeque<T>& deque) {
+    if (deque.empty) return false;
+    deque.head = deque.head + 1 == deque.capacity ? 0 : deque.head + 1;
+    if (deque.head == deque.end) deque.empty = 1;
+    return true;
+}
+
+// Inserts so that the element ends up at position i (0..size). At the back or the front
+// this is a push; elsewhere the ring is rebuilt in order. False when full or i > size.
+template <typename T> bool dequeInsertAt(FixedDeque<T>& deque, uint32_t i, T element) {
+    const uint32_t size = dequeSize(deque);
+    // Checked before any index is formed: a position past the size could otherwise wrap
+    // onto the index of the back or the front.
+    if (i > size || dequeIsFull(deque)) return false;
+    const uint32_t q = dequeIndexOf(deque, i);
+    if (q == deque.end) return dequePushBack(deque, element);
+    if (q == deque.head) return dequePushFront(deque, element);
+    uint32_t n = 0;
+    for (uint32_t p = 0; p < i; ++p)
+        deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
+    deque.scratch[n++] = element;
+    for (uint32_t p = i; p < size; ++p)
+        deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
+    T* swap = deque.items;
+    deque.items = deque.scratch;
+    deque.scratch = swap;
+    deque.head = 0;
+    deque.end = n == deque.capacity ? 0 : n;
+    deque.empty = 0;
+    return true;
+}
+
+// Removes the element at position i (0..size - 1). At the back or the front this is a pop;
+// elsewhere the ring is rebuilt in order without it. False when empty or i >= size.
+template <typename T> bool dequeEraseAt(FixedDeque<T>& deque, uint32_t i) {
+    const uint32_t size = dequeSize(deque);
+    if (deque.empty || i >= size) return false;
+    const uint32_t q = dequeIndexOf(deque, i);
+    if (q == dequeLastIndex(deque)) return dequePopBack(deque);
+    if (q == deque.head) return dequePopFront(deque);
+    uint32_t n = 0;
+    for (uint32_t p = 0; p < size; ++p) {
+        if (p != i) deque.scratch[n++] = deque.items[dequeIndexOf(deque, p)];
+    }
+    T* swap = deque.items;
+    deque.items = deque.scratch;
+    deque.scratch = swap;
+    deque.head = 0;
+    deque.end = n;
+    deque.empty = n == 0 ? 1 : 0;
+    return true;
+}
+
+} // namespace tdl

@@ -1,0 +1,144 @@
+// Threads service over POSIX threads: recursive pthread mutexes, gettid for thread ids and
+// a small table of joinable threads keyed by join id.
+#include "platform/threads.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tdl {
+
+struct RecursiveLock {
+    pthread_mutex_t mutex;
+};
+
+RecursiveLock* createRecursiveLock() {
+    RecursiveLock* lock = new (std::nothrow) RecursiveLock;
+    if (lock == nullptr) return nullptr;
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) != 0) {
+        delete lock;
+        return nullptr;
+    }
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    const int made = pthread_mutex_init(&lock->mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (made != 0) {
+        delete lock;
+        return nullptr;
+    }
+    return lock;
+}
+
+void lockRecursiveLock(RecursiveLock* lock) {
+    pthread_mutex_lock(&lock->mutex);
+}
+
+void unlockRecursiveLock(RecursiveLock* lock) {
+    pthread_mutex_unlock(&lock->mutex);
+}
+
+void destroyRecursiveLock(RecursiveLock* lock) {
+    if (lock == nullptr) return;
+    pthread_mutex_destroy(&lock->mutex);
+    delete lock;
+}
+
+uint32_t currentThreadId() {
+    // Kernel thread ids are positive and unique among live threads.
+    thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
+}
+
+namespace {
+
+thread_local uint32_t lastThreadError = 0;
+
+// What the new thread needs; freed by the thread itself before it runs the entry.
+struct StartRecord {
+    ThreadEntry entry;
+    void* argument;
+};
+
+void* runStartRecord(void* raw) {
+    StartRecord* record = static_cast<StartRecord*>(raw);
+    const ThreadEntry entry = record->entry;
+    void* argument = record->argument;
+    delete record;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(entry(argument)));
+}
+
+// Joinable threads by join id. Ids count up from 1 and skip ids still in use.
+std::mutex joinTableLock;
+std::unordered_map<int32_t, pthread_t> joinTable;
+int32_t lastJoinId = 0;
+
+int32_t nextJoinId() {
+    do {
+        lastJoinId = lastJoinId >= INT32_MAX - 1 ? 1 : lastJoinId + 1;
+    } while (joinTable.count(lastJoinId) != 0);
+    return lastJoinId;
+}
+
+} // namespace
+
+int32_t startThread(ThreadEntry entry, void* argument, bool joinable) {
+    StartRecord* record = new (std::nothrow) StartRecord{entry, argument};
+    if (record == nullptr) {
+        lastThreadError = 12;
+        return -1;
+    }
+    pthread_attr_t attributes;
+    int failure = pthread_attr_init(&attributes);
+    if (failure != 0) {
+        delete record;
+        lastThreadError = static_cast<uint32_t>(failure);
+        return -1;
+    }
+    pthread_attr_setdetachstate(&attributes,
+                                joinable ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    // The table lock is held across the start so that a joinable thread's id is in the table
+    // before anyone can learn it.
+    std::lock_guard<std::mutex> guard(joinTableLock);
+    failure = pthread_create(&thread, &attributes, runStartRecord, record);
+    pthread_attr_destroy(&attributes);
+    if (failure != 0) {
+        delete record;
+        lastThreadError = static_cast<uint32_t>(failure);
+        return -1;
+    }
+    if (!joinable) return 0;
+    const int32_t id = nextJoinId();
+    joinTable.emplace(id, thread);
+    return id;
+}
+
+bool joinThread(int32_t joinId, uint32_t* exitCode) {
+    pthread_t thread;
+    {
+        std::lock_guard<std::mutex> guard(joinTableLock);
+        auto found = joinTable.find(joinId);
+        if (found == joinTable.end()) return false;
+        thread = found->second;
+        joinTable.erase(found);
+    }
+    void* result = nullptr;
+    if (pthread_join(thread, &result) != 0) return false;
+    if (exitCode != nullptr) *exitCode = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
+    return true;
+}
+
+uint32_t threadLastError() {
+    return lastThreadError;
+}
+
+void setThreadLastError(uint32_t code) {
+    lastThreadError = code;
+}
+
+} // namespace tdl
