@@ -9,6 +9,7 @@
 #include "net/socket_layer.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 
@@ -16,8 +17,13 @@ void createEngine3D(OpenGLLumora&) {}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
-void createArchiveSlots() {}
-void aimArchiveSlotsAtProgramFile(const char*) {}
+void createArchiveSlots() {
+    movieArchiveSlot = newArchiveSlot();
+    mediaArchiveSlot = newArchiveSlot();
+}
+void aimArchiveSlotsAtProgramFile(const char* programPath) {
+    resetArchiveSlots(programPath, programPath);
+}
 
 void installStartupFont(OpenGLLumora& g) { installBuiltInFont(g, 0); }
 
@@ -88,6 +94,11 @@ void destroySoundObjects() {
     }
 }
 void destroyEngine3D() {}
-void destroyArchiveSlots() {}
+void destroyArchiveSlots() {
+    deleteArchiveSlot(movieArchiveSlot);
+    movieArchiveSlot = nullptr;
+    deleteArchiveSlot(mediaArchiveSlot);
+    mediaArchiveSlot = nullptr;
+}
 
 } // namespace tdl

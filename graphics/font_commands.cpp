@@ -13,7 +13,7 @@
 #include "runtime/numeric_helpers.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/timer.h"
-#include "storage/file_reader.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 namespace {
@@ -37,12 +37,7 @@ void failPicture(OpenGLLumora& g) {
 
 PictureFrameStep pictureFrameStep = presentAndReset;
 
-bool resolveCommandFileName(StringValue& name) {
-    FileReader reader{};
-    if (!fileReaderOpen(reader, name.buf)) return false;
-    fileReaderClose(reader);
-    return true;
-}
+bool resolveCommandFileName(StringValue& name) { return resolvePackedPath(name) == 1; }
 
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional) {
     if (graphicsEngine == nullptr) return;

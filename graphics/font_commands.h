@@ -16,9 +16,9 @@ namespace tdl {
 using PictureFrameStep = void (*)();
 extern PictureFrameStep pictureFrameStep;
 
-// The file-name resolution of the load commands, in place: true when the name can be opened
-// for reading (a file, or a live memory-file name). The packed-archive lookup joins here when
-// it exists, rewriting the name into the name to open.
+// The file-name resolution of the load commands, in place: resolvePackedPath
+// (storage/packed_archive.h), so an existing file or memory-file name stays as it is and an
+// archive entry becomes the memory-file name of its unpacked block. True when resolved.
 bool resolveCommandFileName(StringValue& name);
 
 // drawText in the current font at (x, y), z 0, with the font's scale.

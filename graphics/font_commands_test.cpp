@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "frame/frame_globals.h"
 #include "frame/subsystem_steps.h"
@@ -19,6 +21,8 @@
 #include "graphics/sprite_store.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/timer.h"
+#include "storage/archive_writer_testlib.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 namespace {
@@ -132,6 +136,27 @@ TEST_F(FontCommands, BackgroundPictureAndItsFailure) {
     EXPECT_EQ(g->backgrounds[0].columns, 1);
     setClearColourCommand(0);
     EXPECT_EQ(g->backgrounds[0].columns, 0);
+}
+
+TEST_F(FontCommands, PicturesLoadFromTheArchiveOfTheProgramFile) {
+    std::ifstream in(picture(0, 0, 180), std::ios::binary);
+    std::stringstream bmp;
+    bmp << in.rdbuf();
+    const auto carrier = dir / "game.exe";
+    std::ofstream(carrier, std::ios::binary)
+        << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp.str())}});
+    createArchiveSlots();
+    aimArchiveSlotsAtProgramFile(carrier.c_str());
+
+    loadBackgroundPictureCommand(StringValue((dir / "media/Title.BMP").c_str()));
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_EQ(readScreenPixel(*g, 10, 10), 0xB40000u);
+    loadBackgroundPictureCommand(StringValue("media/other.bmp"));
+    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+
+    destroyArchiveSlots();
+    EXPECT_EQ(mediaArchiveSlot, nullptr);
+    EXPECT_EQ(movieArchiveSlot, nullptr);
 }
 
 TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {

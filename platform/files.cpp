@@ -217,6 +217,23 @@ PlatformFile createFileExclusive(const char* path) {
     return createNew(resolved, 0600);
 }
 
+bool removeFileOrEmptyFolder(const char* path) {
+    std::string systemPath;
+    if (!toSystemPath(path, systemPath)) return false;
+    struct stat st;
+    if (lstat(systemPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return rmdir(systemPath.c_str()) == 0;
+    return unlink(systemPath.c_str()) == 0;
+}
+
+bool isExistingFile(const char* path) {
+    std::string systemPath, resolved;
+    if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
+        return false;
+    struct stat st;
+    return stat(resolved.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n) {
     if (!file || n < 0) return -1;
     char* out = static_cast<char*>(destination);

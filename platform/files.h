@@ -50,6 +50,15 @@ PlatformFile createFileReplacing(const char* path);
 // through (O_CREAT | O_EXCL | O_NOFOLLOW).
 PlatformFile createFileExclusive(const char* path);
 
+// Removes what is at exactly path (no ASCII-case matching): a folder as an empty folder,
+// anything else, a link included, as a file (the link, never its target). False when
+// nothing was removed.
+bool removeFileOrEmptyFolder(const char* path);
+
+// True when path (by the path rules above, ASCII-case matching included) names an existing
+// file that is not a folder; links are followed.
+bool isExistingFile(const char* path);
+
 // Reads up to n bytes at the file position; returns the count read (less than n only at
 // the end of the file) or -1 on failure. A negative n fails.
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n);

@@ -156,6 +156,40 @@ TEST_F(FilesTest, CreateReplacesFilesEmptyFoldersAndLinksButNotFullFolders) {
     EXPECT_EQ(scratch.read("target"), "target");
 }
 
+TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersAtTheExactName) {
+    scratch.write("file", "x");
+    scratch.write("target", "target");
+    fs::create_symlink(root / "target", root / "link");
+    fs::create_directory(root / "empty");
+    fs::create_directory(root / "full");
+    scratch.write("full/inside", "keep");
+    scratch.write("Upper", "u");
+    for (const char* name : {"file", "link", "empty"}) {
+        EXPECT_TRUE(removeFileOrEmptyFolder(at(name).c_str())) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / name))) << name;
+    }
+    EXPECT_EQ(scratch.read("target"), "target");
+    EXPECT_FALSE(removeFileOrEmptyFolder(at("full").c_str()));
+    EXPECT_FALSE(removeFileOrEmptyFolder(at("upper").c_str()));
+    EXPECT_FALSE(removeFileOrEmptyFolder(at("missing").c_str()));
+    EXPECT_TRUE(fs::exists(root / "Upper"));
+}
+
+TEST_F(FilesTest, ExistingFilesAreFilesNotFolders) {
+    scratch.write("Present.TXT", "x");
+    fs::create_directory(root / "folder");
+    fs::create_symlink(root / "Present.TXT", root / "link");
+    fs::create_symlink(root / "folder", root / "folder-link");
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {{"Present.TXT", true}, {"present.txt", true}, {"link", true},
+                 {"folder", false},     {"folder-link", false}, {"missing", false}};
+    for (const auto& c : cases) EXPECT_EQ(isExistingFile(at(c.name).c_str()), c.exists) << c.name;
+    EXPECT_FALSE(isExistingFile(""));
+    EXPECT_FALSE(isExistingFile(nullptr));
+}
+
 TEST_F(FilesTest, AppendWritesAtTheEndAndCanRefuseLinks) {
     scratch.write("log", "ab");
     PlatformFile file = openFileForAppending(at("log").c_str(), false);

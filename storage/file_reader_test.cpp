@@ -3,6 +3,7 @@
 #include "storage/file_reader.h"
 
 #include "platform/scratch_folder_testlib.h"
+#include "storage/memory_file_testlib.h"
 #include "storage/memory_files.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A registered memory block holding text, with its memory-file name; released at the end.
-struct MemoryFile {
-    explicit MemoryFile(const std::string& text) {
-        bytes.reserve(text.size() + 1); // an empty block still has an address
-        bytes.assign(text.begin(), text.end());
-        registerMemoryBlock(bytes.data(), bytes.size());
-        char buffer[MEMORY_FILE_NAME_CAPACITY];
-        makeMemoryFileName(buffer, sizeof buffer, bytes.data(), bytes.size());
-        name = buffer;
-    }
-    ~MemoryFile() { releaseMemoryBlock(bytes.data()); }
-    std::vector<uint8_t> bytes;
-    std::string name;
-};
+using testing::MemoryFile;
 
 class FileReaderTest : public ::testing::Test {
   protected:
