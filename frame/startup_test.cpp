@@ -93,7 +93,8 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
     for (const char* l : {"reptr", "getexe", "cd"}) expected.push_back(l);
     expected.push_back("exepath=curdir= " + programFolder());
     for (const char* l : {"hampering...", "init gettimer", "clear screen", "flip", "mk2D",
-                          "finding font...", "Init Finalized", "game entry", "Shut down TDL",
+                          "finding font...", "Delay load DLLs", "Win8+ mouse as pointer",
+                          "Init Finalized", "game entry", "Shut down TDL",
                           "game exit hook", "tdl is shut down"})
         expected.push_back(l);
     EXPECT_EQ(lines, expected);

@@ -3,12 +3,15 @@
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
+#include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
 #include "net/socket_layer.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
+#include "runtime/runtime_errors.h"
+#include "storage/error_log.h"
 #include "storage/packed_archive.h"
 
 namespace tdl {
@@ -38,9 +41,18 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     setCurrentFont(0, 1.0);
 }
 void hideStartupWindow(OpenGLLumora&) {}
-// The pointer functions themselves are still to be registered and called by the pointer
-// input; the binding pass runs here, in its place in start-up.
-void bindPointerFunctions() { resolveAllDeclares(); }
+// The window procedure's module registers the two pointer functions before the entry; once
+// bound, mouse input is asked to arrive as pointer messages too.
+void bindPointerFunctions() {
+    resolveAllDeclares();
+    if (enableMouseInPointerBound != nullptr) {
+        appendErrorLog("Win8+ mouse as pointer\n");
+        enableMouseInPointerBound(1);
+    } else {
+        printToStderr(StringValue(
+            "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no mouse messages.\n"));
+    }
+}
 void createSoundObjects(WindowHandle window) {
     soundDevice = new SoundDevice;
     constructSoundDevice(*soundDevice);

@@ -26,7 +26,8 @@ void installStartupFont(OpenGLLumora& g);
 void loadDefaultFont(OpenGLLumora& g, const char* const* names, int count);
 // Step 19: hideWindowForDialog before the window is hidden.
 void hideStartupWindow(OpenGLLumora& g);
-// Step 21: resolveAllDeclares and, when bound, EnableMouseInPointer(TRUE).
+// Step 21: resolveAllDeclares; then, when "EnableMouseInPointer" was bound, the log line
+// "Win8+ mouse as pointer" and the call with TRUE, else the line about it on standard error.
 void bindPointerFunctions();
 // Step 22: sound device, 4096 sound slots, opened on the window.
 void createSoundObjects(WindowHandle window);

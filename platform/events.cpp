@@ -5,7 +5,9 @@
 
 #include <signal.h>
 #include <deque>
+#include <vector>
 
+#include "platform/dynlib.h"
 #include "platform/keyboard.h"
 #include "platform/windows_1252.h"
 
@@ -17,6 +19,10 @@ namespace {
 
 constexpr uint32_t ANY_ENGINE_WINDOW = 0;  // window id of messages for every engine window
 constexpr size_t DEVICE_QUEUE_LIMIT = 256;
+constexpr size_t POINTER_INFO_LIMIT = 64;     // pointers whose last position is remembered
+constexpr size_t FINGER_LIMIT = 256;          // touch contacts followed at once
+constexpr uint32_t FIRST_FINGER_POINTER_ID = 2;
+constexpr uint32_t LAST_POINTER_ID = 0xFFFF;
 
 struct PendingMessage {
     uint32_t windowId;
@@ -26,6 +32,33 @@ struct PendingMessage {
 std::deque<PendingMessage> pendingMessages;
 std::deque<DeviceEvent> deviceEvents;
 volatile sig_atomic_t quitSignalled = 0;
+
+bool quitPosted = false;
+int32_t quitExitCode = 0;
+
+// Pointer mode: the mouse also sends pointer messages.
+bool mouseAsPointer = false;
+// SDL button mask as the translated button events left it, so the first press and the last
+// release are known without asking SDL (whose state may be ahead of the event).
+uint32_t mouseButtonsHeld = 0;
+
+// A touch contact and the pointer id it was given at its first event.
+struct FingerPointer {
+    SDL_TouchID touch;
+    SDL_FingerID finger;
+    uint32_t pointerId;
+};
+std::vector<FingerPointer> fingerPointers;
+uint32_t nextFingerPointerId = FIRST_FINGER_POINTER_ID;
+
+// Last known state of each recent pointer, oldest first.
+std::deque<PointerTouchInfo> pointerInfos;
+
+[[maybe_unused]] const bool pointerFunctionsRegistered = [] {
+    registerBuiltInFunction("user32.dll", "GetPointerTouchInfo", reinterpret_cast<void*>(&getPointerTouchInfo));
+    registerBuiltInFunction("user32.dll", "EnableMouseInPointer", reinterpret_cast<void*>(&enableMouseInPointer));
+    return true;
+}();
 
 void onQuitSignal(int) { quitSignalled = 1; }
 
@@ -143,6 +176,35 @@ uint64_t mouseButtonFlags(uint32_t sdlButtons) {
     return flags;
 }
 
+bool fingerPointerIdHeld(uint32_t id) {
+    for (const FingerPointer& f : fingerPointers)
+        if (f.pointerId == id) return true;
+    return false;
+}
+
+// The pointer id of a touch contact; a contact seen for the first time gets the next id not
+// held by another contact (ids wrap from 65535 back to 2).
+uint32_t pointerIdForFinger(const SDL_TouchFingerEvent& e) {
+    for (const FingerPointer& f : fingerPointers)
+        if (f.touch == e.touchId && f.finger == e.fingerId) return f.pointerId;
+    if (fingerPointers.size() >= FINGER_LIMIT) fingerPointers.erase(fingerPointers.begin());
+    uint32_t id = 0;
+    do {
+        id = nextFingerPointerId;
+        nextFingerPointerId = id >= LAST_POINTER_ID ? FIRST_FINGER_POINTER_ID : id + 1;
+    } while (fingerPointerIdHeld(id));
+    fingerPointers.push_back({e.touchId, e.fingerId, id});
+    return id;
+}
+
+void forgetFinger(const SDL_TouchFingerEvent& e) {
+    for (auto it = fingerPointers.begin(); it != fingerPointers.end(); ++it)
+        if (it->touch == e.touchId && it->finger == e.fingerId) {
+            fingerPointers.erase(it);
+            return;
+        }
+}
+
 void translateFinger(const SDL_TouchFingerEvent& e) {
     const uint32_t kind = e.type == SDL_FINGERDOWN ? MSG_POINTERDOWN
                         : e.type == SDL_FINGERUP   ? MSG_POINTERUP
@@ -152,7 +214,48 @@ void translateFinger(const SDL_TouchFingerEvent& e) {
     getWindowSize(window, width, height);
     const int x = static_cast<int>(e.x * static_cast<float>(width));
     const int y = static_cast<int>(e.y * static_cast<float>(height));
-    post(e.windowID, kind, static_cast<uint64_t>(e.fingerId) & 0xFFFF, packPoint(x, y));
+    post(e.windowID, kind, pointerIdForFinger(e), packPoint(x, y));
+    if (e.type == SDL_FINGERUP) forgetFinger(e);
+}
+
+// In pointer mode, the pointer message that comes before a mouse message.
+void postMousePointer(uint32_t windowId, uint32_t kind, int x, int y) {
+    if (mouseAsPointer) post(windowId, kind, MOUSE_POINTER_ID, packPoint(x, y));
+}
+
+// The pointer message of a button change: down for the first button pressed, up for the
+// last one released, an update for the others.
+uint32_t mousePointerKindForButton(const SDL_MouseButtonEvent& e) {
+    const uint32_t before = mouseButtonsHeld;
+    const uint32_t mask = SDL_BUTTON(e.button);
+    if (e.type == SDL_MOUSEBUTTONDOWN) mouseButtonsHeld |= mask;
+    else mouseButtonsHeld &= ~mask;
+    if (before == 0 && mouseButtonsHeld != 0) return MSG_POINTERDOWN;
+    if (before != 0 && mouseButtonsHeld == 0) return MSG_POINTERUP;
+    return MSG_POINTERUPDATE;
+}
+
+bool isPointerKind(uint32_t kind) {
+    return kind == MSG_POINTERDOWN || kind == MSG_POINTERUP || kind == MSG_POINTERUPDATE;
+}
+
+// Keeps what a taken pointer message says of its pointer, in desktop pixels.
+void rememberPointer(WindowHandle window, const EngineMessage& m) {
+    PointerTouchInfo info;
+    info.pointerId = static_cast<uint32_t>(m.w & 0xFFFF);
+    info.screenX = static_cast<int16_t>(m.l & 0xFFFF);
+    info.screenY = static_cast<int16_t>((m.l >> 16) & 0xFFFF);
+    clientToScreen(window, info.screenX, info.screenY);
+    for (auto it = pointerInfos.begin(); it != pointerInfos.end(); ++it)
+        if (it->pointerId == info.pointerId) {
+            info.down = it->down;
+            pointerInfos.erase(it);
+            break;
+        }
+    if (m.kind == MSG_POINTERDOWN) info.down = 1;
+    if (m.kind == MSG_POINTERUP) info.down = 0;
+    if (pointerInfos.size() >= POINTER_INFO_LIMIT) pointerInfos.pop_front();
+    pointerInfos.push_back(info);
 }
 
 void translate(const SDL_Event& e) {
@@ -183,11 +286,15 @@ void translate(const SDL_Event& e) {
         translateText(e.text);
         break;
     case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            postMousePointer(e.motion.windowID, MSG_POINTERUPDATE, e.motion.x, e.motion.y);
         post(e.motion.windowID, MSG_MOUSEMOVE, mouseButtonFlags(e.motion.state), packPoint(e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.which != SDL_TOUCH_MOUSEID)
+            postMousePointer(e.button.windowID, mousePointerKindForButton(e.button), e.button.x, e.button.y);
         uint32_t kind = 0;
         if (e.button.button == SDL_BUTTON_LEFT) kind = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
         else if (e.button.button == SDL_BUTTON_RIGHT) kind = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
@@ -262,6 +369,7 @@ bool takeMessage(WindowHandle window, EngineMessage& out) {
     if (it == pendingMessages.end()) return false;
     out = it->message;
     pendingMessages.erase(it);
+    if (isPointerKind(out.kind)) rememberPointer(window, out);
     return true;
 }
 
@@ -278,6 +386,40 @@ bool takeDeviceEvent(DeviceEvent& out) {
     deviceEvents.pop_front();
     return true;
 }
+
+int64_t defaultWindowMessage(WindowHandle window, const EngineMessage& message) {
+    if (message.kind == MSG_SYSCOMMAND && (message.w & 0xFFF0) == SC_CLOSE && window)
+        pendingMessages.push_front({windowIdOf(window), EngineMessage{MSG_CLOSE, 0, 0}});
+    return 0;
+}
+
+void postQuitMessage(int32_t exitCode) {
+    quitPosted = true;
+    quitExitCode = exitCode;
+}
+
+bool quitMessagePosted(int32_t* exitCode) {
+    if (quitPosted && exitCode) *exitCode = quitExitCode;
+    return quitPosted;
+}
+
+int32_t getPointerTouchInfo(uint32_t pointerId, PointerTouchInfo* info) {
+    if (info == nullptr) return 0;
+    for (const PointerTouchInfo& known : pointerInfos)
+        if (known.pointerId == pointerId) {
+            *info = known;
+            return 1;
+        }
+    *info = PointerTouchInfo{};
+    return 0;
+}
+
+int32_t enableMouseInPointer(int32_t enable) {
+    mouseAsPointer = enable != 0;
+    return 1;
+}
+
+bool mouseIsPointer() { return mouseAsPointer; }
 
 void installQuitSignalHandlers() {
     static bool installed = false;

@@ -15,7 +15,15 @@
 //   character arrives twice.
 // - Mouse kinds: w button flags (1 left, 2 right, 0x10 middle; MSG_MOUSEWHEEL adds the
 //   delta in 120ths << 16); l = x | y << 16, client coordinates, 16 bits each, signed.
-// - Pointer kinds (touch): w pointer id; l = x | y << 16 in client pixels.
+// - Pointer kinds: w pointer id (1..65535, never 0): 1 is the mouse, each touch contact gets
+//   its own id from 2 up, kept from its FINGERDOWN to its FINGERUP; l = x | y << 16 in client
+//   pixels. Touch contacts always give them; the mouse only in pointer mode
+//   (setMouseAsPointer), where each mouse motion or button change gives one pointer message
+//   just before its mouse message: POINTERDOWN when the first button goes down, POINTERUP
+//   when the last one comes up, POINTERUPDATE otherwise.
+// - MSG_ERASEBKGND and MSG_SYSCOMMAND are never produced here: the desktop has no background
+//   erase for GL windows, and the window manager moves, closes and blanks the screen without
+//   asking the window. They exist so the window procedure keeps its whole message table.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +38,14 @@ enum MessageKind : uint32_t {
     MSG_ACTIVATE = 0x0006,
     MSG_PAINT = 0x000F,
     MSG_CLOSE = 0x0010,
+    MSG_QUIT = 0x0012,
+    MSG_ERASEBKGND = 0x0014,
     MSG_KEYDOWN = 0x0100,
     MSG_KEYUP = 0x0101,
     MSG_CHAR = 0x0102,
     MSG_SYSKEYDOWN = 0x0104,
     MSG_SYSKEYUP = 0x0105,
+    MSG_SYSCOMMAND = 0x0112,
     MSG_MOUSEMOVE = 0x0200,
     MSG_LBUTTONDOWN = 0x0201,
     MSG_LBUTTONUP = 0x0202,
@@ -53,6 +64,14 @@ struct EngineMessage {
     uint64_t w = 0;
     int64_t l = 0;
 };
+
+// System commands (w & 0xFFF0 of MSG_SYSCOMMAND).
+constexpr uint64_t SC_CLOSE = 0xF060;
+constexpr uint64_t SC_SCREENSAVE = 0xF140;
+constexpr uint64_t SC_MONITORPOWER = 0xF170;
+
+// The mouse's pointer id in pointer mode.
+constexpr uint32_t MOUSE_POINTER_ID = 1;
 
 // The oldest message waiting for the window, left in the queue. New system events are read
 // first. False when none waits (or for a null window).
@@ -80,6 +99,42 @@ struct DeviceEvent {
 // Takes the oldest device event (the queue keeps the newest 256). Reads new system events
 // first. False when none waits.
 bool takeDeviceEvent(DeviceEvent& out);
+
+// What the system does with a message the window procedure passes on. A close system
+// command (SC_CLOSE) puts a MSG_CLOSE for the window at the front of the queue, as Windows
+// sends WM_CLOSE; no other message has a default action here. Returns 0.
+int64_t defaultWindowMessage(WindowHandle window, const EngineMessage& message);
+
+// Asks the thread to quit with an exit code (PostQuitMessage). The request is kept, not
+// queued for any window, so no window's take ever returns it; quitMessagePosted reports it.
+void postQuitMessage(int32_t exitCode);
+bool quitMessagePosted(int32_t* exitCode);
+
+// ---- Pointer messages ------------------------------------------------------------------
+
+// What the system knows of a pointer as of the last message of that pointer taken with
+// takeMessage (GetPointerTouchInfo): its position in desktop pixels and whether it is down
+// (a pressed mouse button, a touch contact).
+struct PointerTouchInfo {
+    uint32_t pointerId = 0;
+    int32_t screenX = 0;
+    int32_t screenY = 0;
+    int32_t down = 0;
+};
+
+// Fills info for a pointer id; 0 (and info zeroed) when no message of that pointer has been
+// taken (the latest 64 pointers are remembered). Returns 1 otherwise.
+int32_t getPointerTouchInfo(uint32_t pointerId, PointerTouchInfo* info);
+// Pointer mode on (non-zero) or off: whether the mouse also sends pointer messages
+// (EnableMouseInPointer). Off at start. Returns 1.
+int32_t enableMouseInPointer(int32_t enable);
+bool mouseIsPointer();
+
+// The two functions are also what binding "GetPointerTouchInfo" and "EnableMouseInPointer"
+// from "user32.dll" gives (platform/dynlib.h); the event service registers them there
+// before the program entry runs.
+using GetPointerTouchInfoFunction = int32_t (*)(uint32_t pointerId, PointerTouchInfo* info);
+using EnableMouseInPointerFunction = int32_t (*)(int32_t enable);
 
 // Makes SIGINT and SIGTERM close the engine windows (a MSG_CLOSE on the next read), since
 // the SDL signal handlers are off. Done once by the window service's start.

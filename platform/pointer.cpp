@@ -16,12 +16,11 @@ bool pointerPositionInWindow(WindowHandle window, int32_t& x, int32_t& y) {
     x = y = 0;
     SDL_Window* w = sdlWindowOf(window);
     if (w == nullptr) return false;
-    int gx = 0, gy = 0, wx = 0, wy = 0;
+    int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(w, &wx, &wy);
-    x = gx - wx;
-    y = gy - wy;
-    return true;
+    x = gx;
+    y = gy;
+    return screenToClient(window, x, y);
 }
 
 void warpPointerInWindow(WindowHandle window, int32_t x, int32_t y) {

@@ -92,6 +92,32 @@ void destroyWindow(WindowHandle window) {
     delete window;
 }
 
+bool clientToScreen(WindowHandle window, int32_t& x, int32_t& y) {
+    if (!window) return false;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window->sdl, &left, &top);
+    x += left;
+    y += top;
+    return true;
+}
+
+bool screenToClient(WindowHandle window, int32_t& x, int32_t& y) {
+    if (!window) return false;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window->sdl, &left, &top);
+    x -= left;
+    y -= top;
+    return true;
+}
+
+void setScreenSaverAllowed(bool allowed) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (allowed) SDL_EnableScreenSaver();
+    else SDL_DisableScreenSaver();
+}
+
+bool screenSaverAllowed() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+
 bool getWindowSize(WindowHandle window, int& width, int& height) {
     width = height = 0;
     if (!window) return false;

@@ -63,6 +63,17 @@ bool getDesktopMode(int& width, int& height, int& bitsPerPixel);
 // Usable area of the primary display (desktop minus panels), origin included.
 bool getWorkArea(ScreenRect& area);
 
+// Client point of the window to a desktop point and back (ClientToScreen, ScreenToClient):
+// the client area's origin on the desktop is added or taken off. False, with the point
+// unchanged, for a null window.
+bool clientToScreen(WindowHandle window, int32_t& x, int32_t& y);
+bool screenToClient(WindowHandle window, int32_t& x, int32_t& y);
+
+// Lets the desktop's screen saver and display power-off run (true) or holds them off (false).
+// Video's start holds them off; this is process-wide, not per window.
+void setScreenSaverAllowed(bool allowed);
+bool screenSaverAllowed();
+
 // SDL's id of the window (0 for null); event routing uses it.
 uint32_t windowIdOf(WindowHandle window);
 // The engine's window for an SDL window id, or null.
