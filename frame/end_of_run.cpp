@@ -3,7 +3,6 @@
 // early shuts down cleanly).
 #include "frame/end_of_run.h"
 
-#include "frame/game_hooks.h"
 #include "frame/settings.h"
 #include "frame/frame_globals.h"
 #include "frame/subsystem_steps.h"
@@ -13,7 +12,7 @@
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "storage/error_log.h"
-#include "storage/file_reader.h"
+#include "storage/file_channel_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +42,6 @@ void appendEndReport() {
     }
 }
 
-void closeFileChannels() {
-    for (FileReader& channel : fileChannels)
-        fileReaderClose(channel);
-}
-
 } // namespace
 
 void shutdownEngine() {
@@ -64,8 +58,7 @@ void shutdownEngine() {
     // 5. The program folder is the working directory again, as at start-up.
     enterProgramFolder();
     // 6. File channels, then the game's exit hook.
-    closeFileChannels();
-    gameExitHook();
+    closeAllFileChannels();
     // 7. The session (its worker stopped first, then sockets, lists and mutex).
     if (netSession != nullptr) {
         destroyNetSession(netSession);
