@@ -3,7 +3,7 @@
 #include "storage/file_channel_commands.h"
 
 #include "frame/end_of_run.h"
-#include "platform/scratch_folder_testlib.h"
+#include "storage/scratch_current_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "storage/archive_writer_testlib.h"
 #include "storage/file_reader.h"
@@ -28,25 +28,16 @@ std::string text(const StringValue& v) {
     return std::string(v.buf, static_cast<size_t>(v.length));
 }
 
-class FileChannelTest : public ::testing::Test {
+class FileChannelTest : public testing::InScratchFolder {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(scratch.root.empty());
-        oldFolder = fs::current_path();
-        fs::current_path(scratch.root);
-        lastErrorCode = 0;
-    }
     void TearDown() override {
         for (int32_t channel = 0; channel < FILE_CHANNEL_COUNT; ++channel)
             closeFileChannel(channel);
-        fs::current_path(oldFolder);
-        lastErrorCode = 0;
+        InScratchFolder::TearDown();
     }
     int32_t open(int32_t channel, const std::string& name, int32_t mode) {
         return openFileChannel(channel, StringValue(name.c_str()), mode);
     }
-    ScratchFolder scratch;
-    fs::path oldFolder;
 };
 
 // While alive the end of the run counts as under way, so the fatal paths raise their code
