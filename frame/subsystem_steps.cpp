@@ -6,6 +6,7 @@
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
+#include "input/mice.h"
 #include "net/socket_layer.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
@@ -57,19 +58,13 @@ void createSoundObjects(WindowHandle) {}
 void endShadowPass() {}
 void checkMusicLoopStep() {}
 
-// Until the mouse reads exist, positions come from no device: only the reference points
-// and wheel sums are reset, as a resetting read leaves them.
 void resetMouseReferences(InputState& state) {
-    for (uint32_t i = 0; i < state.mice.count; ++i) {
-        MouseRecord& m = state.mice.data[state.activeMouse];
-        m.refX = m.x;
-        m.refY = m.y;
-        m.wheel = 0;
-    }
+    MouseReading reading;
+    for (uint32_t i = 0; i < state.mice.count; ++i) readMouseState(state, &reading, true);
 }
 
 void readMouseSnapshot(int32_t values[4]) {
-    for (int i = 0; i < 4; ++i) values[i] = 0;
+    getMouseStateCommand(&values[0], &values[1], &values[2], &values[3]);
 }
 
 bool controllerActive() { return false; }
