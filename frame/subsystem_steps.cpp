@@ -2,6 +2,7 @@
 // its step (see the header); the owning subsystem replaces the body.
 #include "frame/subsystem_steps.h"
 
+#include "engine3d/lumora3d.h"
 #include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
@@ -13,9 +14,20 @@
 #include "storage/error_log.h"
 #include "storage/packed_archive.h"
 
+#include <new>
+
 namespace tdl {
 
-void createEngine3D(OpenGLLumora&) {}
+bool createEngine3D(OpenGLLumora& g) {
+    Lumora3D* e = new (std::nothrow) Lumora3D();
+    if (e == nullptr) return false;
+    if (!constructLumora3D(*e, g)) {
+        deleteLumora3D(e);
+        return false;
+    }
+    engine3D = e;
+    return true;
+}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
@@ -54,7 +66,9 @@ void bindPointerFunctions() {
 }
 void createSoundObjects(WindowHandle) {}
 
-void endShadowPass() {}
+void endShadowPass() {
+    if (engine3D != nullptr) closeShadowPass(*engine3D);
+}
 void checkMusicLoopStep() {}
 
 // Until the mouse reads exist, positions come from no device: only the reference points
@@ -86,7 +100,10 @@ void releaseSocketLayerForShutdown() {
     for (int i = 0; i < 16; ++i) netShutdown();
 }
 void destroySoundObjects() {}
-void destroyEngine3D() {}
+void destroyEngine3D() {
+    deleteLumora3D(engine3D);
+    engine3D = nullptr;
+}
 void destroyArchiveSlots() {
     deleteArchiveSlot(movieArchiveSlot);
     movieArchiveSlot = nullptr;
