@@ -20,7 +20,7 @@ EnableMouseInPointerFunction enableMouseInPointerBound = nullptr;
 
 namespace {
 
-constexpr uint32_t TYPED_CHAR_LIMIT = 16;  // characters waiting before more are dropped
+constexpr uint32_t TYPED_CHAR_LIMIT = 16; // characters waiting before more are dropped
 
 // The two pointer functions are bound later from the system's user interface library (the
 // start-up's binding pass); the slots need no work, being zero from static initialisation.
@@ -76,9 +76,9 @@ int64_t windowProc(const EngineMessage& message) {
         handleClose();
         return 0;
     case MSG_ERASEBKGND:
-        return 1;  // the background is never erased (GL draws every pixel)
+        return 1; // the background is never erased (GL draws every pixel)
     case MSG_SYSKEYUP:
-        return 0;  // releasing Alt or F10 must not reach the default procedure
+        return 0; // releasing Alt or F10 must not reach the default procedure
     case MSG_SYSCOMMAND: {
         const uint64_t command = message.w & 0xFFF0;
         if (command == SC_SCREENSAVE || command == SC_MONITORPOWER) return 0;

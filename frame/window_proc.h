@@ -11,10 +11,10 @@ namespace tdl {
 
 // One touch point (or the mouse in pointer mode), in client pixels of the engine window.
 struct TouchSlot {
-    int32_t x = 0;          // last horizontal position
-    int32_t y = 0;          // last vertical position
-    int32_t down = 0;       // 1 while the pointer is pressed, else 0
-    int32_t pointerId = 0;  // the system's pointer id owning the slot; 0 = free
+    int32_t x = 0;         // last horizontal position
+    int32_t y = 0;         // last vertical position
+    int32_t down = 0;      // 1 while the pointer is pressed, else 0
+    int32_t pointerId = 0; // the system's pointer id owning the slot; 0 = free
 };
 
 constexpr int TOUCH_SLOT_COUNT = 32;
@@ -32,7 +32,7 @@ extern EnableMouseInPointerFunction enableMouseInPointerBound;
 // Modes of handlePointerMessage.
 constexpr int32_t POINTER_PRESSED = 1;
 constexpr int32_t POINTER_RELEASED = -1;
-constexpr int32_t POINTER_MOVED = 0;  // any value other than 1 and -1
+constexpr int32_t POINTER_MOVED = 0; // any value other than 1 and -1
 
 // Handles one message the pump took for the engine window and returns the window
 // procedure's result (the default result for messages it leaves to the system).

@@ -32,7 +32,7 @@ const SubNameEntry focusTable[] = {
 };
 
 class WindowProc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(initVideo());
         g = std::make_unique<OpenGLLumora>();
@@ -54,7 +54,8 @@ protected:
         g->window = nullptr;
         graphicsEngine = nullptr;
         debugModeSetting = 0;
-        for (TouchSlot& slot : touchSlots) slot = TouchSlot{};
+        for (TouchSlot& slot : touchSlots)
+            slot = TouchSlot{};
         getPointerTouchInfoBound = nullptr;
     }
     std::unique_ptr<OpenGLLumora> g;
@@ -68,7 +69,7 @@ TEST_F(WindowProc, ActivationPausesAndMarksTheTitle) {
     windowProc({MSG_ACTIVATE, 1, 0});
     EXPECT_EQ(isPaused, 0);
     EXPECT_EQ(getWindowTitle(g->window), "Game \xE9");
-    autoPauseEnabled = 0;  // not paused: the plain caption
+    autoPauseEnabled = 0; // not paused: the plain caption
     windowProc({MSG_ACTIVATE, 0, 0});
     EXPECT_EQ(isPaused, 0);
     EXPECT_EQ(getWindowTitle(g->window), "Game \xE9");
@@ -80,9 +81,9 @@ TEST_F(WindowProc, FocusChangesCallThePauseAndResumeFunctionsOncePerChange) {
     EXPECT_EQ(windowProc({MSG_ACTIVATE, 0, 0}), 0);
     EXPECT_EQ(pauseCalls, 1);
     EXPECT_EQ(isPaused, 1);
-    EXPECT_EQ(windowProc({MSG_ACTIVATE, 3, 0}), 0);  // not an activation state: nothing
+    EXPECT_EQ(windowProc({MSG_ACTIVATE, 3, 0}), 0); // not an activation state: nothing
     EXPECT_EQ(isPaused, 1);
-    windowProc({MSG_ACTIVATE, 2, 0});  // activated by a click
+    windowProc({MSG_ACTIVATE, 2, 0}); // activated by a click
     windowProc({MSG_ACTIVATE, 1, 0});
     EXPECT_EQ(resumeCalls, 1);
     EXPECT_EQ(isPaused, 0);
@@ -100,7 +101,7 @@ TEST_F(WindowProc, DebugModeLeavesActivationAlone) {
     EXPECT_EQ(isPaused, 0);
     EXPECT_EQ(pauseCalls, 0);
     EXPECT_EQ(getWindowTitle(g->window), "start");
-    windowProc({MSG_MOUSEMOVE, 0, 0});  // other messages change nothing here
+    windowProc({MSG_MOUSEMOVE, 0, 0}); // other messages change nothing here
     EXPECT_EQ(getWindowTitle(g->window), "start");
 }
 
@@ -124,7 +125,7 @@ TEST_F(WindowProc, CloseWhileTheRunEndsHidesTheWindowAndAsksToQuit) {
     EXPECT_EQ(windowProc({MSG_CLOSE, 0, 0}), 0);
     endOfRunUnderWay = false;
     EXPECT_FALSE(windowIsShown(g->window));
-    EXPECT_TRUE(isLiveWindow(g->window));  // destroyed only by the graphics object
+    EXPECT_TRUE(isLiveWindow(g->window)); // destroyed only by the graphics object
     int32_t code = -1;
     EXPECT_TRUE(quitMessagePosted(&code));
     EXPECT_EQ(code, 0);
@@ -136,7 +137,7 @@ TEST_F(WindowProc, FixedResultsOfTheMessageTable) {
     EXPECT_EQ(windowProc({MSG_SYSCOMMAND, SC_SCREENSAVE, 0}), 0);
     EXPECT_EQ(windowProc({MSG_SYSCOMMAND, SC_MONITORPOWER | 2, 0}), 0);
     EngineMessage m;
-    EXPECT_FALSE(takeMessage(g->window, m));  // refused commands leave nothing to do
+    EXPECT_FALSE(takeMessage(g->window, m)); // refused commands leave nothing to do
     // The close command asks to quit, then the default handling closes the window.
     EXPECT_EQ(windowProc({MSG_SYSCOMMAND, SC_CLOSE, 0}), 0);
     EXPECT_TRUE(quitMessagePosted(nullptr));
@@ -159,7 +160,7 @@ int32_t fakeTouchInfo(uint32_t pointerId, PointerTouchInfo* info) {
 }
 
 class TouchSlots : public WindowProc {
-protected:
+  protected:
     void SetUp() override {
         WindowProc::SetUp();
         fakePointer = FakePointer{};
@@ -188,7 +189,7 @@ protected:
 TEST_F(TouchSlots, PressClaimsMovesFollowAndReleaseFrees) {
     send(MSG_POINTERDOWN, 7, 10, 20);
     expectSlot(0, 10, 20, 1, 7);
-    send(MSG_POINTERDOWN, 9 | (0x1234u << 16), 1, 2);  // a second finger; flags in the high word
+    send(MSG_POINTERDOWN, 9 | (0x1234u << 16), 1, 2); // a second finger; flags in the high word
     expectSlot(1, 1, 2, 1, 9);
     send(MSG_POINTERUPDATE, 7, 11, 21);
     expectSlot(0, 11, 21, 1, 7);
@@ -210,10 +211,12 @@ TEST_F(TouchSlots, PressClaimsMovesFollowAndReleaseFrees) {
 }
 
 TEST_F(TouchSlots, FullTableAndUnknownPositions) {
-    for (int i = 0; i < TOUCH_SLOT_COUNT; ++i) send(MSG_POINTERDOWN, 100 + i, i, i);
-    send(MSG_POINTERDOWN, 99, 50, 50);  // no slot left: nothing changes
-    for (int i = 0; i < TOUCH_SLOT_COUNT; ++i) expectSlot(i, i, i, 1, 100 + i);
-    send(MSG_POINTERUP, 131, 5, 6);  // frees the last slot, which the next press takes
+    for (int i = 0; i < TOUCH_SLOT_COUNT; ++i)
+        send(MSG_POINTERDOWN, 100 + i, i, i);
+    send(MSG_POINTERDOWN, 99, 50, 50); // no slot left: nothing changes
+    for (int i = 0; i < TOUCH_SLOT_COUNT; ++i)
+        expectSlot(i, i, i, 1, 100 + i);
+    send(MSG_POINTERUP, 131, 5, 6); // frees the last slot, which the next press takes
     send(MSG_POINTERDOWN, 99, 7, 8);
     expectSlot(31, 7, 8, 1, 99);
     // Pointer id 0 is no pointer: not even asked about.
@@ -236,7 +239,7 @@ TEST_F(TouchSlots, FullTableAndUnknownPositions) {
     handlePointerMessage(POINTER_PRESSED, 77);
     expectSlot(0, 40, 41, 1, 77);
     placeAt(42, 43);
-    handlePointerMessage(2, 77);  // any other mode is a move
+    handlePointerMessage(2, 77); // any other mode is a move
     expectSlot(0, 42, 43, 1, 77);
     handlePointerMessage(POINTER_RELEASED, 77);
     expectSlot(0, 42, 43, 0, 0);
@@ -248,7 +251,7 @@ TEST_F(WindowProc, MessageHookIsLookedUpOnceOnItsOwn) {
     callWin32MessageHook();
     EXPECT_EQ(hookCalls, 2);
     const SubNameEntry none[] = {{nullptr, nullptr}};
-    subNameTable = none;  // the address found first is kept
+    subNameTable = none; // the address found first is kept
     callWin32MessageHook();
     EXPECT_EQ(hookCalls, 3);
 }
@@ -271,7 +274,8 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
     testing::internal::CaptureStderr();
     bindPointerFunctions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no mouse messages.\n");
+              "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no "
+              "mouse messages.\n");
     EXPECT_EQ(enableMouseInPointerBound, nullptr);
     EXPECT_FALSE(mouseIsPointer());
     std::filesystem::remove_all(pattern);

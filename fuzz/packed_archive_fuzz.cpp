@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tdl::FileReader reader{};
         if (!tdl::fileReaderOpen(reader, destination)) std::abort();
         volatile uint8_t sum = 0;
-        for (uint64_t i = 0; i < unpacked; ++i) sum = sum + block[i];
+        for (uint64_t i = 0; i < unpacked; ++i)
+            sum = sum + block[i];
         tdl::fileReaderClose(reader);
     }
     tdl::deleteArchiveSlot(slot);

@@ -70,17 +70,21 @@ int32_t characterForKey(const KeyboardLayout& layout, uint32_t keyCode,
 
 int32_t scanCodeToChar(int32_t, uint32_t scanCode) {
     switch (scanCode) {
-    case KEY_BACKSPACE: return 8;
+    case KEY_BACKSPACE:
+        return 8;
     case KEY_ENTER:
-    case KEY_PAD_ENTER: return 10;
+    case KEY_PAD_ENTER:
+        return 10;
     case KEY_LEFT_CTRL:
     case KEY_LEFT_SHIFT:
     case KEY_RIGHT_SHIFT:
     case KEY_LEFT_ALT:
     case KEY_CAPS_LOCK:
     case KEY_NUM_LOCK:
-    case KEY_MENU: return 0;
-    default: break;
+    case KEY_MENU:
+        return 0;
+    default:
+        break;
     }
     // The layout is taken once and kept for the rest of the run; while the keyboard cannot
     // be read at all there is none to take yet.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -306,6 +307,38 @@ TEST_F(SocketLayerTest, AFullTableGivesErrorEightEverywhere) {
     EXPECT_EQ(netOpenUdp(0), 5);
     for (int i = 2; i < SOCKET_SLOT_COUNT; ++i)
         if (socketTable[i].socket == NOT_A_SOCKET) socketTable[i].socket = -1;
+}
+
+TEST_F(SocketLayerTest, TwoThreadsOpeningAtOnceNeverShareASlot) {
+    // The session worker and the main thread both take and release slots.
+    constexpr int PER_THREAD = 300;
+    std::vector<int> slots[2];
+    auto openMany = [&](int which) {
+        for (int i = 0; i < PER_THREAD; ++i) {
+            slots[which].push_back(netOpenUdp(0));
+            if (i % 3 == 2) netCloseSocket(slots[which][i - 1]);
+        }
+    };
+    std::thread other(openMany, 1);
+    openMany(0);
+    other.join();
+    std::vector<int> owner(SOCKET_SLOT_COUNT, -1);
+    for (int which = 0; which < 2; ++which) {
+        for (int i = 0; i < PER_THREAD; ++i) {
+            const int slot = slots[which][i];
+            ASSERT_GE(slot, 0);
+            if (i % 3 == 1) continue; // closed again; the slot may have been taken anew
+            EXPECT_EQ(owner[slot], -1) << "slot " << slot << " handed out twice";
+            owner[slot] = which;
+        }
+    }
+    // Each kept slot holds a socket of its own.
+    std::vector<int32_t> handles;
+    for (int slot = 0; slot < SOCKET_SLOT_COUNT; ++slot)
+        if (owner[slot] != -1) handles.push_back(socketTable[slot].socket);
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end());
+    EXPECT_EQ(handles.size(), 2u * PER_THREAD * 2 / 3);
 }
 
 TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {

@@ -18,12 +18,12 @@ struct UsKey {
     char unshifted;
 };
 constexpr UsKey US_KEYS[] = {
-    {2, '1'},  {3, '2'},  {4, '3'},  {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},
-    {10, '9'}, {11, '0'}, {12, '-'}, {13, '='}, {16, 'q'}, {17, 'w'}, {18, 'e'}, {19, 'r'},
-    {20, 't'}, {21, 'y'}, {22, 'u'}, {23, 'i'}, {24, 'o'}, {25, 'p'}, {26, '['}, {27, ']'},
-    {30, 'a'}, {31, 's'}, {32, 'd'}, {33, 'f'}, {34, 'g'}, {35, 'h'}, {36, 'j'}, {37, 'k'},
+    {2, '1'},  {3, '2'},  {4, '3'},   {5, '4'},  {6, '5'},   {7, '6'},  {8, '7'},  {9, '8'},
+    {10, '9'}, {11, '0'}, {12, '-'},  {13, '='}, {16, 'q'},  {17, 'w'}, {18, 'e'}, {19, 'r'},
+    {20, 't'}, {21, 'y'}, {22, 'u'},  {23, 'i'}, {24, 'o'},  {25, 'p'}, {26, '['}, {27, ']'},
+    {30, 'a'}, {31, 's'}, {32, 'd'},  {33, 'f'}, {34, 'g'},  {35, 'h'}, {36, 'j'}, {37, 'k'},
     {38, 'l'}, {39, ';'}, {40, '\''}, {41, '`'}, {43, '\\'}, {44, 'z'}, {45, 'x'}, {46, 'c'},
-    {47, 'v'}, {48, 'b'}, {49, 'n'}, {50, 'm'}, {51, ','}, {52, '.'}, {53, '/'},
+    {47, 'v'}, {48, 'b'}, {49, 'n'},  {50, 'm'}, {51, ','},  {52, '.'}, {53, '/'},
 };
 
 // US shifted sign of each unshifted sign.
@@ -37,7 +37,7 @@ constexpr uint8_t KEY_PAD_PLUS = 78;
 
 // The Windows-1252 byte of a code point; 0 for none, for controls and for DEL.
 uint8_t windows1252Of(char32_t c) {
-    if (c < 32 || (c >= 127 && c < 0xA0)) return 0;  // controls, DEL and the C1 controls
+    if (c < 32 || (c >= 127 && c < 0xA0)) return 0; // controls, DEL and the C1 controls
     if (c < 128 || (c >= 0xA0 && c <= 0xFF)) return static_cast<uint8_t>(c);
     if (c > 0x10FFFF) return 0;
     // Other code points through the UTF-8 conversion, which knows the 1252 table.
@@ -65,11 +65,16 @@ uint8_t capitalOf(uint8_t c) {
     if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<uint8_t>(c - 32);
     switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return 0;
+    case 0x9A:
+        return 0x8A; // s caron
+    case 0x9C:
+        return 0x8C; // oe
+    case 0x9E:
+        return 0x8E; // z caron
+    case 0xFF:
+        return 0x9F; // y diaeresis
+    default:
+        return 0;
     }
 }
 
@@ -82,22 +87,26 @@ uint8_t usShiftedOf(uint8_t c) {
 
 void buildKeyboardLayout(const char32_t unshifted[KEY_CODE_COUNT], KeyboardLayout& layout) {
     layout = KeyboardLayout{};
-    for (int code = 1; code < 128; ++code) layout.base[code] = windows1252Of(unshifted[code]);
+    for (int code = 1; code < 128; ++code)
+        layout.base[code] = windows1252Of(unshifted[code]);
     layout.usLayout = true;
     for (const UsKey& key : US_KEYS)
-        if (layout.base[key.keyCode] != static_cast<uint8_t>(key.unshifted)) layout.usLayout = false;
+        if (layout.base[key.keyCode] != static_cast<uint8_t>(key.unshifted))
+            layout.usLayout = false;
     for (int code = 1; code < 128; ++code) {
         const uint8_t c = layout.base[code];
         if (const uint8_t capital = capitalOf(c)) {
             layout.shifted[code] = capital;
             layout.capsLock[code] = true;
-        } else if (c == ' ' || code == KEY_PAD_MULTIPLY || code == KEY_PAD_MINUS || code == KEY_PAD_PLUS) {
-            layout.shifted[code] = c;  // Shift changes neither Space nor the keypad signs
+        } else if (c == ' ' || code == KEY_PAD_MULTIPLY || code == KEY_PAD_MINUS ||
+                   code == KEY_PAD_PLUS) {
+            layout.shifted[code] = c; // Shift changes neither Space nor the keypad signs
         }
     }
     if (layout.usLayout)
         for (const UsKey& key : US_KEYS)
-            if (!layout.capsLock[key.keyCode]) layout.shifted[key.keyCode] = usShiftedOf(layout.base[key.keyCode]);
+            if (!layout.capsLock[key.keyCode])
+                layout.shifted[key.keyCode] = usShiftedOf(layout.base[key.keyCode]);
 }
 
 bool fetchKeyboardLayout(KeyboardLayout& layout) {
@@ -108,7 +117,8 @@ bool fetchKeyboardLayout(KeyboardLayout& layout) {
         const uint8_t code = keyCodeForScancode(scancode);
         if (code == 0) continue;
         const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
-        if (key > 0 && (key & SDLK_SCANCODE_MASK) == 0) unshifted[code] = static_cast<char32_t>(key);
+        if (key > 0 && (key & SDLK_SCANCODE_MASK) == 0)
+            unshifted[code] = static_cast<char32_t>(key);
     }
     unshifted[KEY_PAD_MULTIPLY] = U'*';
     unshifted[KEY_PAD_MINUS] = U'-';

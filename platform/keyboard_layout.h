@@ -10,9 +10,9 @@ namespace tdl {
 
 // Characters are Windows-1252 bytes; 0 means the key types none (or none that is known).
 struct KeyboardLayout {
-    uint8_t base[KEY_CODE_COUNT] = {};     // typed by the key alone
-    uint8_t shifted[KEY_CODE_COUNT] = {};  // typed with Shift held
-    bool capsLock[KEY_CODE_COUNT] = {};    // Caps Lock swaps base and shifted (letters)
+    uint8_t base[KEY_CODE_COUNT] = {};    // typed by the key alone
+    uint8_t shifted[KEY_CODE_COUNT] = {}; // typed with Shift held
+    bool capsLock[KEY_CODE_COUNT] = {};   // Caps Lock swaps base and shifted (letters)
     // The layout types what a US board types on every character key. SDL names only the
     // unshifted character of a key, so only then are the shifted digits and signs known, and
     // only then is the right Alt key a plain Alt rather than the AltGr of other layouts.
@@ -22,9 +22,10 @@ struct KeyboardLayout {
 // Builds a layout from the character (a Unicode code point, 0 for none) each key code types
 // unshifted: letters get their capital as shifted and follow Caps Lock; Space and the
 // keypad's *, - and + type the same either way; with a US layout the digits and signs of the
-// main block get their US shifted signs, otherwise they type nothing with Shift. Characters without a Windows-1252 byte, control characters
-// and DEL type nothing. Key codes of 128 and up (extended keys) type nothing, as the
-// system's scan-code mapping knows no such code.
+// main block get their US shifted signs, otherwise they type nothing with Shift.
+// Characters without a Windows-1252 byte, control characters and DEL type nothing. Key
+// codes of 128 and up (extended keys) type nothing, as the system's scan-code mapping
+// knows no such code.
 void buildKeyboardLayout(const char32_t unshifted[KEY_CODE_COUNT], KeyboardLayout& layout);
 
 // The current layout (SDL_GetKeyFromScancode for every key code; the keypad's *, - and +

@@ -24,10 +24,11 @@ TEST(KeyboardLayoutService, TakesTheKeymapOnceVideoRuns) {
         uint8_t base, shifted;
     };
     const Case cases[] = {
-        {30, 'a', 'A'}, {16, 'q', 'Q'}, {2, '1', '!'},  {53, '/', '?'}, {57, ' ', ' '},
-        {55, '*', '*'}, {74, '-', '-'}, {78, '+', '+'}, // keypad signs
-        {71, 0, 0},     {83, 0, 0},     {1, 0, 0},      {15, 0, 0},     {28, 0, 0},  // keypad 7 and Del, Escape, Tab, Enter
-        {181, 0, 0},    {211, 0, 0},    // extended keys: keypad divide, Delete
+        {30, 'a', 'A'}, {16, 'q', 'Q'}, {2, '1', '!'},  {53, '/', '?'},
+        {57, ' ', ' '}, {55, '*', '*'}, {74, '-', '-'}, {78, '+', '+'}, // keypad signs
+        {71, 0, 0},     {83, 0, 0},     {1, 0, 0},      {15, 0, 0},
+        {28, 0, 0},                  // keypad 7 and Del, Escape, Tab, Enter
+        {181, 0, 0},    {211, 0, 0}, // extended keys: keypad divide, Delete
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

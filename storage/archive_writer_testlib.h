@@ -21,7 +21,8 @@ struct TestArchiveEntry {
 inline std::string littleEndian32(int32_t value) {
     auto v = static_cast<uint32_t>(value);
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(v >> (8 * i));
     return bytes;
 }
 
@@ -63,7 +64,8 @@ inline std::string buildArchive(const std::string& carrier,
     }
     const int64_t directoryStart = static_cast<int64_t>(data.size());
     int64_t directorySize = 1;
-    for (const TestArchiveEntry& e : entries) directorySize += 1 + e.name.size() + 8;
+    for (const TestArchiveEntry& e : entries)
+        directorySize += 1 + e.name.size() + 8;
     const int64_t total = directoryStart + directorySize + 7;
     const int64_t base = fromEnd ? total : 0;
     for (size_t i = 0; i < entries.size(); ++i)

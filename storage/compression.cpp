@@ -67,16 +67,17 @@ void compressedBufferAppendByte(CompressedBuffer& record, uint8_t byte) {
 int32_t compressedBufferDecompress(CompressedBuffer& record, const uint8_t* packed,
                                    int32_t packedLength) {
     discardOutput(record);
-    if (record.mode != COMPRESSED_MODE_LZO || packed == nullptr || packedLength < 4 ||
-        !lzoReady())
+    if (record.mode != COMPRESSED_MODE_LZO || packed == nullptr || packedLength < 4 || !lzoReady())
         return 0;
     uint32_t stated = readLittleEndian32(packed);
     if (stated > COMPRESSED_MAX_UNPACKED_SIZE) return 0;
     int64_t streamLength = int64_t{packedLength} - 4;
     int64_t capacity = stated;
-    if (capacity > streamLength * LZO1X_MAX_EXPANSION) capacity = streamLength * LZO1X_MAX_EXPANSION;
+    if (capacity > streamLength * LZO1X_MAX_EXPANSION)
+        capacity = streamLength * LZO1X_MAX_EXPANSION;
     // At least one byte, so even an empty result has a block of its own.
-    record.output = static_cast<uint8_t*>(std::malloc(capacity > 0 ? static_cast<size_t>(capacity) : 1));
+    record.output =
+        static_cast<uint8_t*>(std::malloc(capacity > 0 ? static_cast<size_t>(capacity) : 1));
     if (record.output == nullptr) return 0;
     lzo_uint produced = static_cast<lzo_uint>(capacity);
     int result = lzo1x_decompress_safe(packed + 4, static_cast<lzo_uint>(streamLength),

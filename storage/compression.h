@@ -21,12 +21,12 @@ constexpr uint32_t COMPRESSED_MAX_UNPACKED_SIZE = 0x40000000u;
 // outputLength, then sets them to null and 0); whoever tears the record down frees output
 // (std::free) unless taken, and hashTable.
 struct CompressedBuffer {
-    void* hashTable;                     // work area of the ring scheme; unused in mode 1
-    uint8_t* output;                     // result of the last call (std::malloc); null when none
-    int32_t outputLength;                // bytes in output
-    uint8_t ring[COMPRESSED_RING_SIZE];  // history of the bytes appended
-    uint16_t ringPos;                    // next write index into ring, 0..2047
-    int32_t mode;                        // 1: LZO block format
+    void* hashTable;                    // work area of the ring scheme; unused in mode 1
+    uint8_t* output;                    // result of the last call (std::malloc); null when none
+    int32_t outputLength;               // bytes in output
+    uint8_t ring[COMPRESSED_RING_SIZE]; // history of the bytes appended
+    uint16_t ringPos;                   // next write index into ring, 0..2047
+    int32_t mode;                       // 1: LZO block format
 };
 
 // Frees output; output null, outputLength 0, ringPos 0. Harmless on a cleared record.
@@ -49,7 +49,6 @@ int32_t compressedBufferDecompress(CompressedBuffer& record, const uint8_t* pack
 // Replaces output by the packed block of dataLength bytes (LZO1X-1) and returns its length:
 // 4 + the stream's length. 0 with an empty output for a negative length, a block that
 // could not fit in 32 bits, a failed allocation, and a mode other than 1.
-int32_t compressedBufferCompress(CompressedBuffer& record, const uint8_t* data,
-                                 int32_t dataLength);
+int32_t compressedBufferCompress(CompressedBuffer& record, const uint8_t* data, int32_t dataLength);
 
 } // namespace tdl

@@ -18,7 +18,9 @@ using testing::packLzoBlock;
 
 // The stream's end marker, and a stream of four literal bytes "abcd" followed by it.
 const std::string END_MARKER("\x11\x00\x00", 3);
-const std::string ABCD_STREAM = std::string("\x15" "abcd") + END_MARKER;
+const std::string ABCD_STREAM = std::string("\x15"
+                                            "abcd") +
+                                END_MARKER;
 
 struct Codec {
     Codec() { record.mode = COMPRESSED_MODE_LZO; }
@@ -41,7 +43,8 @@ struct Codec {
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
     return bytes;
 }
 
@@ -91,7 +94,8 @@ TEST(CompressionTest, RoundTripsThroughTheBlockFormat) {
 TEST(CompressionTest, RefusesDamagedAndForgedBlocks) {
     const std::string good = packLzoBlock(randomBytes(3000, 3) + std::string(3000, 'q'));
     std::string flipped = good;
-    for (size_t i = 8; i < flipped.size(); i += 37) flipped[i] = static_cast<char>(~flipped[i]);
+    for (size_t i = 8; i < flipped.size(); i += 37)
+        flipped[i] = static_cast<char>(~flipped[i]);
     const struct {
         const char* what;
         std::string block;

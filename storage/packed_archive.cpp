@@ -135,7 +135,8 @@ uint8_t* unpackEntry(FileReader& carrier, const ArchiveEntry& entry, int32_t& un
     bool inside = packedSize >= 0 && entry.start >= 0 && entry.start <= carrier.size &&
                   packedSize <= carrier.size - entry.start;
     if (inside && seekReader(carrier, entry.start)) {
-        packed = static_cast<uint8_t*>(std::calloc(static_cast<size_t>((packedSize + 4) / 4 * 4), 1));
+        packed =
+            static_cast<uint8_t*>(std::calloc(static_cast<size_t>((packedSize + 4) / 4 * 4), 1));
         if (packed != nullptr && !readExactly(carrier, packed, packedSize)) {
             std::free(packed);
             packed = nullptr;
@@ -237,7 +238,8 @@ int32_t resolveThroughArchive(ArchiveSlot* slot, const char* name, char* destina
         return 1;
     }
     std::string path;
-    bool extracted = temporaryNameFor(entry, path) && extractToTemporaryFile(path, unpacked, length);
+    bool extracted =
+        temporaryNameFor(entry, path) && extractToTemporaryFile(path, unpacked, length);
     std::free(unpacked);
     if (!extracted) return 0;
     std::memcpy(slot->lastTempFile, path.c_str(), path.size() + 1);

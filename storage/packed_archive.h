@@ -25,11 +25,11 @@ struct ArchiveListNode {
 };
 
 struct ArchiveSlot {
-    uint8_t enabled;                       // 1: lookups may search the archive; 0: off until reset
-    char archivePath[ARCHIVE_PATH_SIZE];   // path or memory-file name of the carrier
-    char lastTempFile[ARCHIVE_PATH_SIZE];  // file extracted by the last lookup; "" when none
-    uint8_t* lastMemBlock;                 // block unpacked by the last lookup (owned); null when none
-    ArchiveListNode* list;                 // list head, null
+    uint8_t enabled;                      // 1: lookups may search the archive; 0: off until reset
+    char archivePath[ARCHIVE_PATH_SIZE];  // path or memory-file name of the carrier
+    char lastTempFile[ARCHIVE_PATH_SIZE]; // file extracted by the last lookup; "" when none
+    uint8_t* lastMemBlock; // block unpacked by the last lookup (owned); null when none
+    ArchiveListNode* list; // list head, null
 };
 
 // Hands out memory-file names to the loaders.

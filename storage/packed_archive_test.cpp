@@ -35,7 +35,8 @@ using testing::TestArchiveEntry;
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
     return bytes;
 }
 
@@ -47,7 +48,8 @@ std::string memoryContent(const std::string& name) {
     return std::string(reinterpret_cast<const char*>(block), static_cast<size_t>(size));
 }
 
-const std::string PROGRAM = "\x7f" "ELF program bytes that come before the archive";
+const std::string PROGRAM = "\x7f"
+                            "ELF program bytes that come before the archive";
 
 class PackedArchiveTest : public ::testing::Test {
   protected:
@@ -141,8 +143,9 @@ TEST_F(PackedArchiveTest, FindsEntriesByBaseNameFromEveryCarrier) {
 TEST_F(PackedArchiveTest, CountsFromTheEndWhenTheDirectoryOffsetIsNegative) {
     // Directory 100 bytes before the end, the entry 5000 bytes before it.
     const std::string packed = packLzoBlock("far away");
-    const std::string directory = directoryRecord("far.txt", -5000, static_cast<int32_t>(packed.size())) +
-                                  std::string(1, '\0');
+    const std::string directory =
+        directoryRecord("far.txt", -5000, static_cast<int32_t>(packed.size())) +
+        std::string(1, '\0');
     std::string bytes = std::string(1234, 'p') + packed + std::string(4900 - packed.size(), 'f') +
                         directory + std::string(100 - 7 - directory.size(), '\0') +
                         archiveTrailer(-100);
@@ -205,7 +208,8 @@ TEST_F(PackedArchiveTest, ExistingFilesAndMemoryNamesAreUsedUnchanged) {
         {"", 0, ""},
         {longName.c_str(), 0, ""},
     };
-    for (ArchiveSlot* slot : {mediaArchiveSlot, movieArchiveSlot, static_cast<ArchiveSlot*>(nullptr)})
+    for (ArchiveSlot* slot :
+         {mediaArchiveSlot, movieArchiveSlot, static_cast<ArchiveSlot*>(nullptr)})
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(lookup(slot, c.name, slot != movieArchiveSlot), c.result);
@@ -279,9 +283,11 @@ TEST_F(PackedArchiveTest, DamagedDirectoriesFindNothing) {
         {"empty directory", PROGRAM + std::string(1, '\0') + archiveTrailer(start)},
         {"directory in the trailer", PROGRAM + archiveTrailer(-7)},
         {"name runs past the end", PROGRAM + "\x14hero.png" + archiveTrailer(start)},
-        {"fields run past the end", PROGRAM + good + "\x08hero.png" + archiveTrailer(start + int32_t(good.size()))},
+        {"fields run past the end",
+         PROGRAM + good + "\x08hero.png" + archiveTrailer(start + int32_t(good.size()))},
         {"record after the end mark",
-         forgedArchive(good, std::string(1, '\0') + directoryRecord("hero.png", start, int32_t(good.size())))},
+         forgedArchive(good, std::string(1, '\0') +
+                                 directoryRecord("hero.png", start, int32_t(good.size())))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,7 +438,8 @@ TEST_F(PackedArchiveTest, ResetGivesNewCarriersAndFreesTheList) {
     std::string path = aimAt("no archive here");
     lookup(mediaArchiveSlot, "hero.png");
     ASSERT_EQ(mediaArchiveSlot->enabled, 0);
-    for (int i = 0; i < 3; ++i) mediaArchiveSlot->list = new ArchiveListNode{mediaArchiveSlot->list};
+    for (int i = 0; i < 3; ++i)
+        mediaArchiveSlot->list = new ArchiveListNode{mediaArchiveSlot->list};
 
     std::string other = scratch.write("other.exe", archive);
     resetArchiveSlots(other.c_str(), path.c_str());
