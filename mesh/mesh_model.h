@@ -108,6 +108,9 @@ class MeshObjectX : public MeshObject {
 
     MeshObjectX() = default;
     ~MeshObjectX();
+
+    // Triangle lists, draw buffer and hasVertexColours from the nodes (engine3d/triangle_lists).
+    void buildTriangles() override;
 };
 
 // One object slot of the 3D object.
