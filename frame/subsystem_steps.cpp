@@ -2,6 +2,7 @@
 // its step (see the header); the owning subsystem replaces the body.
 #include "frame/subsystem_steps.h"
 
+#include "audio/sound_device.h"
 #include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
@@ -52,7 +53,14 @@ void bindPointerFunctions() {
             "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no mouse messages.\n"));
     }
 }
-void createSoundObjects(WindowHandle) {}
+void createSoundObjects(WindowHandle window) {
+    soundDevice = new SoundDevice;
+    constructSoundDevice(*soundDevice);
+    soundSlots = new SoundSlot[SOUND_SLOT_COUNT];
+    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) constructSoundSlot(soundSlots[i]);
+    openSoundDevice(*soundDevice, window);
+    setSoundWindow(*soundDevice, graphicsEngine != nullptr ? graphicsEngine->window : nullptr);
+}
 
 void endShadowPass() {}
 void checkMusicLoopStep() {}
@@ -85,7 +93,18 @@ void stopMusicForShutdown() {}
 void releaseSocketLayerForShutdown() {
     for (int i = 0; i < 16; ++i) netShutdown();
 }
-void destroySoundObjects() {}
+void destroySoundObjects() {
+    if (soundSlots != nullptr) {
+        for (int32_t i = SOUND_SLOT_COUNT - 1; i >= 0; --i) destroySoundSlot(soundSlots[i]);
+        delete[] soundSlots;
+        soundSlots = nullptr;
+    }
+    if (soundDevice != nullptr) {
+        releaseSoundDevice(*soundDevice);
+        delete soundDevice;
+        soundDevice = nullptr;
+    }
+}
 void destroyEngine3D() {}
 void destroyArchiveSlots() {
     deleteArchiveSlot(movieArchiveSlot);

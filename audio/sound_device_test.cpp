@@ -1,0 +1,427 @@
+// Tests of the sound device and slots: WAV files that load and that fail (from memory and
+// from disk), voice counts and shared samples, the voice rotation of repeated plays, volume
+// conversion, stopping, the slot operations no command uses, and the real output device
+// (dummy and disk drivers) with start-up's and shutdown's sound steps.
+#include "audio/sound_device.h"
+
+#include "audio/wav_testlib.h"
+#include "frame/subsystem_steps.h"
+#include "platform/audio.h"
+#include "platform/scratch_folder_testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace tdl {
+namespace {
+
+// A device whose mixer runs without an output (tests drive the mixing), and one slot.
+class SlotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        constructSoundDevice(device);
+        device.device = createSoundMixer(22050);
+        ASSERT_NE(device.device, nullptr);
+        setMixerWindowFocus(*device.device, true);
+        constructSoundSlot(slot);
+    }
+    void TearDown() override {
+        destroySoundSlot(slot);
+        destroySoundMixer(device.device);
+    }
+    bool load(const Bytes& file, int32_t voices = 1) {
+        MemoryWav wav(file);
+        return loadSound(slot, &device, wav.fileName(), voices);
+    }
+    // Mixes output frames so that playing voices advance.
+    void advance(int32_t frames) {
+        std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 0);
+        mixSoundBuffers(*device.device, out.data(), frames);
+    }
+    bool plays(int32_t voice) { return isSoundPlaying(slot, voice); }
+    SoundDevice device;
+    SoundSlot slot;
+};
+
+Bytes tone(size_t frames) {
+    std::vector<int16_t> s(frames);
+    for (size_t i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(100 * i + 1);
+    return pcm16(s);
+}
+
+Bytes simpleWav(size_t frames = 64) { return riffFile({pcmFormat(1, 22050, 16), dataChunk(tone(frames))}); }
+
+struct WavCase {
+    const char* what;
+    Bytes file;
+    bool loads;
+    uint16_t channels, blockAlign, bits;
+    uint32_t rate, bytesPerSecond;
+};
+
+std::vector<WavCase> wavCases() {
+    const Bytes samples = {1, 2, 3, 4, 5, 6, 7, 8};
+    WavChunk pastEnd = dataChunk(samples);
+    pastEnd.statedSize = 9;
+    WavChunk hugeSkip = otherChunk("JUNK", 4);
+    hugeSkip.statedSize = 0xFFFFFFFF;
+    WavChunk shortFormat = pcmFormat(1, 22050, 8);
+    shortFormat.body.resize(14);
+    Bytes truncated = riffFile({pcmFormat(1, 22050, 8), dataChunk(samples)});
+    truncated.resize(30);
+    Bytes paddedOdd = riffFile({otherChunk("odd ", 3), pcmFormat(1, 8000, 8), dataChunk(samples)});
+    paddedOdd.insert(paddedOdd.begin() + 12 + 8 + 3, 0); // a pad byte the reader does not skip
+    return {
+        {"mono 8-bit", riffFile({pcmFormat(1, 11025, 8), dataChunk(samples)}), true, 1, 1, 8, 11025, 11025},
+        {"stereo 16-bit", riffFile({pcmFormat(2, 44100, 16), dataChunk(samples)}), true, 2, 4, 16, 44100, 176400},
+        {"file's tag and bytes per second ignored",
+         riffFile({fmtChunk(3, 1, 8000, 7, 2, 16), dataChunk(samples)}), true, 1, 2, 16, 8000, 16000},
+        {"0 channels count as 1", riffFile({fmtChunk(1, 0, 8000, 8000, 1, 8), dataChunk(samples)}), true, 1,
+         1, 8, 8000, 8000},
+        {"even chunk before the format",
+         riffFile({otherChunk("LIST", 6), pcmFormat(1, 8000, 8), otherChunk("fact", 4), dataChunk(samples)}),
+         true, 1, 1, 8, 8000, 8000},
+        {"odd chunk skipped by its exact size",
+         riffFile({otherChunk("odd ", 3), pcmFormat(1, 8000, 8), dataChunk(samples)}), true, 1, 1, 8, 8000, 8000},
+        {"18-byte format chunk", riffFile({fmtChunk(1, 1, 8000, 8000, 1, 8, 2), dataChunk(samples)}), true, 1, 1,
+         8, 8000, 8000},
+        {"pad byte after an odd chunk", paddedOdd, false, 0, 0, 0, 0, 0},
+        {"data before the format", riffFile({dataChunk(samples), pcmFormat(1, 8000, 8)}), false, 0, 0, 0, 0, 0},
+        {"no data chunk", riffFile({pcmFormat(1, 8000, 8), otherChunk("LIST", 4)}), false, 0, 0, 0, 0, 0},
+        {"no format chunk", riffFile({dataChunk(samples)}), false, 0, 0, 0, 0, 0},
+        {"not RIFF", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFX"), false, 0, 0, 0, 0, 0},
+        {"not WAVE", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFF", "AVI "), false, 0, 0, 0, 0, 0},
+        {"header cut short", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, false, 0, 0, 0, 0, 0},
+        {"cut inside the format", truncated, false, 0, 0, 0, 0, 0},
+        {"format chunk under 16 bytes", riffFile({shortFormat, dataChunk(samples)}), false, 0, 0, 0, 0, 0},
+        {"data chunk longer than the file", riffFile({pcmFormat(1, 8000, 8), pastEnd}), false, 0, 0, 0, 0, 0},
+        {"chunk size past the end", riffFile({hugeSkip, pcmFormat(1, 8000, 8), dataChunk(samples)}), false, 0,
+         0, 0, 0, 0},
+        {"24 bits refused", riffFile({pcmFormat(1, 8000, 24), dataChunk(Bytes(9, 0))}), false, 0, 0, 0, 0, 0},
+        {"3 channels refused", riffFile({pcmFormat(3, 8000, 16), dataChunk(Bytes(12, 0))}), false, 0, 0, 0, 0, 0},
+        {"block align disagreeing", riffFile({fmtChunk(1, 2, 8000, 8000, 1, 8), dataChunk(samples)}), false, 0, 0,
+         0, 0, 0},
+        {"rate 0 refused", riffFile({pcmFormat(1, 0, 8), dataChunk(samples)}), false, 0, 0, 0, 0, 0},
+        {"empty data refused", riffFile({pcmFormat(1, 8000, 8), dataChunk({})}), false, 0, 0, 0, 0, 0},
+    };
+}
+
+void expectLoaded(const SoundSlot& slot, const WavCase& c, const char* from) {
+    SCOPED_TRACE(std::string(c.what) + " from " + from);
+    ASSERT_EQ(slot.voiceCount, 1);
+    const SoundBuffer& v = *slot.voices[0];
+    EXPECT_EQ(v.format.formatTag, SOUND_FORMAT_PCM);
+    EXPECT_EQ(v.format.channels, c.channels);
+    EXPECT_EQ(v.format.blockAlign, c.blockAlign);
+    EXPECT_EQ(v.format.bitsPerSample, c.bits);
+    EXPECT_EQ(v.format.samplesPerSecond, c.rate);
+    EXPECT_EQ(v.format.bytesPerSecond, c.bytesPerSecond);
+    EXPECT_EQ(v.flags, SOUND_WAV_VOICE_FLAGS);
+    const Bytes want = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(v.samples->size, want.size());
+    EXPECT_EQ(Bytes(v.samples->bytes, v.samples->bytes + v.samples->size), want);
+}
+
+TEST_F(SlotTest, WavFilesLoadOrFailTheSameFromMemoryAndFromDisk) {
+    ScratchFolder scratch;
+    int n = 0;
+    for (const WavCase& c : wavCases()) {
+        EXPECT_EQ(load(c.file), c.loads) << c.what << " (memory)";
+        if (c.loads) expectLoaded(slot, c, "memory");
+        else EXPECT_EQ(slot.voiceCount, 0) << c.what;
+
+        const std::string path = scratch.at("case" + std::to_string(n++) + ".wav");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                    static_cast<std::streamsize>(c.file.size()));
+        EXPECT_EQ(loadSound(slot, &device, path.c_str(), 1), c.loads) << c.what << " (disk)";
+        if (c.loads) expectLoaded(slot, c, "disk");
+        else EXPECT_EQ(slot.voiceCount, 0) << c.what;
+    }
+    EXPECT_EQ(device.device->buffers.count, 0u + (slot.voiceCount > 0 ? 1 : 0)) << "no buffer leaks";
+}
+
+TEST_F(SlotTest, MissingNamesAndLongNamesFail) {
+    EXPECT_FALSE(loadSound(slot, &device, "no/such/file.wav", 1));
+    EXPECT_FALSE(loadSound(slot, &device, "", 1));
+    std::string longName(1024, 'a');
+    EXPECT_FALSE(loadSound(slot, &device, longName.c_str(), 1));
+    EXPECT_EQ(slot.voiceCount, 0);
+}
+
+TEST_F(SlotTest, VoiceCountsClampAndVoicesShareTheSamples) {
+    struct Case {
+        int32_t asked, voices;
+    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {3, 3}, {9, 4}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(load(simpleWav(), c.asked)) << c.asked;
+        EXPECT_EQ(slot.voiceCount, c.voices) << c.asked;
+        EXPECT_EQ(slot.currentVoice, 0);
+        EXPECT_EQ(slot.device, &device);
+        EXPECT_EQ(slot.fileName, nullptr) << "the caller's name is not kept";
+        for (int32_t i = 0; i < c.voices; ++i) {
+            ASSERT_NE(slot.voices[i], nullptr);
+            EXPECT_EQ(slot.voices[i]->samples, slot.voices[0]->samples);
+        }
+        EXPECT_EQ(slot.voices[0]->samples->users, c.voices);
+        EXPECT_EQ(device.device->buffers.count, static_cast<uint32_t>(c.voices)) << "old voices released";
+    }
+}
+
+TEST_F(SlotTest, AFailedLoadEmptiesALoadedSlot) {
+    ASSERT_TRUE(load(simpleWav(), 2));
+    EXPECT_FALSE(load(riffFile({pcmFormat(1, 8000, 8)}), 2));
+    EXPECT_EQ(slot.voiceCount, 0);
+    EXPECT_EQ(slot.voices[0], nullptr);
+    EXPECT_EQ(slot.voices[1], nullptr);
+    EXPECT_EQ(device.device->buffers.count, 0u);
+}
+
+TEST_F(SlotTest, OneVoiceRefusesASecondPlayWhileItSounds) {
+    ASSERT_TRUE(load(simpleWav(64), 1));
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0);
+    advance(10);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), -1);
+    EXPECT_TRUE(plays(0));
+    uint32_t at = 0, write = 0;
+    getSoundBufferPosition(*slot.voices[0], at, write);
+    EXPECT_EQ(at, 20u) << "the first play goes on undisturbed";
+    advance(64);
+    EXPECT_FALSE(plays(0));
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0) << "free again once it ended";
+}
+
+TEST_F(SlotTest, VoicesTakeTurnsAndTheNextBusyVoiceIsCutAndRewound) {
+    ASSERT_TRUE(load(simpleWav(64), 3));
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0);
+    advance(5);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 1);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 2);
+    advance(5);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0);
+    EXPECT_TRUE(plays(0) && plays(1) && plays(2));
+    uint32_t at = 99, write = 0;
+    getSoundBufferPosition(*slot.voices[0], at, write);
+    EXPECT_EQ(at, 0u) << "voice 0 starts over";
+
+    // A silent current voice is simply played again.
+    stopSound(slot, -1);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0);
+}
+
+TEST_F(SlotTest, PlayConvertsVolumeAndPassesPan) {
+    ASSERT_TRUE(load(simpleWav(), 1));
+    struct Case {
+        int32_t volume, hundredths;
+    } cases[] = {{100, 0}, {50, -602}, {10, -2000}, {1, -4000}, {0, -10000}, {-7, -10000}};
+    for (const Case& c : cases) {
+        stopSound(slot, 0);
+        ASSERT_EQ(playSound(slot, -2500, c.volume, 0), 0);
+        EXPECT_EQ(slot.voices[0]->volume, c.hundredths) << c.volume;
+        EXPECT_EQ(slot.voices[0]->pan, -2500);
+        EXPECT_EQ(soundVolumeToHundredths(c.volume), c.hundredths);
+    }
+    stopSound(slot, 0);
+    ASSERT_EQ(playSound(slot, 0, 100, SOUND_PLAY_LOOPING), 0);
+    EXPECT_TRUE(slot.voices[0]->looping);
+}
+
+TEST_F(SlotTest, VoicesWithoutControlsPlayFullAndCentred) {
+    device.device->refusedFlags = SOUND_BUFFER_CTRL_VOLUME;
+    ASSERT_TRUE(load(simpleWav(), 2));
+    EXPECT_EQ(slot.voices[0]->flags, SOUND_WAV_FALLBACK_FLAGS);
+    EXPECT_EQ(slot.voices[1]->flags, SOUND_WAV_FALLBACK_FLAGS);
+    EXPECT_EQ(playSound(slot, 5000, 10, 0), 0);
+    EXPECT_EQ(slot.voices[0]->volume, 0);
+    EXPECT_EQ(slot.voices[0]->pan, 0);
+}
+
+TEST_F(SlotTest, StopOneVoiceOrAllAndAskOnlyInRange) {
+    ASSERT_TRUE(load(simpleWav(64), 2));
+    playSound(slot, 0, 100, 0);
+    playSound(slot, 0, 100, 0);
+    advance(3);
+    EXPECT_EQ(stopSound(slot, 1), 1);
+    EXPECT_TRUE(plays(0));
+    EXPECT_FALSE(plays(1));
+    EXPECT_EQ(slot.voices[1]->position, 0u);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 1);
+    EXPECT_EQ(stopSound(slot, 255), 1);
+    EXPECT_FALSE(plays(0) || plays(1));
+    EXPECT_EQ(slot.voices[0]->position, 0u);
+    for (int32_t voice : {-1, 2, 255}) EXPECT_FALSE(isSoundPlaying(slot, voice)) << voice;
+    EXPECT_EQ(slot.voiceCount, 2) << "stopping never empties";
+}
+
+TEST_F(SlotTest, LostVoicesAreRestoredWhenPicked) {
+    ASSERT_TRUE(load(simpleWav(), 1));
+    slot.voices[0]->lost = true;
+    EXPECT_EQ(pickSoundVoice(slot), slot.voices[0]);
+    EXPECT_FALSE(slot.voices[0]->lost);
+}
+
+TEST_F(SlotTest, AnEmptyDuplicateIsSkippedNotFollowed) {
+    ASSERT_TRUE(load(simpleWav(64), 2));
+    releaseSoundBuffer(slot.voices[1]);
+    slot.voices[1] = nullptr; // as a failed duplication leaves it
+    EXPECT_EQ(playSound(slot, 0, 100, 0), 0);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), -1);
+    EXPECT_FALSE(isSoundPlaying(slot, 1));
+    EXPECT_EQ(stopSound(slot, -1), 1);
+}
+
+TEST_F(SlotTest, WithoutADeviceNothingLoadsPlaysOrStops) {
+    MemoryWav wav(simpleWav());
+    SoundDevice silent;
+    constructSoundDevice(silent);
+    EXPECT_FALSE(loadSound(slot, &silent, wav.fileName(), 2));
+    EXPECT_FALSE(loadSound(slot, nullptr, wav.fileName(), 2));
+    EXPECT_EQ(slot.voiceCount, 0);
+    EXPECT_EQ(slot.fileName, nullptr);
+    EXPECT_EQ(playSound(slot, 0, 100, 0), -1);
+    EXPECT_EQ(stopSound(slot, -1), 0);
+    EXPECT_EQ(readSoundDeviceCaps(silent), 0);
+    setSoundWindow(silent, nullptr);
+    releaseSoundDevice(silent);
+    EXPECT_EQ(silent.device, nullptr);
+}
+
+TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
+    ASSERT_TRUE(load(simpleWav(), 1));
+    resetSoundSlot(slot);
+    EXPECT_EQ(slot.voiceCount, 0);
+    EXPECT_EQ(slot.device, nullptr);
+    EXPECT_EQ(createSoundVoice(slot, 8, 8000, 16, 4, true), 0) << "no device after the reset";
+
+    slot.device = &device;
+    EXPECT_EQ(createSoundVoice(slot, 8, 8000, 16, 2, true), 0) << "stereo 16-bit needs block align 4";
+    EXPECT_EQ(createSoundVoice(slot, -8, 8000, 16, 4, true), 0);
+    ASSERT_EQ(createSoundVoice(slot, 8, 8000, 16, 4, true), 1);
+    EXPECT_EQ(slot.voices[0]->format.channels, 2);
+    EXPECT_EQ(slot.voices[0]->format.bytesPerSecond, 32000u);
+
+    MemoryWav source(Bytes{9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11});
+    FileReader reader{};
+    ASSERT_TRUE(fileReaderOpen(reader, source.fileName()));
+    ASSERT_EQ(fillSoundVoice(slot, reader, 8, 2), 1);
+    EXPECT_EQ(Bytes(slot.voices[0]->samples->bytes, slot.voices[0]->samples->bytes + 8),
+              (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(fillSoundVoice(slot, reader, 8, -1), 0) << "only 2 bytes follow";
+    EXPECT_EQ(fillSoundVoice(slot, reader, 9, 0), 0) << "more than the voice holds";
+    fileReaderClose(reader);
+    slot.voiceCount = 1;
+
+    setSoundSlotVolume(slot, 50);
+    EXPECT_EQ(slot.voices[0]->volume, -602);
+}
+
+// ---- The real output device ---------------------------------------------------------------
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvironmentValue {
+  public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentValue() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
+    SoundDevice device;
+    constructSoundDevice(device);
+    // No window: the device exists but the window step fails.
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+
+    ASSERT_TRUE(initVideo());
+    WindowHandle window = createWindow("sound", 64, 64, PixelFormatRequest{});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(openSoundDevice(device, window), 1);
+    EXPECT_EQ(device.device->cooperativeLevel, SOUND_PRIORITY_LEVEL);
+    EXPECT_EQ(device.caps.size, SOUND_DEVICE_CAPS_SIZE);
+    EXPECT_EQ(device.caps.primaryRate, 22050u);
+    EXPECT_EQ(device.caps.primaryChannels, 2u);
+    EXPECT_EQ(device.caps.primaryBits, 16u);
+    EXPECT_EQ(readSoundDeviceCaps(device), 1);
+    setSoundWindow(device, window);
+
+    releaseSoundDevice(device);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+    destroyWindow(window);
+}
+
+TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
+    createSoundObjects(nullptr);
+    ASSERT_NE(soundDevice, nullptr);
+    ASSERT_NE(soundSlots, nullptr);
+    EXPECT_NE(soundDevice->device, nullptr);
+    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
+    MemoryWav wav(simpleWav());
+    ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.fileName(), 4));
+    destroySoundObjects();
+    EXPECT_EQ(soundDevice, nullptr);
+    EXPECT_EQ(soundSlots, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+}
+
+TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
+    ScratchFolder scratch;
+    const std::string out = scratch.at("mixed.raw");
+    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
+    EnvironmentValue file("SDL_DISKAUDIOFILE", out);
+    EnvironmentValue delay("SDL_DISKAUDIODELAY", "1");
+
+    SoundDevice device;
+    constructSoundDevice(device);
+    openSoundDevice(device, nullptr);
+    ASSERT_NE(device.device, nullptr);
+    setMixerWindowFocus(*device.device, true);
+    // A recognisable run of samples, panned fully right: the left side stays silent.
+    std::vector<int16_t> ramp(300);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(1000 + 7 * i);
+    MemoryWav wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
+    SoundSlot slot;
+    constructSoundSlot(slot);
+    ASSERT_TRUE(loadSound(slot, &device, wav.fileName(), 1));
+    ASSERT_EQ(playSound(slot, 10000, 100, 0), 0);
+    for (int i = 0; i < 500 && isSoundPlaying(slot, 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(isSoundPlaying(slot, 0)) << "the one-shot play ended on the output";
+    destroySoundSlot(slot);
+    releaseSoundDevice(device);
+
+    std::ifstream in(out, std::ios::binary);
+    Bytes raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> frames(raw.size() / 2);
+    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+    size_t start = 0;
+    while (start + 1 < frames.size() && frames[start + 1] != 1000) start += 2;
+    ASSERT_LT(start + 2 * ramp.size(), frames.size() + 1) << "the ramp is in the output";
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ASSERT_EQ(frames[start + 2 * i], 0) << i;
+        ASSERT_EQ(frames[start + 2 * i + 1], ramp[i]) << i;
+    }
+}
+
+} // namespace
+} // namespace tdl

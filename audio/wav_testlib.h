@@ -1,0 +1,40 @@
+// Test helpers of the audio tests: WAV files built chunk by chunk (sizes may lie); their
+// bytes load through memory-file names (storage/memory_file_testlib.h).
+#pragma once
+
+#include "storage/memory_file_testlib.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tdl {
+
+using Bytes = std::vector<uint8_t>;
+
+struct WavChunk {
+    std::string id;             // four characters
+    Bytes body;
+    int64_t statedSize = -1;    // the size written in the header; -1 = the body's size
+};
+
+WavChunk fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t bytesPerSecond,
+                  uint16_t blockAlign, uint16_t bits, size_t extraBytes = 0);
+// A PCM format chunk with consistent fields.
+WavChunk pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits);
+WavChunk dataChunk(const Bytes& samples);
+WavChunk otherChunk(const std::string& id, size_t bytes);
+
+// "RIFF", a size, "WAVE" (or the given tags), then the chunks back to back (no pad bytes).
+Bytes riffFile(const std::vector<WavChunk>& chunks, const char* riff = "RIFF",
+               const char* wave = "WAVE");
+// 16-bit little-endian samples as bytes.
+Bytes pcm16(const std::vector<int16_t>& samples);
+
+// Bytes held as a registered memory block, loadable by its memory-file name.
+struct MemoryWav : testing::MemoryFile {
+    explicit MemoryWav(const Bytes& bytes) : MemoryFile(std::string(bytes.begin(), bytes.end())) {}
+    const char* fileName() const { return name.c_str(); }
+};
+
+} // namespace tdl

@@ -1,0 +1,34 @@
+// The INI commands over the one process-wide document sharedIni: open a file (writing the
+// previous one back when it changed), get a value, put or remove a value or a section. The
+// document is also written back when the process exits. Main thread only.
+#pragma once
+
+#include "runtime/string_value.h"
+#include "storage/ini_document.h"
+
+namespace tdl {
+
+// The shared document; null until the first command builds it and after flushIniAtExit.
+extern IniFile* sharedIni;
+
+// sharedIni, built on first use (empty, not dirty, sections step 128 and minimum 512), when
+// flushIniAtExit is also registered with the exit list.
+IniFile* getSharedIni();
+
+// iniGetValue on sharedIni.
+StringValue iniGet(const char* section, const char* key, const StringValue& defaultValue);
+
+// iniPutValue on sharedIni: an empty value removes the key, an empty key the section.
+// Memory running out raises ERR_OUT_OF_MEMORY.
+void iniPut(const char* section, const StringValue& key, const StringValue& value);
+
+// Writes sharedIni back when dirty, then loads name into it; an empty name just empties it.
+// A write-back that fails raises ERR_NO_SUCH_FILE (the changes are lost) and the open still
+// goes on. A file that cannot be read gives an empty document and no error.
+void iniOpen(const StringValue& name);
+
+// Exit-list handler: writes sharedIni back when dirty (raising ERR_NO_SUCH_FILE when that
+// fails), then destroys it. Nothing when it was never built.
+void flushIniAtExit();
+
+} // namespace tdl

@@ -1,0 +1,272 @@
+// Tests of IniFile: the parse of headers, keys, comments and blank lines from files and
+// memory-file names, lookups, puts and removals, the exact bytes of a write-back, its
+// failures, long lines and damaged or very large input.
+#include "storage/ini_document.h"
+
+#include "platform/scratch_folder_testlib.h"
+#include "storage/memory_file_testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tdl {
+namespace {
+
+using testing::MemoryFile;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Sections = std::vector<std::pair<std::string, Pairs>>;
+
+Sections contentOf(const IniFile& document) {
+    Sections all;
+    for (uint32_t s = 0; s < document.sections.count; ++s) {
+        const IniSection& section = document.sections[s];
+        Pairs pairs;
+        for (uint32_t i = 0; i < section.pairs.count; ++i)
+            pairs.emplace_back(section.pairs[i].key.buf, section.pairs[i].value.buf);
+        all.emplace_back(section.name.buf, pairs);
+    }
+    return all;
+}
+
+std::string get(const IniFile& document, const char* section, const char* key) {
+    return iniGetValue(document, section, key, StringValue("<default>")).buf;
+}
+
+void put(IniFile& document, const char* section, const char* key, const char* value) {
+    ASSERT_TRUE(iniPutValue(document, section, StringValue(key), StringValue(value)));
+}
+
+class IniDocumentTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(scratch.root.empty()); }
+    // Loads text from a file in the scratch folder.
+    void loadText(IniFile& document, const std::string& text) {
+        iniLoad(document, StringValue(scratch.write("in.ini", text).c_str()));
+    }
+    ScratchFolder scratch;
+};
+
+TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Sections sections;
+    } cases[] = {
+        {"repeated header, text after the value",
+         "a=1\n[s]\nk = v ; x\n[s]\nk=2\n",
+         {{"", {{"a", "1"}}}, {"s", {{"k", "v ; x"}}}, {"s", {{"k", "2"}}}}},
+        {"lines without a pair", "[s]\nkey value\nkey=\nkey\nkey =   \n=\n", {}},
+        {"blanks around key and value", "  key  =  value  \n", {{"", {{"key", "value  "}}}}},
+        {"CR LF, TABs, trailing controls",
+         "[Main]\r\n\tx\t=\t1\r\ny=2\t\r\n\r\nz=\x01\r\n",
+         {{"Main", {{"x", "1"}, {"y", "2"}}}}},
+        {"comments and blank lines",
+         ";a=1\n   ; b=2\n\n   \n[c] ;x\nk=v;not a comment\n",
+         {{"c", {{"k", "v;not a comment"}}}}},
+        {"header forms",
+         "[ spaced ]\na=1\n[two words]\nb=2\n[]\nc=3\n[x]]\nd=4\n[y]tail\ne=5\n[z=q]\nf=6\n",
+         {{"spaced", {{"a", "1"}}},
+          {"two", {{"b", "2"}}},
+          {"two", {{"c", "3"}}},
+          {"x]", {{"d", "4"}}},
+          {"y]tail", {{"e", "5"}}},
+          {"z", {{"f", "6"}}}}},
+        {"header without pairs creates nothing", "[empty]\n[full]\nk=v\n[end]\n",
+         {{"full", {{"k", "v"}}}}},
+        {"empty key, '=' inside the value, duplicate keys",
+         "=v\na==b\na=c\n", {{"", {{"", "v"}, {"a", "=b"}, {"a", "c"}}}}},
+        {"no line end at the end", "[s]\nk=v", {{"s", {{"k", "v"}}}}},
+        {"zero byte ends the line", std::string("k=ab\0cd\nm=n\n", 12), {{"", {{"k", "ab"}, {"m", "n"}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile fromFile;
+        loadText(fromFile, c.text);
+        EXPECT_EQ(contentOf(fromFile), c.sections);
+        EXPECT_EQ(fromFile.dirty, 0);
+        MemoryFile block(c.text);
+        IniFile fromBlock;
+        iniLoad(fromBlock, StringValue(block.name.c_str()));
+        EXPECT_EQ(contentOf(fromBlock), c.sections);
+        EXPECT_STREQ(fromBlock.fileName.buf, block.name.c_str());
+    }
+}
+
+TEST_F(IniDocumentTest, LookupsIgnoreCaseAndTakeTheFirstMatch) {
+    IniFile document;
+    loadText(document, "[Audio]\nVolume=5\nvolume=6\n[audio]\nRate=44100\n");
+    EXPECT_EQ(get(document, "AUDIO", "volume"), "5");
+    EXPECT_EQ(get(document, "audio", "Missing"), "<default>");
+    EXPECT_EQ(get(document, "Video", "Volume"), "<default>");
+    EXPECT_EQ(get(document, "Audio", "Rate"), "<default>"); // only in the later section
+    // The result is a copy: changing it leaves the document alone.
+    StringValue value = iniGetValue(document, StringValue("audio"), StringValue("VOLUME"),
+                                    StringValue());
+    value.buf[0] = '9';
+    EXPECT_EQ(get(document, "Audio", "Volume"), "5");
+}
+
+TEST_F(IniDocumentTest, PutsSetAddAndRemove) {
+    IniFile document;
+    loadText(document, "[s]\nA=1\nb=2\nc=3\n[t]\nx=1\n[u]\ny=2\n");
+
+    put(document, "S", "a", "10"); // replaced, stored key keeps its case
+    EXPECT_EQ(contentOf(document)[0].second, (Pairs{{"A", "10"}, {"b", "2"}, {"c", "3"}}));
+    EXPECT_EQ(document.dirty, 1);
+
+    put(document, "s", "A", ""); // the last pair moves into the removed one's place
+    EXPECT_EQ(contentOf(document)[0].second, (Pairs{{"c", "3"}, {"b", "2"}}));
+
+    put(document, "s", "new", "v");
+    EXPECT_EQ(contentOf(document)[0].second, (Pairs{{"c", "3"}, {"b", "2"}, {"new", "v"}}));
+
+    put(document, "T", "", "anything"); // empty key: the last section takes t's place
+    EXPECT_EQ(contentOf(document),
+              (Sections{{"s", {{"c", "3"}, {"b", "2"}, {"new", "v"}}}, {"u", {{"y", "2"}}}}));
+    put(document, "u", "", ""); // removing the last section itself
+    put(document, "missing", "", "");
+    EXPECT_EQ(contentOf(document).size(), 1u);
+
+    // A new section is made for a key, even when the value is empty.
+    IniFile clean;
+    put(clean, "Fresh", "k", "");
+    EXPECT_EQ(contentOf(clean), (Sections{{"Fresh", {}}}));
+    EXPECT_EQ(clean.dirty, 0);
+    put(clean, "fresh", "k", "");
+    EXPECT_EQ(contentOf(clean).size(), 1u);
+    EXPECT_EQ(clean.dirty, 0);
+    EXPECT_EQ(clean.sections[0].pairs.growthStep, INI_PUT_PAIRS_STEP);
+    EXPECT_EQ(clean.sections[0].pairs.minimumCapacity, INI_PUT_PAIRS_MINIMUM);
+}
+
+TEST_F(IniDocumentTest, SaveWritesExactlyTheDocument) {
+    IniFile document;
+    loadText(document, "; settings\r\n\r\nearly = first\r\n\r\n[Video]\r\n  width = 640\r\n"
+                       "height=480 \r\n[Empty]\r\n");
+    put(document, "Sound", "", "");   // nothing to remove
+    put(document, "Keys", "k", "");   // new empty section, written as its header alone
+    put(document, "Video", "depth", "32");
+    ASSERT_TRUE(iniSave(document));
+    EXPECT_EQ(scratch.read("in.ini"), "[]\r\nearly=first\r\n[Video]\r\nwidth=640\r\n"
+                                      "height=480 \r\ndepth=32\r\n[Keys]\r\n");
+    EXPECT_EQ(document.dirty, 1); // saving does not clear it
+
+    // Pairs under "[]" come back in a section named empty when they come first.
+    IniFile again;
+    iniLoad(again, StringValue(scratch.at("in.ini").c_str()));
+    EXPECT_EQ(contentOf(again),
+              (Sections{{"", {{"early", "first"}}},
+                        {"Video", {{"width", "640"}, {"height", "480 "}, {"depth", "32"}}}}));
+}
+
+TEST_F(IniDocumentTest, SaveWritesOnlyWhatIsDueAndReportsFailures) {
+    const std::string path = scratch.at("new.ini");
+    IniFile document;
+    iniLoad(document, StringValue(path.c_str())); // missing: empty, name kept
+    EXPECT_EQ(contentOf(document).size(), 0u);
+    EXPECT_STREQ(document.fileName.buf, path.c_str());
+    ASSERT_TRUE(iniSave(document)); // not dirty: nothing written
+    EXPECT_FALSE(std::filesystem::exists(path));
+    put(document, "a", "b", "c");
+    ASSERT_TRUE(iniSave(document));
+    EXPECT_EQ(scratch.read("new.ini"), "[a]\r\nb=c\r\n");
+
+    IniFile unnamed; // dirty but never loaded: no name to write to
+    put(unnamed, "a", "b", "c");
+    EXPECT_TRUE(iniSave(unnamed));
+
+    IniFile unwritable;
+    iniLoad(unwritable, StringValue(scratch.at("no/such/folder/x.ini").c_str()));
+    put(unwritable, "a", "b", "c");
+    EXPECT_FALSE(iniSave(unwritable));
+
+    // A document read from a memory-file name can change but is never written.
+    MemoryFile block("[a]\nb=c\n");
+    IniFile fromBlock;
+    iniLoad(fromBlock, StringValue(block.name.c_str()));
+    put(fromBlock, "a", "b", "changed");
+    EXPECT_TRUE(iniSave(fromBlock));
+    EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "[a]\nb=c\n");
+}
+
+TEST_F(IniDocumentTest, LinesOfAnyLengthRoundTrip) {
+    // Values around the reader's 1023-byte piece, with both line ends, and a long one.
+    std::vector<size_t> lengths = {1018, 1019, 1020, 1021, 1022, 1023, 1024, 2045, 2046, 5000};
+    for (const char* end : {"\n", "\r\n"}) {
+        std::string text = "[long]" + std::string(end);
+        for (size_t n : lengths) text += "k" + std::to_string(n) + "=" + std::string(n - 6, 'v') + end;
+        text += "after=1";
+        text += end;
+        IniFile document;
+        loadText(document, text);
+        for (size_t n : lengths)
+            EXPECT_EQ(get(document, "long", ("k" + std::to_string(n)).c_str()).size(), n - 6) << n;
+        EXPECT_EQ(contentOf(document)[0].second.size(), lengths.size() + 1) << "no stray pairs";
+        EXPECT_EQ(get(document, "long", "after"), "1");
+    }
+}
+
+TEST_F(IniDocumentTest, CopiesAndPairArrays) {
+    IniSection source;
+    source.name = "src";
+    source.pairs.growthStep = 32;
+    source.pairs.minimumCapacity = 32;
+    ASSERT_EQ(reserveStringPairArray(source.pairs, 40), 1);
+    EXPECT_EQ(source.pairs.capacity, 64u);
+    for (int i = 0; i < 40; ++i) {
+        source.pairs[source.pairs.count].key = std::to_string(i).c_str();
+        source.pairs[source.pairs.count++].value = "v";
+    }
+    IniSection copy;
+    ASSERT_TRUE(iniSectionAssign(copy, source));
+    EXPECT_STREQ(copy.name.buf, "src");
+    EXPECT_EQ(copy.pairs.count, 40u);
+    EXPECT_GE(copy.pairs.capacity, source.pairs.capacity);
+    EXPECT_EQ(copy.pairs.growthStep, 32u);
+    EXPECT_STREQ(copy.pairs[39].key.buf, "39");
+    source.pairs[39].key = "changed";
+    EXPECT_STREQ(copy.pairs[39].key.buf, "39");
+
+    clearStringPairArray(copy.pairs, false);
+    EXPECT_EQ(copy.pairs.count, 0u);
+    EXPECT_NE(copy.pairs.data, nullptr);
+    EXPECT_EQ(copy.pairs[0].key.length, 0); // destroyed, storage kept
+    clearStringPairArray(copy.pairs, true);
+    EXPECT_EQ(copy.pairs.data, nullptr);
+    EXPECT_EQ(copy.pairs.capacity, 0u);
+}
+
+TEST_F(IniDocumentTest, LargeAndDamagedInputLoads) {
+    // One long section, then many short ones: each short one reserves only its own room.
+    std::string text = "[big]\n";
+    for (int i = 0; i < 3000; ++i) text += "k" + std::to_string(i) + "=v\n";
+    for (int i = 0; i < 3000; ++i) text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    IniFile document;
+    loadText(document, text);
+    ASSERT_EQ(document.sections.count, 3001u);
+    EXPECT_EQ(document.sections[0].pairs.count, 3000u);
+    EXPECT_LE(document.sections[3000].pairs.capacity, INI_PENDING_PAIRS_MINIMUM);
+    EXPECT_EQ(get(document, "S2999", "K"), "2999");
+    EXPECT_EQ(document.sections.growthStep, INI_LOADED_SECTIONS_STEP);
+
+    // Random bytes, with many line ends, brackets and '=' among them.
+    std::mt19937 random(7);
+    std::string noise(1 << 20, '\0');
+    const char common[] = "\n\r=[]; \t";
+    for (char& c : noise)
+        c = (random() % 4 == 0) ? common[random() % 8] : static_cast<char>(random());
+    IniFile damaged;
+    loadText(damaged, noise);
+    put(damaged, "x", "y", "z");
+    EXPECT_EQ(get(damaged, "x", "y"), "z");
+    ASSERT_TRUE(iniSave(damaged));
+}
+
+} // namespace
+} // namespace tdl
