@@ -3,6 +3,7 @@
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
+#include "engine3d/lumora3d.h"
 #include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
@@ -14,9 +15,20 @@
 #include "storage/error_log.h"
 #include "storage/packed_archive.h"
 
+#include <new>
+
 namespace tdl {
 
-void createEngine3D(OpenGLLumora&) {}
+bool createEngine3D(OpenGLLumora& g) {
+    Lumora3D* e = new (std::nothrow) Lumora3D();
+    if (e == nullptr) return false;
+    if (!constructLumora3D(*e, g)) {
+        deleteLumora3D(e);
+        return false;
+    }
+    engine3D = e;
+    return true;
+}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
@@ -62,7 +74,9 @@ void createSoundObjects(WindowHandle window) {
     setSoundWindow(*soundDevice, graphicsEngine != nullptr ? graphicsEngine->window : nullptr);
 }
 
-void endShadowPass() {}
+void endShadowPass() {
+    if (engine3D != nullptr) closeShadowPass(*engine3D);
+}
 void checkMusicLoopStep() {}
 
 // Until the mouse reads exist, positions come from no device: only the reference points
@@ -105,7 +119,10 @@ void destroySoundObjects() {
         soundDevice = nullptr;
     }
 }
-void destroyEngine3D() {}
+void destroyEngine3D() {
+    deleteLumora3D(engine3D);
+    engine3D = nullptr;
+}
 void destroyArchiveSlots() {
     deleteArchiveSlot(movieArchiveSlot);
     movieArchiveSlot = nullptr;
