@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace tdl {
 
@@ -285,6 +286,89 @@ void closeFile(PlatformFile& file) {
     if (!file) return;
     close(descriptorOf(file));
     file = PlatformFile{};
+}
+
+namespace {
+
+// The system path of an existing name (the last component matched too).
+bool resolveExisting(const char* path, std::string& resolved) {
+    std::string systemPath;
+    return toSystemPath(path, systemPath) && resolveIgnoringCase(systemPath, false, resolved);
+}
+
+} // namespace
+
+bool isExistingFolder(const char* path) {
+    std::string resolved;
+    struct stat st;
+    return resolveExisting(path, resolved) && stat(resolved.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+bool removePathIgnoringCase(const char* path) {
+    std::string resolved;
+    return resolveExisting(path, resolved) && removeFileOrEmptyFolder(resolved.c_str());
+}
+
+bool makeFolder(const char* path) {
+    std::string resolved;
+    return resolveForCreate(path, resolved) && mkdir(resolved.c_str(), 0777) == 0;
+}
+
+bool setCurrentFolder(const char* path) {
+    std::string resolved;
+    return resolveExisting(path, resolved) && chdir(resolved.c_str()) == 0;
+}
+
+bool currentFolder(std::string& out) {
+    char buffer[MAX_PATH_LENGTH + 1];
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+        out.clear();
+        return false;
+    }
+    out = buffer;
+    return true;
+}
+
+bool fileLastWriteTime(const char* path, int64_t& seconds) {
+    PlatformFile file = openFileForReading(path);
+    if (!file) return false;
+    struct stat st;
+    bool ok = fstat(descriptorOf(file), &st) == 0;
+    if (ok) seconds = static_cast<int64_t>(st.st_mtime);
+    closeFile(file);
+    return ok;
+}
+
+bool toLocalTime(int64_t seconds, LocalTime& out) {
+    time_t t = static_cast<time_t>(seconds);
+    struct tm broken;
+    if (localtime_r(&t, &broken) == nullptr) return false;
+    out.year = broken.tm_year + 1900;
+    out.month = broken.tm_mon + 1;
+    out.day = broken.tm_mday;
+    out.hour = broken.tm_hour;
+    out.minute = broken.tm_min;
+    out.second = broken.tm_sec;
+    return true;
+}
+
+bool listFolder(const char* path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    std::string resolved;
+    if (!resolveExisting(path, resolved)) return false;
+    DIR* dir = opendir(resolved.c_str());
+    if (dir == nullptr) return false;
+    if (resolved.back() != '/') resolved += '/';
+    while (dirent* entry = readdir(dir)) {
+        std::string full = resolved + entry->d_name;
+        struct stat st;
+        // A link counts as what it points to; a dangling link as a file.
+        bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back(FolderEntry{entry->d_name, folder});
+    }
+    closedir(dir);
+    return true;
 }
 
 std::string temporaryFolderPath() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tdl {
 
@@ -76,6 +77,58 @@ int64_t fileSizeOf(PlatformFile file);
 
 // Closes the file (its lock goes with it) and clears the handle; no effect on no file.
 void closeFile(PlatformFile& file);
+
+// Folder services, by the same path rules (ASCII-case matching of every component that
+// exists; a component to be created is kept as written).
+
+// True when path names an existing folder; links are followed.
+bool isExistingFolder(const char* path);
+
+// Removes what path names, a folder as an empty folder and anything else, a link included,
+// as a file (the link, never its target). Unlike removeFileOrEmptyFolder the name is matched
+// without regard to ASCII case. False when nothing was removed.
+bool removePathIgnoringCase(const char* path);
+
+// Creates one folder whose parent must exist, with the default permissions (0777 less the
+// process umask). False when something already exists there or the create fails.
+bool makeFolder(const char* path);
+
+// Makes path the process's current folder; false when it is no folder or cannot be entered.
+bool setCurrentFolder(const char* path);
+
+// The process's current folder with '/' separators (no trailing '/' except for the root);
+// false, with out emptied, when it cannot be read or is longer than MAX_PATH_LENGTH.
+bool currentFolder(std::string& out);
+
+// The last-write time of an existing file (not a folder) in seconds since 1970-01-01 00:00
+// UTC. The file is opened for reading without sharing, as the open above, for the query;
+// false when it cannot be opened.
+bool fileLastWriteTime(const char* path, int64_t& seconds);
+
+// A moment in local time.
+struct LocalTime {
+    int32_t year;   // e.g. 2016
+    int32_t month;  // 1 to 12
+    int32_t day;    // 1 to 31
+    int32_t hour;   // 0 to 23
+    int32_t minute; // 0 to 59
+    int32_t second; // 0 to 60
+};
+
+// Seconds since 1970-01-01 00:00 UTC as local time (the process's time zone); false when
+// the system cannot convert them.
+bool toLocalTime(int64_t seconds, LocalTime& out);
+
+// One entry of a folder listing.
+struct FolderEntry {
+    std::string name; // bare name as the system holds it
+    bool isFolder;    // a folder, or a link to one
+};
+
+// Every entry of the folder at path, "." and ".." included, in the order the system gives
+// them. False, with entries emptied, when the folder cannot be opened. Linux has no
+// junctions; a folder reached through a link is listed like any other.
+bool listFolder(const char* path, std::vector<FolderEntry>& entries);
 
 // The temporary folder: $TMPDIR when set and not empty, else "/tmp/"; always ends with '/'.
 std::string temporaryFolderPath();

@@ -1,0 +1,105 @@
+// Directory listing over the platform's folder listing, with the wildcard match and the
+// case-insensitive sort.
+#include "storage/directory_listing.h"
+
+#include "platform/files.h"
+#include "runtime/grow_array.h"
+#include "runtime/string_arrays.h"
+#include "storage/file_commands.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tdl {
+
+namespace {
+
+// Growth of the two name lists of a listing.
+constexpr uint32_t LISTING_GROWTH_STEP = 128;
+constexpr uint32_t LISTING_MINIMUM_CAPACITY = 512;
+
+unsigned char lowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+void sortNames(GrowArray<StringValue>& names) {
+    if (names.count > 1) sortStringRange(names.data, names.data + names.count - 1, compareNoCase);
+}
+
+} // namespace
+
+int32_t matchWildcard(const char* pattern, const char* text) {
+    if (pattern == nullptr) pattern = "";
+    if (text == nullptr) text = "";
+    if (std::strcmp(pattern, "*.*") == 0) return 1;
+    const char* p = pattern;
+    const char* t = text;
+    const char* afterStar = nullptr; // pattern character after the most recent star
+    const char* retry = nullptr;     // text position that star's last try started at
+    while (*t != 0) {
+        if (*p == '*') {
+            while (*p == '*')
+                ++p;
+            if (*p == 0) return 1;
+            afterStar = p;
+            retry = t;
+            continue;
+        }
+        const bool same = *p == '?' ? *t != '.'
+                                    : *p != 0 && lowerAscii(static_cast<unsigned char>(*p)) ==
+                                                     lowerAscii(static_cast<unsigned char>(*t));
+        if (same) {
+            ++p;
+            ++t;
+            continue;
+        }
+        if (afterStar == nullptr) return 0;
+        p = afterStar;
+        t = ++retry;
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0 ? 1 : 0;
+}
+
+int32_t compareNoCase(const StringValue& a, const StringValue& b) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.buf);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.buf);
+    for (;; ++x, ++y) {
+        const int32_t difference = int32_t{lowerAscii(*x)} - int32_t{lowerAscii(*y)};
+        if (difference != 0 || *x == 0) return difference;
+    }
+}
+
+int32_t getFileList(const char* pattern, StringArray& out) {
+    GrowArray<StringValue> folders(LISTING_GROWTH_STEP, LISTING_MINIMUM_CAPACITY);
+    GrowArray<StringValue> files(LISTING_GROWTH_STEP, LISTING_MINIMUM_CAPACITY);
+    const StringValue here = currentDirectoryPath();
+    std::vector<FolderEntry> entries;
+    // Linux has no junctions to follow; a search that cannot start is simply tried again.
+    bool listed = here.length > 0 && (listFolder(here.buf, entries) || listFolder(here.buf, entries));
+    for (const FolderEntry& entry : entries) {
+        if (!listed) break;
+        if (entry.isFolder)
+            listed = folders.push(StringValue(entry.name.c_str()));
+        else if (matchWildcard(pattern, entry.name.c_str()) == 1)
+            listed = files.push(StringValue(entry.name.c_str()));
+    }
+    const uint64_t total = uint64_t{folders.count} + files.count;
+    if (!listed || total > static_cast<uint64_t>(INT32_MAX)) {
+        dimStringArray(out, 0, 0, 0, 0);
+        return 0;
+    }
+    sortNames(folders);
+    sortNames(files);
+    dimStringArray(out, static_cast<int32_t>(total), 0, 0, 0);
+    if (static_cast<uint64_t>(out.count) != total || (total > 0 && out.data == nullptr)) return 0;
+    for (uint32_t i = 0; i < folders.count; ++i)
+        out.data[i] = folders[i];
+    for (uint32_t i = 0; i < files.count; ++i)
+        out.data[folders.count + i] = files[i];
+    return static_cast<int32_t>(files.count + 65536u * folders.count);
+}
+
+} // namespace tdl
