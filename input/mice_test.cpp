@@ -7,6 +7,7 @@
 #include "input/fake_keyboard_testlib.h"
 #include "input/fake_pointer_testlib.h"
 #include "input/input_state.h"
+#include "input/input_test_window_testlib.h"
 #include "input/mice.h"
 #include "platform/window.h"
 #include "storage/error_log.h"
@@ -24,12 +25,7 @@
 namespace tdl {
 namespace {
 
-std::string readLog() {
-    std::ifstream in(errorLogPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readLog() { return InputTestWindow::readLog(); }
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -43,13 +39,8 @@ protected:
         fakeKeyboard = FakeKeyboard{};
         fakePointer = FakePointer{};
         for (auto& slot : touchSlots) slot = TouchSlot{};
-        ASSERT_TRUE(initVideo());
-        window = createWindow("mice", 64, 64, PixelFormatRequest{});
-        ASSERT_NE(window, nullptr);
-        char pattern[] = "/tmp/tdl_mice_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
-        setenv("TMPDIR", pattern, 1);
+        ASSERT_TRUE(env.open("mice"));
+        window = env.window;
         inputState = &state;
         constructInput(state);
         state.window = window;
@@ -61,8 +52,7 @@ protected:
         destroyInput(state);
         inputState = nullptr;
         pointerMode = POINTER_MODE_UNKNOWN;
-        destroyWindow(window);
-        std::filesystem::remove_all(tmp);
+        env.close();
     }
     void focus(bool on) { fakeKeyboard.focusWindowId = on ? windowIdOf(window) : 0; }
     // An acquired exclusive device as initInput leaves it, with the pointer hidden.
@@ -88,8 +78,8 @@ protected:
     }
 
     InputState state;
+    InputTestWindow env;
     WindowHandle window = nullptr;
-    std::string tmp;
     std::unique_ptr<OpenGLLumora> gfx;
 };
 
