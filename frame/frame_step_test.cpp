@@ -4,8 +4,10 @@
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/startup.h"
+#include "frame/window_proc.h"
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
+#include "input/mice.h"
 #include "runtime/sub_calls.h"
 #include "storage/error_log.h"
 
@@ -89,6 +91,22 @@ TEST_F(FrameStepTest, KeyTestsThatEndTheRun) {
     }
 }
 
+TEST_F(FrameStepTest, FrameStepMovesTheMouseReferenceToTheCurrentPosition) {
+    // The mouse arrives as pointer messages here, so record 0 follows touch slot 0.
+    const TouchSlot saved = touchSlots[0];
+    touchSlots[0] = TouchSlot{33, 44, 1, 1};
+    MouseRecord& m = inputState->mice.data[inputState->activeMouse];
+    m.wheel = 5;
+    presentFrameAndPoll();
+    EXPECT_EQ(m.refX, 33);
+    EXPECT_EQ(m.refY, 44);
+    EXPECT_EQ(m.wheel, 0);
+    int32_t x = 0, y = 0, b1 = 0, b2 = 0;
+    getMouseStateCommand(&x, &y, &b1, &b2);
+    EXPECT_EQ(b1, 1);
+    touchSlots[0] = saved;
+}
+
 TEST_F(FrameStepTest, ActivateRequestPrintsActivateAndOk) {
     activateRequest = 1;
     ::testing::internal::CaptureStdout();
@@ -99,6 +117,7 @@ TEST_F(FrameStepTest, ActivateRequestPrintsActivateAndOk) {
 }
 
 TEST_F(FrameStepTest, PauseLoopWritesItsTwoLinesOncePerPause) {
+    getMouseCount(); // the mouse's once-per-run version line comes before the measured part
     std::string before = readLog();
     isPaused = 1;
     activateRequest = 1; // ends the pause loop at once

@@ -77,7 +77,7 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     appendErrorLog("Network\n");
     netSession = createNetSession();
 
-    createEngine3D(g);
+    if (!createEngine3D(g)) return false;
 
     appendErrorLog("Input\n");
     inputState = new InputState();

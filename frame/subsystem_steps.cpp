@@ -3,10 +3,12 @@
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
+#include "engine3d/lumora3d.h"
 #include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
 #include "graphics/fonts.h"
+#include "input/mice.h"
 #include "net/socket_layer.h"
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
@@ -14,9 +16,20 @@
 #include "storage/error_log.h"
 #include "storage/packed_archive.h"
 
+#include <new>
+
 namespace tdl {
 
-void createEngine3D(OpenGLLumora&) {}
+bool createEngine3D(OpenGLLumora& g) {
+    Lumora3D* e = new (std::nothrow) Lumora3D();
+    if (e == nullptr) return false;
+    if (!constructLumora3D(*e, g)) {
+        deleteLumora3D(e);
+        return false;
+    }
+    engine3D = e;
+    return true;
+}
 
 void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
 
@@ -62,22 +75,18 @@ void createSoundObjects(WindowHandle window) {
     setSoundWindow(*soundDevice, graphicsEngine != nullptr ? graphicsEngine->window : nullptr);
 }
 
-void endShadowPass() {}
+void endShadowPass() {
+    if (engine3D != nullptr) closeShadowPass(*engine3D);
+}
 void checkMusicLoopStep() {}
 
-// Until the mouse reads exist, positions come from no device: only the reference points
-// and wheel sums are reset, as a resetting read leaves them.
 void resetMouseReferences(InputState& state) {
-    for (uint32_t i = 0; i < state.mice.count; ++i) {
-        MouseRecord& m = state.mice.data[state.activeMouse];
-        m.refX = m.x;
-        m.refY = m.y;
-        m.wheel = 0;
-    }
+    MouseReading reading;
+    for (uint32_t i = 0; i < state.mice.count; ++i) readMouseState(state, &reading, true);
 }
 
 void readMouseSnapshot(int32_t values[4]) {
-    for (int i = 0; i < 4; ++i) values[i] = 0;
+    getMouseStateCommand(&values[0], &values[1], &values[2], &values[3]);
 }
 
 bool controllerActive() { return false; }
@@ -105,7 +114,10 @@ void destroySoundObjects() {
         soundDevice = nullptr;
     }
 }
-void destroyEngine3D() {}
+void destroyEngine3D() {
+    deleteLumora3D(engine3D);
+    engine3D = nullptr;
+}
 void destroyArchiveSlots() {
     deleteArchiveSlot(movieArchiveSlot);
     movieArchiveSlot = nullptr;

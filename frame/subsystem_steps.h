@@ -10,8 +10,9 @@
 
 namespace tdl {
 
-// Step 9: the 3D object bound to the graphics object (constructLumora3D, engine3D).
-void createEngine3D(OpenGLLumora& g);
+// Step 9: the 3D object bound to the graphics object (constructLumora3D, engine3D). False,
+// with engine3D left null, when it cannot be allocated: start-up then stops.
+bool createEngine3D(OpenGLLumora& g);
 // Step 11: enterFullscreenMode or enterWindowedMode. Until the display modes exist the
 // window is shown as created, which also raises it and gives it input focus.
 void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen);

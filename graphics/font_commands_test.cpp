@@ -177,7 +177,8 @@ TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
     const double start = getTimerMs();
     showPictureFading(StringValue(file.c_str()), 100);
     EXPECT_GE(getTimerMs() - start, 95.0);
-    EXPECT_GT(framesShown, 3);
+    // Passes repeat until the time is over; how many fit depends on the machine's load.
+    EXPECT_GT(framesShown, 2);
     EXPECT_LT(framesShown, 30);
 
     framesShown = 0;

@@ -1,7 +1,9 @@
-// The input object: construction, device set-up, the pointer show step and tear-down.
+// The input object: construction, device set-up and tear-down (the pointer show step is
+// with the mice).
 #include "input/input_state.h"
 
 #include "input/keyboard.h"
+#include "input/mice.h"
 #include "platform/pointer.h"
 #include "storage/error_log.h"
 
@@ -23,21 +25,6 @@ void constructInput(InputState& state) {
     state.window = nullptr;
     state.cursorVisible = 0;
     state.joystickCount = 0;
-}
-
-void showSystemPointer(InputState& state, bool show) {
-    // No exclusive mouse device exists on this platform layer (mouse stays null), so only
-    // the system pointer changes.
-    if (show) {
-        if (state.cursorVisible == 0 && state.mice.count > 0) {
-            const MouseRecord& m = state.mice.data[state.activeMouse];
-            warpPointerInWindow(state.window, m.refX, m.refY);
-        }
-        setPointerVisible(true);
-    } else {
-        setPointerVisible(false);
-    }
-    state.cursorVisible = show ? 1 : 0;
 }
 
 int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
@@ -69,9 +56,17 @@ int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
     buildKeyMap(state, state.keyboard != nullptr);
     state.cursorVisible = 0;
     if (exclusiveMouse) {
-        // The exclusive (relative) mouse device is created by the mouse set-up; until it
-        // exists, mouse stays null and nothing more is done, as for a failed creation.
-        state.mouseCooperativeLevel = COOP_EXCLUSIVE_FOREGROUND;
+        state.mouse = createMouseDevice();
+        if (state.mouse != nullptr) {
+            setMouseDataFormat(*state.mouse);
+            state.mouseCooperativeLevel = COOP_EXCLUSIVE_FOREGROUND;
+            if (setMouseCooperativeLevel(*state.mouse, window, COOP_EXCLUSIVE_FOREGROUND) &&
+                !acquireMouse(*state.mouse)) {
+                appendErrorLog("can't aquire mouse - first try\n");
+                appendErrorLog("No DX_Mouse\n");
+                result = INPUT_MOUSE_NOT_ACQUIRED;
+            }
+        }
     } else {
         showSystemPointer(state, true);
     }
@@ -80,9 +75,10 @@ int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
 
 void destroyInput(InputState& state) {
     showSystemPointer(state, true);
+    releaseMouseDevice(state.mouse);
+    state.mouse = nullptr;
     delete state.keyboard;
     state.keyboard = nullptr;
-    state.mouse = nullptr;
     for (auto& j : state.joysticks) j = nullptr;
     state.directInput = false;
     state.mice.release();

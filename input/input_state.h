@@ -68,7 +68,8 @@ void constructInput(InputState& state);
 int32_t initInput(InputState& state, WindowHandle window, void* instance, bool exclusiveMouse);
 
 // Shows (arrow) or hides the system pointer; a shown pointer that was hidden is first put
-// at the active mouse's reference point. cursorVisible takes the new state.
+// at the active mouse's reference point. A mouse device is given cooperative level 6 (shown)
+// or 5 (hidden) and acquired again. cursorVisible takes the new state. Built with the mice.
 void showSystemPointer(InputState& state, bool show);
 
 // Releases every device and the storage of the queues; the pointer is shown again.

@@ -2,6 +2,7 @@
 // key state, the poll counter, and the set-up's failure log lines.
 #include "input/fake_keyboard_testlib.h"
 #include "input/input_state.h"
+#include "input/input_test_window_testlib.h"
 #include "input/keyboard.h"
 #include "platform/window.h"
 #include "storage/error_log.h"
@@ -17,39 +18,27 @@
 namespace tdl {
 namespace {
 
-std::string readLog() {
-    std::ifstream in(errorLogPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readLog() { return InputTestWindow::readLog(); }
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakeKeyboard = FakeKeyboard{};
-        ASSERT_TRUE(initVideo());
-        window = createWindow("keys", 64, 64, PixelFormatRequest{});
-        ASSERT_NE(window, nullptr);
-        // A private temporary folder keeps this test's log apart from other tests'.
-        char pattern[] = "/tmp/tdl_keys_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
-        setenv("TMPDIR", pattern, 1);
+        ASSERT_TRUE(env.open("keys"));
+        window = env.window;
         inputState = &state;
         constructInput(state);
     }
     void TearDown() override {
         destroyInput(state);
         inputState = nullptr;
-        destroyWindow(window);
-        std::filesystem::remove_all(tmp);
+        env.close();
     }
     void focus(bool on) { fakeKeyboard.focusWindowId = on ? windowIdOf(window) : 0; }
 
     InputState state;
+    InputTestWindow env;
     WindowHandle window = nullptr;
-    std::string tmp;
 };
 
 TEST_F(KeyboardTest, ConstructedObjectHasOneMouseRecordWithRoomForFour) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -92,6 +93,23 @@ TEST_F(IniCommandsTest, ExitHandlerWritesBackAndDestroys) {
     EXPECT_EQ(lastErrorCode, ERR_NONE);
     flushIniAtExit(); // nothing built: nothing done
     EXPECT_EQ(get("", "k"), "-"); // a fresh document
+}
+
+TEST_F(IniCommandsTest, ChangesAreWrittenWhenTheProcessExits) {
+    // A fresh process, so the exit handler can only come from this run's first command.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The re-run test has a scratch folder of its own: the path comes from this one.
+    if (std::getenv("TDL_INI_EXIT_PATH") == nullptr)
+        setenv("TDL_INI_EXIT_PATH", scratch.at("at_exit.ini").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            iniOpen(StringValue(std::getenv("TDL_INI_EXIT_PATH")));
+            iniPut("Player", StringValue("name"), StringValue("Ada"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(scratch.read("at_exit.ini"), "[Player]\r\nname=Ada\r\n");
+    unsetenv("TDL_INI_EXIT_PATH");
 }
 
 TEST_F(IniCommandsTest, ArchiveEntriesAreReadButNeverWritten) {
