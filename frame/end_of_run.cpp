@@ -11,7 +11,7 @@
 #include "net/net_session.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "storage/file_channel_commands.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "platform/window.h"
 #include "frame/startup.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <GL/gl.h>
 

@@ -9,7 +9,7 @@
 #include "input/input_state.h"
 #include "input/mice.h"
 #include "runtime/sub_calls.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

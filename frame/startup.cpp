@@ -15,7 +15,7 @@
 #include "runtime/numeric_helpers.h"
 #include "runtime/sub_calls.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <cstdio>
 #include <cstdlib>

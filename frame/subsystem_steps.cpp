@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
 #include "runtime/runtime_errors.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "storage/packed_archive.h"
 
 #include <new>

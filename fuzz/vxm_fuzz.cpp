@@ -3,7 +3,7 @@
 // mesh then goes through triangle building and edge linking.
 #include "engine3d/triangle_lists.h"
 #include "mesh/vxm_file.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "graphics/image_reading.h"
 #include "platform/files.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <csetjmp>
 #include <cstdio>

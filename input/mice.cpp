@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/pointer.h"
 #include "runtime/numeric_helpers.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <cstdio>
 

@@ -7,8 +7,8 @@
 #include "platform/files.h"
 #include "runtime/number_text.h"
 #include "runtime/runtime_errors.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstring>

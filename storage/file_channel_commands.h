@@ -1,4 +1,4 @@
-// The game's eight numbered file channels (fileChannels, storage/file_reader.h): opening in
+// The game's eight numbered file channels (fileChannels, runtime/file_reader.h): opening in
 // read, write or append mode, text lines, strings and little-endian binary numbers, seeking,
 // position and end tests, and closing. Failures become runtime error codes: a channel number
 // outside 0..7 raises error 7 and ends the run (opening only raises it), a channel that

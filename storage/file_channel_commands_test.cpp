@@ -6,8 +6,8 @@
 #include "storage/scratch_current_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "storage/archive_writer_testlib.h"
-#include "storage/file_reader.h"
-#include "storage/memory_file_testlib.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_file_testlib.h"
 #include "storage/packed_archive.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "storage/compression.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Running programs, the desktop opener and the environment, over the platform's process
 // service; shutting down and ending the run through the application frame.
-#include "runtime/programs.h"
+#include "system/programs.h"
 
 #include <cstdlib>
 #include <cstring>
