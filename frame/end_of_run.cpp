@@ -5,6 +5,7 @@
 
 #include "frame/settings.h"
 #include "frame/frame_globals.h"
+#include "frame/game_hooks.h"
 #include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
@@ -19,14 +20,9 @@
 
 namespace tdl {
 
-bool endOfRunUnderWay = false;
-int32_t allowEscape = 1;
 int32_t currentSourceModule = 0;
 
 namespace {
-
-// Set just before the game's quit function is called, so it runs at most once per process.
-bool quitCallbackCalled = false;
 
 // The debug-mode end report: where the run ended and with which error.
 void appendEndReport() {
@@ -46,10 +42,7 @@ void appendEndReport() {
 
 void shutdownEngine() {
     // 1. The game's quit function, first, while every engine object still exists.
-    if (!quitCallbackCalled) {
-        quitCallbackCalled = true;
-        callSubByName(StringValue(SUB_ON_QUIT));
-    }
+    callQuitSubOnce();
     // 2. Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
@@ -59,6 +52,7 @@ void shutdownEngine() {
     enterProgramFolder();
     // 6. File channels, then the game's exit hook.
     closeAllFileChannels();
+    gameExitHook();
     // 7. The session (its worker stopped first, then sockets, lists and mutex).
     if (netSession != nullptr) {
         destroyNetSession(netSession);
@@ -93,18 +87,7 @@ void endApplication() {
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.
-    std::fputs("exit\n", stdout);
-    std::fflush(stdout);
-    std::exit(0);
-}
-
-int32_t setAllowEscape(int32_t flag) {
-    allowEscape = flag != 0 ? 1 : 0;
-    return allowEscape;
-}
-
-int32_t getAllowEscape() {
-    return allowEscape != 0 ? 1 : 0;
+    exitAfterEndOfRun();
 }
 
 void setSourceLine(int32_t module, int32_t line) {

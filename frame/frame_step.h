@@ -8,8 +8,6 @@
 
 namespace tdl {
 
-extern double frameTime;          // ms, timer value at the start of the current frame step
-extern double previousFrameTime;  // ms, frameTime of the previous frame step
 extern int32_t activateRequest;   // 1 asks the next frame step to bring the window forward
 extern SubFunction win32MessageHook;   // the game's TDL_WIN32_MSG, null = none
 extern int32_t win32MessageHookState;  // -1 not looked up, 0 none, 1 found

@@ -2,12 +2,16 @@
 // order, writing the diagnostic line of each step.
 #include "frame/startup.h"
 
+#include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/subsystem_steps.h"
+#include "frame/window_proc.h"
 #include "graphics/display_window.h"
+#include "graphics/font_commands.h"
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
+#include "graphics/screen_commands.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
 #include "platform/process.h"
@@ -53,7 +57,14 @@ void enterProgramFolderLogged() {
 
 } // namespace
 
+void installFrameHooks() {
+    installEndOfRunHandlers({endApplication, shutdownEngine});
+    setEngineMessageHandler(handleEngineMessage);
+    endShadowPassStep = endShadowPass;
+}
+
 bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& title) {
+    installFrameHooks();
     restartLog();
     autoPauseEnabled = 1;
     appendErrorLog("timer\n");

@@ -17,7 +17,6 @@
 
 namespace tdl {
 
-GlExtensionTable glExtensions;
 bool windowClassRegistered = false;
 bool softwareWarningShown = false;
 std::string rendererString;

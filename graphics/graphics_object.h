@@ -72,6 +72,11 @@ public:
 
 // The graphics object; null before start-up and after shutdown.
 extern OpenGLLumora* graphicsEngine;
+// The window that the start-up's display creation made; null before start-up and after
+// shutdown.
+extern WindowHandle mainWindow;
+// mainWindow, for the program-running and platform-information services.
+WindowHandle getMainWindowHandle();
 
 // Constructor and destructor steps by name (the class's constructor and destructor run them).
 void constructOpenGLLumora(OpenGLLumora& g);

@@ -1,7 +1,6 @@
 // Tests of the mice: the pointer mode and its log line, record selection and growth, the
 // three device paths (touch slots, exclusive device, system cursor), readings against the
 // reference point, the show/hide step and the screen-term commands.
-#include "frame/window_proc.h"
 #include "graphics/graphics_object.h"
 #include "graphics/screen_commands.h"
 #include "input/fake_keyboard_testlib.h"

@@ -63,7 +63,7 @@ void readChannelInt16(int32_t channel, int32_t& out);  // sign-extended
 void readChannelUInt8(int32_t channel, int32_t& out);
 void readChannelInt8(int32_t channel, int32_t& out);
 
-// Closes channels 0 to 7 in order, then runs the game's exit hook (shutdown).
+// Closes channels 0 to 7 in order (shutdown, which runs the game's exit hook next).
 void closeAllFileChannels();
 
 } // namespace tdl

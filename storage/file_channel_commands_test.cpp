@@ -2,7 +2,7 @@
 // and little-endian numbers read back, seeking, and the error codes of misuse.
 #include "storage/file_channel_commands.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "storage/scratch_current_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "storage/archive_writer_testlib.h"

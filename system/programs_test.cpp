@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "graphics/graphics_object.h"
 
 namespace tdl {
