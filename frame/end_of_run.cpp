@@ -41,40 +41,40 @@ void appendEndReport() {
 } // namespace
 
 void shutdownEngine() {
-    // 1. The game's quit function, first, while every engine object still exists.
+    // The game's quit function, first, while every engine object still exists.
     callQuitSubOnce();
-    // 2. Nothing more to do without a graphics object (never started, or shut down already).
+    // Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
-    // 4. Music stopped and its window closed.
+    // Music stopped and its window closed.
     stopMusicForShutdown();
-    // 5. The program folder is the working directory again, as at start-up.
+    // The program folder is the working directory again, as at start-up.
     enterProgramFolder();
-    // 6. File channels, then the game's exit hook.
+    // File channels, then the game's exit hook.
     closeAllFileChannels();
     gameExitHook();
-    // 7. The session (its worker stopped first, then sockets, lists and mutex).
+    // The session (its worker stopped first, then sockets, lists and mutex).
     if (netSession != nullptr) {
         destroyNetSession(netSession);
         netSession = nullptr;
     }
-    // 8. The further socket-layer releases, so that no socket stays open.
+    // The further socket-layer releases, so that no socket stays open.
     releaseSocketLayerForShutdown();
-    // 9. Input object.
+    // Input object.
     if (inputState != nullptr) {
         destroyInput(*inputState);
         delete inputState;
         inputState = nullptr;
     }
-    // 10, 11. Sound slots (last to first), then the sound device.
+    // Sound slots (last to first), then the sound device.
     destroySoundObjects();
-    // 12. Graphics object; its teardown destroys the engine window and the GL context.
+    // Graphics object; its teardown destroys the engine window and the GL context.
     deleteOpenGLLumora(graphicsEngine);
     graphicsEngine = nullptr;
-    // 13. 3D object; 14. archive slots (movie slot, then media slot).
+    // 3D object, then the archive slots (movie slot, then media slot).
     destroyEngine3D();
     destroyArchiveSlots();
-    // 15. The window went with the graphics object: only the handle is cleared, so the
+    // The window went with the graphics object: only the handle is cleared, so the
     // window is destroyed exactly once.
     mainWindow = nullptr;
     appendErrorLog("tdl is shut down\n");

@@ -14,7 +14,7 @@ extern int32_t win32MessageHookState;  // -1 not looked up, 0 none, 1 found
 
 // Key codes the frame step tests.
 constexpr uint32_t KEY_ESCAPE = 1;
-constexpr uint32_t KEY_ESCAPE_ALT = 129; // no PC key produces it; kept as the Part's second Escape
+constexpr uint32_t KEY_ESCAPE_ALT = 129; // no PC key produces it; still tested as a second Escape
 constexpr uint32_t KEY_LEFT_ALT = 56;
 constexpr uint32_t KEY_F4 = 62;
 

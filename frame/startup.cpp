@@ -35,7 +35,7 @@ namespace {
 constexpr const char* DEFAULT_FONT_NAMES[] = {"Media/smalfont.png", "Media/smalfont.bmp",
                                               "smalfont.png", "smalfont.bmp"};
 
-// Step 1: the log is deleted (an empty folder of its name removed) and restarted.
+// First of all the log is deleted (an empty folder of its name removed) and restarted.
 void restartLog() {
     // remove() deletes a file or an empty folder, and nothing else.
     std::error_code ignored;
@@ -43,7 +43,7 @@ void restartLog() {
     appendErrorLog("Start new log...\n");
 }
 
-// Steps 14 and 15: program folder as working directory, then the archive slots.
+// The program folder as working directory (the archive slots come next).
 void enterProgramFolderLogged() {
     appendErrorLog("getexe\n");
     std::string folder = programFolder();

@@ -1,5 +1,5 @@
-// Start-up, frame and shutdown steps of subsystems added later: today each does what exists of
-// its step (see the header); the owning subsystem replaces the body.
+// Start-up, frame and shutdown steps of other subsystems, each doing what exists of its step
+// (see the header).
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
@@ -91,7 +91,7 @@ void readMouseSnapshot(int32_t values[4]) {
 
 bool controllerActive() { return false; }
 
-// The viewport part; 3D texture mode and shaders join when the 3D engine exists.
+// Only the viewport: the engine has no 3D texture mode or shaders to reset.
 void resetViewportAndShaders(OpenGLLumora&) {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
 }

@@ -13,7 +13,7 @@
 
 namespace tdl {
 
-class Lumora3D;  // the 3D object; absent until the 3D engine exists
+class Lumora3D;  // the 3D object (engine3d/lumora3d.h), which graphics only points to
 
 inline constexpr int FONT_COUNT = 32;
 inline constexpr int FONT_GLYPH_COUNT = 256;
