@@ -151,7 +151,7 @@ void expectLoaded(const SoundSlot& slot, const WavCase& c, const char* from) {
     EXPECT_EQ(Bytes(v.samples->bytes, v.samples->bytes + v.samples->size), want);
 }
 
-TEST_F(SlotTest, WavFilesLoadOrFailTheSameFromMemoryAndFromDisk) {
+TEST_F(SlotTest, WavFilesLoadOrFailFromMemoryAndFromDisk) {
     ScratchFolder scratch;
     int n = 0;
     for (const WavCase& c : wavCases()) {
