@@ -238,11 +238,14 @@ bool iniSave(IniFile& document) {
         }
     }
 
+    // The old file stays until the whole new text is on the disk.
     FileReader record{};
-    if (!openForCreate(record, document.fileName.buf)) return false;
-    const bool written = writeToFile(record.file, out.data(), static_cast<int64_t>(out.size()));
-    fileReaderClose(record);
-    return written;
+    if (!openForReplacement(record, document.fileName.buf)) return false;
+    if (!writeToFile(record.file, out.data(), static_cast<int64_t>(out.size()))) {
+        fileReaderClose(record);
+        return false;
+    }
+    return commitReplacement(record);
 }
 
 namespace {
