@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tdl::testing {
 
@@ -13,5 +14,12 @@ namespace tdl::testing {
 // normally. The child ends with _exit, so nothing of the test binary's own shutdown runs
 // in it; body must not rely on GoogleTest assertions (their failures stay in the child).
 bool runUnderFileSizeLimit(uint64_t limitBytes, const std::function<bool()>& body);
+
+// The full-disk check of a saver: puts an old file of limitBytes + 1000 bytes at path, then
+// runs save(path) under a limit of limitBytes (so a save of more than that cannot be written
+// whole). True when the save reported failure, path still holds exactly the old bytes and
+// its folder holds the same names as before (no partial or temporary file left).
+bool failedSaveKeepsOldFile(const std::string& path, uint64_t limitBytes,
+                            const std::function<bool(const char*)>& save);
 
 } // namespace tdl::testing
