@@ -285,6 +285,17 @@ int64_t fileSizeOf(PlatformFile file) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool fileIdentityOf(PlatformFile file, FileIdentity& out) {
+    struct stat st;
+    if (!file || fstat(descriptorOf(file), &st) != 0) return false;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.number = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.modifiedNanoseconds = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    out.changedNanoseconds = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
 // ---- Replacements -------------------------------------------------------------------------
 
 namespace {

@@ -96,6 +96,21 @@ bool seekFile(PlatformFile file, int64_t offset);
 // The file's current byte size, or -1 when it cannot be read.
 int64_t fileSizeOf(PlatformFile file);
 
+// What tells one state of a file's contents from another, for caches of what was read from
+// it: the file itself (device and number), its size and its last modification and change
+// times (nanoseconds). Any write through the system changes the change time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    int64_t size = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file; false when it cannot be read.
+bool fileIdentityOf(PlatformFile file, FileIdentity& out);
+
 // Closes the file (its lock goes with it) and clears the handle; no effect on no file. A
 // replacement not committed is abandoned (beginFileReplacement above).
 void closeFile(PlatformFile& file);
