@@ -40,11 +40,6 @@ void releaseHandedOut(ArchiveSlot& slot) {
     }
 }
 
-void forgetDirectory(ArchiveSlot& slot) {
-    delete slot.directory;
-    slot.directory = nullptr;
-}
-
 void freeList(ArchiveSlot& slot) {
     while (slot.list != nullptr) {
         ArchiveListNode* next = slot.list->next;
@@ -67,22 +62,8 @@ bool readExactly(FileReader& reader, void* destination, int64_t n) {
     return fileReaderRead(reader, destination, n, &copied) && copied == n;
 }
 
-bool readInt32(FileReader& reader, int32_t& value) {
-    uint8_t bytes[4];
-    if (!readExactly(reader, bytes, 4)) return false;
-    value = static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
-                                 uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
-    return true;
-}
-
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool equalIgnoringAsciiCase(const char* a, const char* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (lowerAscii(*a) != lowerAscii(*b)) return false;
-    return *a == *b;
 }
 
 // The characters after the last '/' or '\' (the whole name when it has none).
@@ -129,6 +110,11 @@ struct ArchiveDirectory {
 };
 
 namespace {
+
+void forgetDirectory(ArchiveSlot& slot) {
+    delete slot.directory;
+    slot.directory = nullptr;
+}
 
 // The name of the record at offset as the lookup compares it: its bytes up to the first zero
 // byte (names are compared as C strings).

@@ -185,7 +185,9 @@ TEST_F(PackedArchiveTest, LookupsInALargeDirectoryFindTheFirstEqualName) {
             const int64_t want = firstMatch(names, base);
             SCOPED_TRACE(base);
             ASSERT_EQ(lookup(mediaArchiveSlot, base.c_str()), want >= 0 ? 1 : 0);
-            if (want >= 0) EXPECT_EQ(memoryContent(destination), std::to_string(want));
+            if (want >= 0) {
+                EXPECT_EQ(memoryContent(destination), std::to_string(want));
+            }
         }
     }
 }
