@@ -1,13 +1,17 @@
 #include "pathfinding/astar_search.h"
 #include "pathfinding/path_command.h"
 #include "pathfinding/planner_testlib.h"
+#include "pathfinding/sorted_list_search_testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -412,5 +416,158 @@ TEST(AStarSearch, OpenListInsertionTieBreaks) {
         added.f = c.f;
         ASSERT_TRUE(insertOpenInOrder(open, &added));
         EXPECT_EQ(dequeAt(open, c.position), &added) << c.f;
+    }
+}
+
+// ---- The same search as the sorted list ------------------------------------------------------
+
+namespace {
+
+// Costs 1 to maxCost (whole numbers, so f ties abound, or with a random fraction), and about
+// wallPercent of the cells walls; the same seed gives the same grid everywhere.
+TestGrid randomGrid(int32_t width, int32_t height, uint32_t seed, uint32_t maxCost,
+                    uint32_t wallPercent, bool fractional = false) {
+    std::mt19937 random(seed);
+    TestGrid grid{width, height, {}};
+    for (int32_t i = 0; i < width * height; ++i) {
+        double cost = 1 + random() % maxCost;
+        if (fractional) cost += (random() % 1000) / 1000.0;
+        if (random() % 100 < wallPercent) cost = 0;
+        grid.cells.push_back(cost);
+    }
+    return grid;
+}
+
+// Rows of walls, each with one gap at alternating ends: the path snakes along every row.
+TestGrid snakeGrid(int32_t size) {
+    TestGrid grid = onesGrid(size, size);
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            double& cost = grid.cells[static_cast<size_t>(y * size + x)];
+            cost = 1 + (x * 7 + y * 13) % 5;
+            if (y % 4 == 2 && x != ((y / 4) % 2 == 0 ? size - 1 : 0)) cost = 0;
+        }
+    }
+    return grid;
+}
+
+struct SearchTrace {
+    Cells expanded, path;
+    uint32_t closed, open, used;
+    float cost;
+};
+
+SearchTrace plannerTrace(const PlannerSettings& request) {
+    SteppedPlanner planner;
+    SearchTrace t{};
+    if (!setupPlanner(planner, request) || !planner.resetSearch()) return t;
+    t.expanded = planner.expandAll();
+    t.path = pathOf(planner);
+    t.closed = getClosedCount(planner);
+    t.open = getOpenCount(planner);
+    t.used = planner.pool.used;
+    t.cost = getPathCost(planner);
+    expectNodesAccountedFor(planner);
+    return t;
+}
+
+SearchTrace sortedListTrace(const PlannerSettings& request) {
+    SortedListSearch search;
+    SearchTrace t{};
+    if (!search.setUp(request) || !search.run()) return t;
+    t.expanded = search.expanded;
+    for (const Node* n = search.pathEnd; n != nullptr; n = n->parent)
+        t.path.insert(t.path.begin(), {n->x, n->y});
+    t.closed = search.closedCount();
+    t.open = search.openCount();
+    t.used = search.pool.used;
+    t.cost = search.pathEnd != nullptr ? search.pathEnd->g : -1.0f;
+    return t;
+}
+
+} // namespace
+
+// The planner against the sorted-list search on a table of grids, every weight from uniform
+// cost to greedy, four and eight neighbours: the same cells leave the open list in the same
+// order, so the paths, costs and counts agree too. The command, with its own closed-set size,
+// writes the same path.
+TEST(AStarSearch, ExpandsExactlyAsTheSortedListDoes) {
+    const TestGrid enclosed{5, 5, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+                                   0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 0}}; // (3, 3) walled in
+    struct Case {
+        const char* name;
+        TestGrid grid;
+        Cell start, goal;
+    } cases[] = {
+        {"open", onesGrid(16, 16), {0, 0}, {15, 15}},
+        {"open from the middle", onesGrid(17, 9), {8, 4}, {0, 8}},
+        {"walls", snakeGrid(33), {0, 0}, {32, 32}},
+        {"enclosed goal", enclosed, {0, 0}, {3, 3}},
+        {"one row", onesGrid(40, 1), {39, 0}, {3, 0}},
+        {"one column", randomGrid(1, 40, 7, 5, 0), {0, 0}, {0, 39}},
+        {"small whole-number costs", randomGrid(24, 24, 1, 3, 0), {0, 23}, {23, 0}},
+        {"costs and walls", randomGrid(50, 30, 2, 9, 25), {1, 1}, {48, 28}},
+        {"fractional costs", randomGrid(31, 17, 3, 4, 10, true), {30, 0}, {0, 16}},
+        {"dense walls", randomGrid(40, 40, 4, 2, 40), {0, 0}, {39, 39}},
+        {"large", randomGrid(64, 48, 5, 6, 20), {3, 45}, {60, 4}},
+    };
+    const float weights[] = {0.0f, 0.25f, 0.5f, 0.6f, 0.75f, 0.9f, 1.0f};
+    for (const Case& c : cases) {
+        for (bool diagonal : {false, true}) {
+            for (float weight : weights) {
+                SCOPED_TRACE(std::string(c.name) + (diagonal ? ", 8 neighbours" : "") +
+                             ", weight " + std::to_string(weight));
+                PlannerSettings request = requestFor(c.grid, c.start, c.goal, weight, diagonal);
+                request.diagonalCostSqrt2 = weight == 0.6f ? 0 : 1;
+                const SearchTrace expected = sortedListTrace(request);
+                ASSERT_FALSE(expected.expanded.empty());
+                const SearchTrace got = plannerTrace(request);
+                EXPECT_EQ(got.expanded, expected.expanded);
+                EXPECT_EQ(got.path, expected.path);
+                EXPECT_EQ(got.cost, expected.cost);
+                EXPECT_EQ(got.closed, expected.closed);
+                EXPECT_EQ(got.open, expected.open);
+                EXPECT_EQ(got.used, expected.used);
+                if (diagonal) continue;
+                DoubleArray grid;
+                dimDoubleArray(grid, c.grid.width, c.grid.height, 0, 0);
+                std::copy(c.grid.cells.begin(), c.grid.cells.end(), grid.data);
+                IntArray result;
+                findPath(grid, result, weight, c.start.first, c.start.second, c.goal.first,
+                         c.goal.second);
+                Cells rows;
+                for (int32_t i = 0; i < result.dim0; ++i)
+                    rows.push_back({arrayElement(result, i, 0), arrayElement(result, i, 1)});
+                EXPECT_EQ(rows, expected.path);
+            }
+        }
+    }
+}
+
+// A pool or open list smaller than the grid: the same nodes are left out at the same moments.
+TEST(AStarSearch, BoundedSearchesMatchTheSortedList) {
+    const TestGrid grids[] = {onesGrid(12, 12), randomGrid(20, 20, 6, 4, 15)};
+    struct Limits {
+        uint32_t poolSize, openCapacity;
+    } limits[] = {{0, 1}, {0, 2}, {0, 5}, {0, 17}, {10, 0}, {60, 0}, {150, 0}, {90, 4}};
+    for (const TestGrid& grid : grids) {
+        for (const Limits& l : limits) {
+            for (float weight : {0.0f, 0.5f, 0.8f, 1.0f}) {
+                SCOPED_TRACE(std::to_string(grid.width) + " pool " + std::to_string(l.poolSize) +
+                             " open " + std::to_string(l.openCapacity) + " weight " +
+                             std::to_string(weight));
+                PlannerSettings request =
+                    requestFor(grid, {0, 0}, {grid.width - 1, grid.height - 2}, weight);
+                request.poolSize = l.poolSize;
+                request.openCapacity = l.openCapacity;
+                const SearchTrace expected = sortedListTrace(request);
+                const SearchTrace got = plannerTrace(request);
+                EXPECT_EQ(got.expanded, expected.expanded);
+                EXPECT_EQ(got.path, expected.path);
+                EXPECT_EQ(got.closed, expected.closed);
+                EXPECT_EQ(got.open, expected.open);
+                EXPECT_EQ(got.used, expected.used);
+            }
+        }
     }
 }
