@@ -201,7 +201,7 @@ PlannerSettings commandSettings(const DoubleArray& grid, int32_t goal, bool diag
     s.goalY = goal;
     s.diagonalCostSqrt2 = 1;
     s.allowDiagonal = diagonal ? 1 : 0;
-    s.hashBits = COMMAND_HASH_BITS;
+    s.hashBits = commandHashBits(grid.dim0, grid.dim1);
     s.weight = 0.5f;
     s.width = grid.dim0;
     s.height = grid.dim1;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -77,8 +77,8 @@ class SteppedPlanner : public AStarPlanner {
     Cells expandAll() {
         Cells order;
         HashCursor cursor(closed);
-        while (!dequeIsEmpty(open)) {
-            const Node* next = dequeBack(open);
+        while (!openHeapIsEmpty(open)) {
+            const Node* next = topOpenNode(open);
             order.push_back({next->x, next->y});
             if (expandNextNode(cursor)) break;
         }
@@ -89,8 +89,8 @@ class SteppedPlanner : public AStarPlanner {
 // Every node handed out is in the open list or the closed set, and no cell has two nodes.
 void expectNodesAccountedFor(const Planner& planner) {
     std::set<Cell> cells;
-    for (uint32_t i = 0; i < dequeSize(planner.open); ++i) {
-        const Node* n = dequeAt(planner.open, i);
+    for (uint32_t i = 0; i < openHeapSize(planner.open); ++i) {
+        const Node* n = openNodeAt(planner.open, i);
         EXPECT_TRUE(cells.insert({n->x, n->y}).second) << n->x << "," << n->y;
     }
     HashCursor cursor(const_cast<NodeHashTable&>(planner.closed));

@@ -1,6 +1,9 @@
-// The node pool and the closed-set hash table of the grid search, with the cursor that
-// finds, unlinks and walks its nodes. The ring buffer is a template in the header.
+// The node pool, the closed-set hash table of the grid search with the cursor that finds,
+// unlinks and walks its nodes, and the open list's heap. The ring buffer is a template in the
+// header.
 #include "pathfinding/planner_containers.h"
+
+#include <cstdlib>
 
 namespace tdl {
 
@@ -8,12 +11,8 @@ namespace tdl {
 
 namespace {
 
-void deletePoolNodes(NodeFactory& pool) {
-    if (pool.nodes != nullptr) {
-        for (uint32_t i = pool.capacity; i > 0; --i)
-            delete pool.nodes[i - 1];
-    }
-    delete[] pool.nodes;
+void freePoolNodes(NodeFactory& pool) {
+    std::free(pool.nodes);
     pool.nodes = nullptr;
     pool.capacity = 0;
 }
@@ -21,36 +20,19 @@ void deletePoolNodes(NodeFactory& pool) {
 } // namespace
 
 NodeFactory::~NodeFactory() {
-    deletePoolNodes(*this);
+    freePoolNodes(*this);
 }
 
 bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     if (count == 0) return false;
-    deletePoolNodes(pool);
+    freePoolNodes(pool);
     pool.used = 0;
-    Node** nodes = new (std::nothrow) Node*[count];
-    if (nodes == nullptr) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        nodes[i] = new (std::nothrow) Node();
-        if (nodes[i] == nullptr) {
-            while (i > 0)
-                delete nodes[--i];
-            delete[] nodes;
-            return false;
-        }
-    }
-    pool.nodes = nodes;
+    // Node is a plain record, so zeroed storage from calloc holds valid nodes; for a large
+    // block the pages arrive zeroed on first touch instead of being cleared here.
+    pool.nodes = static_cast<Node*>(std::calloc(count, sizeof(Node)));
+    if (pool.nodes == nullptr) return false;
     pool.capacity = count;
     return true;
-}
-
-Node* takePoolNode(NodeFactory& pool) {
-    if (pool.nodes == nullptr || pool.used >= pool.capacity) return nullptr;
-    return pool.nodes[pool.used++];
-}
-
-void releasePoolNode(NodeFactory& pool) {
-    if (pool.used > 0) --pool.used;
 }
 
 // ---- Closed set ------------------------------------------------------------------------------
@@ -105,23 +87,6 @@ int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     return table.bits;
 }
 
-int32_t hashCellIndex(const NodeHashTable& table, int32_t x, int32_t y) {
-    const int32_t half = table.bits / 2;
-    const int32_t mask = (1 << half) - 1;
-    return (x & mask) | ((y & mask) << half);
-}
-
-bool insertHashNode(NodeHashTable& table, Node* node) {
-    if (node == nullptr || table.buckets == nullptr) return false;
-    Node*& head = table.buckets[hashCellIndex(table, node->x, node->y)];
-    for (Node* n = head; n != nullptr; n = n->nextInBucket) {
-        if (n == node) return false;
-    }
-    node->nextInBucket = head;
-    head = node;
-    return true;
-}
-
 void releaseHashNodes(NodeHashTable& table, NodeFactory& pool) {
     for (uint32_t b = bucketCount(table); b > 0; --b) {
         for (Node* n = table.buckets[b - 1]; n != nullptr; n = n->nextInBucket) {
@@ -157,25 +122,6 @@ void initHashCursor(HashCursor& cursor, NodeHashTable& table) {
     cursor.bucket = 0;
     cursor.node = nullptr;
     cursor.link = nullptr;
-}
-
-Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y) {
-    cursor.node = nullptr;
-    cursor.link = nullptr;
-    if (cursor.table == nullptr || cursor.table->buckets == nullptr) return nullptr;
-    cursor.bucket = hashCellIndex(*cursor.table, x, y);
-    Node** link = &cursor.table->buckets[cursor.bucket];
-    while (*link != nullptr && ((*link)->x != x || (*link)->y != y))
-        link = &(*link)->nextInBucket;
-    cursor.link = link;
-    cursor.node = *link;
-    return cursor.node;
-}
-
-Node* unlinkCursorNode(HashCursor& cursor) {
-    if (cursor.node == nullptr) return nullptr;
-    *cursor.link = cursor.node->nextInBucket;
-    return cursor.node;
 }
 
 namespace {
@@ -224,6 +170,57 @@ Node* removeAndNextHashNode(HashCursor& cursor) {
     // The next node of the same chain is now reached through the slot that held `left`.
     if (cursor.link == &left->nextInBucket) cursor.link = leftLink;
     return left;
+}
+
+// ---- Open list -------------------------------------------------------------------------------
+
+namespace {
+
+void freeOpenHeap(OpenHeap& heap) {
+    delete[] heap.entries;
+    std::free(heap.slots);
+    heap.entries = nullptr;
+    heap.slots = nullptr;
+    heap.capacity = 0;
+    heap.size = 0;
+    heap.cells = 0;
+    heap.nextOrder = 0;
+}
+
+} // namespace
+
+OpenHeap::~OpenHeap() {
+    freeOpenHeap(*this);
+}
+
+bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells) {
+    freeOpenHeap(heap);
+    // Entries are written before they are read; the slots must start at 0 and, like the
+    // pool, arrive zeroed page by page.
+    OpenEntry* entries = capacity > 0 ? new (std::nothrow) OpenEntry[capacity] : nullptr;
+    uint32_t* slots =
+        cells > 0 ? static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))) : nullptr;
+    if ((capacity > 0 && entries == nullptr) || (cells > 0 && slots == nullptr)) {
+        delete[] entries;
+        std::free(slots);
+        return false;
+    }
+    heap.entries = entries;
+    heap.slots = slots;
+    heap.capacity = capacity;
+    heap.cells = cells;
+    return true;
+}
+
+void clearOpenHeap(OpenHeap& heap) {
+    for (uint32_t i = 0; i < heap.size; ++i)
+        heap.slots[heap.entries[i].cell] = 0;
+    heap.size = 0;
+    heap.nextOrder = 0;
+}
+
+Node* openNodeAt(const OpenHeap& heap, uint32_t i) {
+    return i < heap.size ? heap.entries[i].node : nullptr;
 }
 
 } // namespace tdl

@@ -47,7 +47,7 @@ TEST(NodeFactory, HandsOutInOrderUntilExhaustedAndTakesBackByCount) {
     for (int i = 0; i < 4; ++i)
         taken.push_back(takePoolNode(pool));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(taken[i], pool.nodes[i]);
+        EXPECT_EQ(taken[i], &pool.nodes[i]);
     EXPECT_EQ(takePoolNode(pool), nullptr);
     EXPECT_EQ(pool.used, 4u);
 
@@ -64,7 +64,7 @@ TEST(NodeFactory, ReserveZeroKeepsThePoolAndAReserveStartsOver) {
     NodeFactory pool;
     ASSERT_TRUE(reserveNodePool(pool, 4));
     takePoolNode(pool);
-    Node** nodes = pool.nodes;
+    const Node* nodes = pool.nodes;
     EXPECT_FALSE(reserveNodePool(pool, 0));
     EXPECT_EQ(pool.nodes, nodes);
     EXPECT_EQ(pool.capacity, 4u);

@@ -45,6 +45,20 @@ void setNodePath(Node* node, Node* parent, float g, float f) {
 
 } // namespace
 
+bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node) {
+    uint32_t lo = 0;
+    uint32_t hi = dequeSize(open);
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (dequeAt(open, mid)->f > node->f) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return dequeInsertAt(open, lo, node);
+}
+
 bool SortedListSearch::setUp(const PlannerSettings& request) {
     const PlannerSettings& s = request;
     auto inGrid = [&s](int32_t x, int32_t y) {

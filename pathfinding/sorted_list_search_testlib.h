@@ -11,6 +11,10 @@
 
 namespace tdl {
 
+// Inserts the node into a list kept in descending f at the position bisection on f gives: in
+// front of every node of equal f, so among equal f the node inserted first leaves first.
+bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node);
+
 // One request, set up and searched by the sorted-list algorithm.
 class SortedListSearch {
   public:
