@@ -47,10 +47,12 @@ bool Planner::resetSearch() {
 }
 
 void Planner::clearSearch() {
+    // Every node handed out is in the open list or the closed set, so the closed set's chains
+    // hold only nodes from the pool's handed-out part.
+    releaseHashNodesOf(closed, pool, pool.nodes, pool.used);
     for (uint32_t n = openHeapSize(open); n > 0; --n)
         releasePoolNode(pool);
     clearOpenHeap(open);
-    releaseHashNodes(closed, pool);
     pathEnd = nullptr;
     finished = 1;
 }
@@ -67,7 +69,9 @@ bool AStarPlanner::resetSearch() {
     start->x = settings.startX;
     start->y = settings.startY;
     start->g = 0.0f;
-    // Its f is left as the pool holds it: as the only node in the list it leaves first.
+    // As the only node in the list it leaves first whatever its f; 0 is what the start node
+    // always held (nothing can lower a g of 0, so it is never reopened or updated).
+    start->f = 0.0f;
     const int64_t cell = static_cast<int64_t>(settings.startY) * settings.width + settings.startX;
     if (cell < 0 || cell > UINT32_MAX || !pushOpenNode(open, start, static_cast<uint32_t>(cell))) {
         releasePoolNode(pool);

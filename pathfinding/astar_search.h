@@ -62,7 +62,7 @@ class Planner {
 class AStarPlanner : public Planner {
   public:
     // Returns the nodes of a search not cleared, then the base reset, then a pool node for the
-    // start cell (g 0, no parent) as the only node of the open list. False when the planner
+    // start cell (g 0, f 0, no parent) as the only node of the open list. False when the planner
     // was not set up (no node, or no room in the list).
     bool resetSearch() override;
     // Expands nodes until the goal leaves the open list (pathEnd then holds it) or the list

@@ -27,9 +27,10 @@ bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     if (count == 0) return false;
     freePoolNodes(pool);
     pool.used = 0;
-    // Node is a plain record, so zeroed storage from calloc holds valid nodes; for a large
-    // block the pages arrive zeroed on first touch instead of being cleared here.
-    pool.nodes = static_cast<Node*>(std::calloc(count, sizeof(Node)));
+    // Node is a plain record that malloc'd storage can hold. Its fields are left as they come:
+    // a search writes every node it takes before reading it, so the pages of nodes never
+    // handed out are never touched.
+    pool.nodes = static_cast<Node*>(std::malloc(static_cast<std::size_t>(count) * sizeof(Node)));
     if (pool.nodes == nullptr) return false;
     pool.capacity = count;
     return true;
@@ -43,12 +44,19 @@ uint32_t bucketCount(const NodeHashTable& table) {
     return table.buckets == nullptr ? 0 : 1u << table.bits;
 }
 
+// Bucket arrays come from calloc: a table sized to a large grid is zeroed page by page as
+// buckets are first used, not all at once.
+Node** allocateBuckets(std::size_t count, bool zeroed) {
+    return static_cast<Node**>(zeroed ? std::calloc(count, sizeof(Node*))
+                                      : std::malloc(count * sizeof(Node*)));
+}
+
 // A copy of the chain heads of `other`, or null (with bits 0) when there is nothing to copy
 // or no memory for it.
 void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
     const uint32_t count = bucketCount(other);
     table.bits = count == 0 ? 0 : other.bits;
-    table.buckets = count == 0 ? nullptr : new (std::nothrow) Node*[count];
+    table.buckets = count == 0 ? nullptr : allocateBuckets(count, false);
     if (table.buckets == nullptr) {
         table.bits = 0;
         return;
@@ -59,7 +67,7 @@ void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
 
 } // namespace
 
-NodeHashTable::NodeHashTable() : buckets(new (std::nothrow) Node*[1]()), bits(0) {}
+NodeHashTable::NodeHashTable() : buckets(allocateBuckets(1, true)), bits(0) {}
 
 NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bits(0) {
     copyBuckets(*this, other);
@@ -67,21 +75,21 @@ NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bit
 
 NodeHashTable& NodeHashTable::operator=(const NodeHashTable& other) {
     if (this == &other) return *this;
-    delete[] buckets;
+    std::free(buckets);
     copyBuckets(*this, other);
     return *this;
 }
 
 NodeHashTable::~NodeHashTable() {
-    delete[] buckets;
+    std::free(buckets);
 }
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
     bits &= ~1u;
-    Node** buckets = new (std::nothrow) Node*[std::size_t{1} << bits]();
+    Node** buckets = allocateBuckets(std::size_t{1} << bits, true);
     if (buckets == nullptr) return -1;
-    delete[] table.buckets;
+    std::free(table.buckets);
     table.buckets = buckets;
     table.bits = static_cast<int32_t>(bits);
     return table.bits;
@@ -94,6 +102,20 @@ void releaseHashNodes(NodeHashTable& table, NodeFactory& pool) {
         }
     }
     clearHashBuckets(table);
+}
+
+void releaseHashNodesOf(NodeHashTable& table, NodeFactory& pool, const Node* nodes,
+                        uint32_t count) {
+    if (count >= bucketCount(table)) {
+        releaseHashNodes(table, pool);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Node*& head = table.buckets[hashCellIndex(table, nodes[i].x, nodes[i].y)];
+        for (Node* n = head; n != nullptr; n = n->nextInBucket)
+            releasePoolNode(pool);
+        head = nullptr; // a later node of the same bucket finds it empty
+    }
 }
 
 uint32_t countHashNodes(const NodeHashTable& table) {
@@ -111,7 +133,7 @@ void clearHashBuckets(NodeHashTable& table) {
 }
 
 void freeHashBuckets(NodeHashTable& table) {
-    delete[] table.buckets;
+    std::free(table.buckets);
     table.buckets = nullptr;
 }
 

@@ -23,8 +23,8 @@ struct Node {
 
 // Creates all nodes at once, in one block, and hands them out in order. Nodes come back only
 // by count (a release names no node), so they return all together at the end of a search; a
-// node taken and released straight away is the same node handed out again. The block is
-// zero-filled lazily by the system, so nodes never handed out cost address space only.
+// node taken and released straight away is the same node handed out again. The fields of a
+// node are not initialised, so nodes never handed out cost address space only.
 class NodeFactory {
   public:
     uint32_t capacity = 0; // nodes created
@@ -38,7 +38,7 @@ class NodeFactory {
 };
 
 // Count 0: false and the pool stays as it is. Otherwise the old nodes go, `used` := 0 and
-// count zero-filled nodes are created. False, with an empty pool, when the memory cannot be
+// count nodes are created. False, with an empty pool, when the memory cannot be
 // had.
 bool reserveNodePool(NodeFactory& pool, uint32_t count);
 // The node at `used` (and `used` += 1), or null when the pool is exhausted or never reserved.
@@ -95,6 +95,10 @@ inline bool insertHashNode(NodeHashTable& table, Node* node) {
 // Releases one pool node per chained node (buckets from the last to the first), then
 // empties every bucket.
 void releaseHashNodes(NodeHashTable& table, NodeFactory& pool);
+// The same for a table whose chains hold only (some of) the `count` nodes given: empties just
+// the buckets their cells fall into when they are fewer than the buckets, so clearing a large
+// table after a short search costs the nodes handed out rather than every bucket.
+void releaseHashNodesOf(NodeHashTable& table, NodeFactory& pool, const Node* nodes, uint32_t count);
 // Number of nodes over all chains.
 uint32_t countHashNodes(const NodeHashTable& table);
 // Empties every bucket without releasing anything.
