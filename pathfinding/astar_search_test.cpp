@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -301,6 +301,74 @@ TEST(AStarSearch, ClearSearchReturnsEveryNodeAndAResetStartsOver) {
     EXPECT_EQ(planner.searchCalls, 1);
 }
 
+// A reset after a search that was not cleared returns that search's nodes first: the new
+// search runs as on a fresh planner, and no cell gets a second node.
+TEST(AStarSearch, ResetWithoutClearingStartsOver) {
+    const TestGrid grid = randomGrid(12, 9, 8, 5, 15);
+    AStarPlanner fresh;
+    ASSERT_TRUE(setupPlanner(fresh, requestFor(grid, {0, 0}, {11, 8}, 0.5f)));
+    ASSERT_TRUE(fresh.resetSearch());
+    fresh.search();
+    ASSERT_NE(fresh.pathEnd, nullptr);
+
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {11, 8}, 0.5f)));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(planner.resetSearch());
+        EXPECT_EQ(planner.pool.used, 1u);
+        EXPECT_EQ(getOpenCount(planner), 1u);
+        EXPECT_EQ(getClosedCount(planner), 0u);
+        planner.search();
+        EXPECT_EQ(pathOf(planner), pathOf(fresh)) << round;
+        EXPECT_EQ(getClosedCount(planner), getClosedCount(fresh));
+        EXPECT_EQ(getOpenCount(planner), getOpenCount(fresh));
+        expectNodesAccountedFor(planner);
+    }
+}
+
+// A NaN cost (or one beyond single precision, which normalises to NaN) is no wall, but the
+// node entering it has a NaN f, which leaves the open list after every other: a way round is
+// taken when there is one, and the cell is crossed only when there is not.
+TEST(AStarSearch, NaNCostsAreEnteredLast) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        TestGrid grid;
+        Cell start, goal;
+        Cells path;
+        bool nanCost;
+    } cases[] = {
+        {"round a NaN cell",
+         {3, 2, {1, nan, 1, 1, 1, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 0}},
+         false},
+        {"round a cell beyond single precision",
+         {3, 2, {1, 1e300, 1, 1, 1, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 0}},
+         false},
+        {"through the only way",
+         {3, 1, {1, nan, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {1, 0}, {2, 0}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AStarPlanner planner;
+        ASSERT_TRUE(setupPlanner(planner, requestFor(c.grid, c.start, c.goal, 0.5f)));
+        planner.resetSearch();
+        EXPECT_TRUE(planner.search());
+        EXPECT_EQ(pathOf(planner), c.path);
+        EXPECT_EQ(std::isnan(getPathCost(planner)), c.nanCost);
+        expectNodesAccountedFor(planner);
+    }
+}
+
 TEST(AStarSearch, RepeatedSetUpAfterASearchStartsClean) {
     const TestGrid first = onesGrid(5, 5);
     const TestGrid second{3, 1, {1, 1, 1}};
@@ -422,34 +490,6 @@ TEST(AStarSearch, OpenListInsertionTieBreaks) {
 // ---- The same search as the sorted list ------------------------------------------------------
 
 namespace {
-
-// Costs 1 to maxCost (whole numbers, so f ties abound, or with a random fraction), and about
-// wallPercent of the cells walls; the same seed gives the same grid everywhere.
-TestGrid randomGrid(int32_t width, int32_t height, uint32_t seed, uint32_t maxCost,
-                    uint32_t wallPercent, bool fractional = false) {
-    std::mt19937 random(seed);
-    TestGrid grid{width, height, {}};
-    for (int32_t i = 0; i < width * height; ++i) {
-        double cost = 1 + random() % maxCost;
-        if (fractional) cost += (random() % 1000) / 1000.0;
-        if (random() % 100 < wallPercent) cost = 0;
-        grid.cells.push_back(cost);
-    }
-    return grid;
-}
-
-// Rows of walls, each with one gap at alternating ends: the path snakes along every row.
-TestGrid snakeGrid(int32_t size) {
-    TestGrid grid = onesGrid(size, size);
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) {
-            double& cost = grid.cells[static_cast<size_t>(y * size + x)];
-            cost = 1 + (x * 7 + y * 13) % 5;
-            if (y % 4 == 2 && x != ((y / 4) % 2 == 0 ? size - 1 : 0)) cost = 0;
-        }
-    }
-    return grid;
-}
 
 struct SearchTrace {
     Cells expanded, path;
