@@ -453,6 +453,8 @@ TEST(AStarSearch, SearchAllocatesNothing) {
     }
 }
 
+// The sorted-list search's insertion, which the comparisons above take as the reference
+// order: a node goes in front of every node of equal f.
 TEST(AStarSearch, OpenListInsertionTieBreaks) {
     // Open lists front to back (descending f); where a node of the given f goes.
     struct Case {
