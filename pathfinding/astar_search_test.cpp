@@ -513,6 +513,15 @@ SearchTrace plannerTrace(const PlannerSettings& request) {
     return t;
 }
 
+void expectSameSearch(const SearchTrace& got, const SearchTrace& expected) {
+    EXPECT_EQ(got.expanded, expected.expanded);
+    EXPECT_EQ(got.path, expected.path);
+    EXPECT_EQ(got.cost, expected.cost);
+    EXPECT_EQ(got.closed, expected.closed);
+    EXPECT_EQ(got.open, expected.open);
+    EXPECT_EQ(got.used, expected.used);
+}
+
 SearchTrace sortedListTrace(const PlannerSettings& request) {
     SortedListSearch search;
     SearchTrace t{};
@@ -563,13 +572,7 @@ TEST(AStarSearch, ExpandsExactlyAsTheSortedListDoes) {
                 request.diagonalCostSqrt2 = weight == 0.6f ? 0 : 1;
                 const SearchTrace expected = sortedListTrace(request);
                 ASSERT_FALSE(expected.expanded.empty());
-                const SearchTrace got = plannerTrace(request);
-                EXPECT_EQ(got.expanded, expected.expanded);
-                EXPECT_EQ(got.path, expected.path);
-                EXPECT_EQ(got.cost, expected.cost);
-                EXPECT_EQ(got.closed, expected.closed);
-                EXPECT_EQ(got.open, expected.open);
-                EXPECT_EQ(got.used, expected.used);
+                expectSameSearch(plannerTrace(request), expected);
                 if (diagonal) continue;
                 DoubleArray grid;
                 dimDoubleArray(grid, c.grid.width, c.grid.height, 0, 0);
@@ -602,13 +605,7 @@ TEST(AStarSearch, BoundedSearchesMatchTheSortedList) {
                     requestFor(grid, {0, 0}, {grid.width - 1, grid.height - 2}, weight);
                 request.poolSize = l.poolSize;
                 request.openCapacity = l.openCapacity;
-                const SearchTrace expected = sortedListTrace(request);
-                const SearchTrace got = plannerTrace(request);
-                EXPECT_EQ(got.expanded, expected.expanded);
-                EXPECT_EQ(got.path, expected.path);
-                EXPECT_EQ(got.closed, expected.closed);
-                EXPECT_EQ(got.open, expected.open);
-                EXPECT_EQ(got.used, expected.used);
+                expectSameSearch(plannerTrace(request), sortedListTrace(request));
             }
         }
     }

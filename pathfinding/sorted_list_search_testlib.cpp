@@ -1,11 +1,11 @@
-// For the tests: the sorted-list A*, step for step the planner's rules: validation and cost
-// normalisation, neighbour order, single-precision g and f, strictly cheaper paths only,
-// reopening of closed cells, and the limits of a small pool or open list.
+// For the tests: the sorted-list A*, on the planner's own set-up and step for step its rules:
+// neighbour order, single-precision g and f, strictly cheaper paths only, reopening of closed
+// cells, and the limits of a small pool or open list.
 #include "pathfinding/sorted_list_search_testlib.h"
 
 #include <cstdlib>
 
-#include "runtime/numeric_helpers.h"
+#include "pathfinding/path_command.h"
 
 namespace tdl {
 
@@ -60,43 +60,21 @@ bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node) {
 }
 
 bool SortedListSearch::setUp(const PlannerSettings& request) {
-    const PlannerSettings& s = request;
-    auto inGrid = [&s](int32_t x, int32_t y) {
-        return x >= 0 && x < s.width && y >= 0 && y < s.height;
-    };
-    if (!inGrid(s.startX, s.startY) || !inGrid(s.goalX, s.goalY) ||
-        (s.startX == s.goalX && s.startY == s.goalY)) {
-        return false;
-    }
-    const uint64_t cells = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height);
-    if (cells > UINT32_MAX) return false;
-    costs.assign(cells, 0.0f);
-    float largest = -1.0f;
-    for (uint64_t i = 0; i < cells; ++i) {
-        const float c = static_cast<float>(s.grid[i]);
-        if (c <= 0.0f) {
-            costs[i] = WALL_COST;
-        } else {
-            costs[i] = c;
-            if (c > largest) largest = c;
-        }
-    }
-    if (!(largest > 0.0f)) return false;
-    for (float& c : costs) {
-        if (c > 0.0f) c = c / largest + 1.0f;
-    }
+    // Validation, cost table and clamped weight are the planner's set-up's; only the search
+    // differs.
+    AStarPlanner planner;
+    if (!setupPlanner(planner, request)) return false;
+    const uint32_t cells = static_cast<uint32_t>(request.width) * request.height;
+    costs.assign(planner.costs, planner.costs + cells);
+    settings = planner.settings;
+    settings.hashBits = SORTED_LIST_HASH_BITS;
     clearFixedDeque(open);
     clearHashBuckets(closed);
-    const uint32_t cellCount = static_cast<uint32_t>(cells);
-    if (!reserveNodePool(pool, s.poolSize ? s.poolSize : cellCount) ||
-        !reserveFixedDeque(open, s.openCapacity ? s.openCapacity : cellCount) ||
+    if (!reserveNodePool(pool, settings.poolSize ? settings.poolSize : cells) ||
+        !reserveFixedDeque(open, settings.openCapacity ? settings.openCapacity : cells) ||
         resizeNodeHashTable(closed, SORTED_LIST_HASH_BITS) < 0) {
         return false;
     }
-    settings = s;
-    settings.hashBits = SORTED_LIST_HASH_BITS;
-    // NaN becomes 1: the helpers let the second argument win.
-    settings.weight = static_cast<float>(maxDouble(0.0, minDouble(s.weight, 1.0)));
     pathEnd = nullptr;
     expanded.clear();
     return true;

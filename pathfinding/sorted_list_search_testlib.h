@@ -19,15 +19,15 @@ bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node);
 class SortedListSearch {
   public:
     NodeFactory pool;
-    std::vector<float> costs; // normalised as the planner's set-up does, WALL_COST for walls
+    std::vector<float> costs; // the planner's set-up's normalised costs, WALL_COST for walls
     PlannerSettings settings{};
     FixedDeque<Node*> open; // descending f: the back holds the smallest f
     NodeHashTable closed;
     Node* pathEnd = nullptr;
     Cells expanded; // cells in the order they left the open list
 
-    // The planner's set-up rules (the request's own hashBits are replaced by 8). False when
-    // the request is rejected or no cell is positive.
+    // The planner's set-up (the request's own hashBits replaced by 8). False when it rejects
+    // the request or finds no positive cell.
     bool setUp(const PlannerSettings& request);
     // Start node in the open list, then expansions until the goal leaves it or it runs empty.
     // False when the start node found no room.
