@@ -5,7 +5,7 @@
 
 #include "audio/sound_mixer.h"
 #include "platform/window.h"
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <cstdint>
 

@@ -1,11 +1,10 @@
 // Tests of the sound device and slots: WAV files that load and that fail (from memory and
 // from disk), voice counts and shared samples, the voice rotation of repeated plays, volume
 // conversion, stopping, the slot operations no command uses, and the real output device
-// (dummy and disk drivers) with start-up's and shutdown's sound steps.
+// (dummy and disk drivers).
 #include "audio/sound_device.h"
 
 #include "audio/wav_testlib.h"
-#include "frame/subsystem_steps.h"
 #include "platform/audio.h"
 #include "platform/scratch_folder_testlib.h"
 
@@ -368,20 +367,6 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     EXPECT_EQ(device.device, nullptr);
     EXPECT_FALSE(audioDeviceIsOpen());
     destroyWindow(window);
-}
-
-TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
-    createSoundObjects(nullptr);
-    ASSERT_NE(soundDevice, nullptr);
-    ASSERT_NE(soundSlots, nullptr);
-    EXPECT_NE(soundDevice->device, nullptr);
-    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
-    MemoryWav wav(simpleWav());
-    ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.fileName(), 4));
-    destroySoundObjects();
-    EXPECT_EQ(soundDevice, nullptr);
-    EXPECT_EQ(soundSlots, nullptr);
-    EXPECT_FALSE(audioDeviceIsOpen());
 }
 
 TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {

@@ -100,7 +100,7 @@ void cullModeOff(Lumora3D& e) {
     disableCapability(CAP_CULL_FACE);
 }
 
-// Step 5 of the frame start: viewport and the start of GL's projection; the aspect ratio.
+// At the frame start: viewport and the start of GL's projection; the aspect ratio.
 float startViewportAndProjection(const OpenGLLumora& g) {
     const int32_t x = g.viewportX, y = g.viewportY, w = g.viewportWidth, h = g.viewportHeight;
     glMatrixMode(GL_PROJECTION);

@@ -5,7 +5,7 @@
 #include "frame/fake_game_testlib.h"
 #include "frame/startup.h"
 #include "platform/process.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "graphics/present.h"
 #include "graphics/sprite_store.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

@@ -12,12 +12,11 @@
 #include "platform/gl.h"
 #include "platform/message_box.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
 
 namespace tdl {
 
-GlExtensionTable glExtensions;
 bool windowClassRegistered = false;
 bool softwareWarningShown = false;
 std::string rendererString;

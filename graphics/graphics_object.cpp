@@ -19,6 +19,9 @@
 namespace tdl {
 
 OpenGLLumora* graphicsEngine = nullptr;
+WindowHandle mainWindow = nullptr;
+
+WindowHandle getMainWindowHandle() { return mainWindow; }
 
 namespace {
 

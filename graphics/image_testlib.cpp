@@ -1,8 +1,8 @@
 // Image test fixtures: BMP bytes built by hand, PNG and JPEG bytes made by the libraries.
 #include "graphics/image_testlib.h"
 
-#include "storage/error_log.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/memory_files.h"
 
 #include <algorithm>
 #include <cstdio>

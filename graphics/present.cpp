@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include "frame/window_proc.h"
 #include "graphics/backgrounds.h"
 #include "graphics/display_window.h"
 #include "graphics/offscreen_screens.h"
@@ -11,6 +10,12 @@
 #include "runtime/timer.h"
 
 namespace tdl {
+
+namespace {
+EngineMessageHandler engineMessageHandler = nullptr;
+} // namespace
+
+void setEngineMessageHandler(EngineMessageHandler handler) { engineMessageHandler = handler; }
 
 double framePeriodFor(int32_t framesPerSecond) {
     return framesPerSecond > 0 ? 1000.0 / framesPerSecond : 2.0;
@@ -76,8 +81,7 @@ MessageSource engineMessageSource() {
         [](WindowHandle w, EngineMessage& m) { return peekMessage(w, m); },
         [](WindowHandle w, EngineMessage& m) { return takeMessage(w, m); },
         [](const EngineMessage& m) {
-            if (m.kind == MSG_CHAR) pushTypedChar(static_cast<int8_t>(m.w & 0xFF));
-            windowProc(m);
+            if (engineMessageHandler != nullptr) engineMessageHandler(m);
         },
     };
 }

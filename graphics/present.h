@@ -28,8 +28,14 @@ void setFrameRateLimit(OpenGLLumora& g, int32_t framesPerSecond, uint8_t vertica
 // The frame period for a rate: 1000 / fps, or 2.0 ms for 0 or less.
 double framePeriodFor(int32_t framesPerSecond);
 
+// What the engine's pump does with each message it takes for the engine window: frame
+// installs its handler (the typed character queued, then the window procedure) at start-up.
+// Until then, and for null, taken messages are dropped.
+using EngineMessageHandler = void (*)(const EngineMessage& message);
+void setEngineMessageHandler(EngineMessageHandler handler);
+
 // Where the pump gets messages and what it does with each; the engine's default is the
-// event service and the window procedure. Tests give their own.
+// event service and the installed message handler. Tests give their own.
 struct MessageSource {
     std::function<bool(WindowHandle, EngineMessage&)> peek;  // look, leave in the queue
     std::function<bool(WindowHandle, EngineMessage&)> take;  // remove

@@ -1,4 +1,4 @@
-// Typed-character queue, consuming side, and the scan-code conversion (see char_queue.h).
+// The typed-character queue and the scan-code conversion (see char_queue.h).
 #include "input/char_queue.h"
 
 #include <cstring>
@@ -9,6 +9,8 @@ KeyboardLayout keptKeyboardLayout;
 bool keyboardLayoutKept = false;
 
 namespace {
+
+constexpr uint32_t TYPED_CHAR_LIMIT = 16; // characters waiting before more are dropped
 
 // Key codes the conversion answers without the layout.
 constexpr uint32_t KEY_BACKSPACE = 14;
@@ -40,6 +42,21 @@ bool isDown(const uint8_t keyState[KEY_CODE_COUNT], uint32_t keyCode) {
 }
 
 } // namespace
+
+int32_t pushTypedChar(int32_t character) {
+    uint8_t c = static_cast<uint8_t>(character & 0xFF);
+    if (c == 0) return character;
+    if (c == 13) c = 10;
+    if (c < 32 && c != 8 && c != 9 && c != 10) return character;
+    if (inputState == nullptr) return character;
+    GrowArray<uint8_t>& queue = inputState->charQueue;
+    if (queue.count >= TYPED_CHAR_LIMIT) return character;
+    if (!queue.push(c)) {
+        queue.release();
+        return 0;
+    }
+    return c;
+}
 
 int32_t popInputChar(InputState& state) {
     uint8_t c = 0;

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "frame/window_proc.h"
 #include "input/fake_keyboard_testlib.h"
 
 namespace tdl {

@@ -2,7 +2,7 @@
 // REDIM, list initialisation and assignment of int32 and double arrays.
 #include "runtime/array_value.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/math_commands.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/string_value.h"
@@ -75,12 +75,12 @@ void reportBoundsByteArray(const ByteArray& array, int32_t i, int32_t j, int32_t
 
 void failArrayBounds() {
     raiseRuntimeError(ERR_OUT_OF_BOUNDS);
-    endApplication();
+    requestEndOfRun();
 }
 
 void failArrayAllocation() {
     raiseRuntimeError(ERR_OUT_OF_MEMORY);
-    endApplication();
+    requestEndOfRun();
 }
 
 // ---- Layout and capacity -------------------------------------------------------------------

@@ -311,7 +311,7 @@ TEST(ArrayValueDeathTest, SizesThatDoNotFitAreOutOfMemory) {
     }
 }
 
-// During the end of the run endApplication returns: a failed access reports and raises as
+// During the end of the run requestEndOfRun returns: a failed access reports and raises as
 // always, then yields a scratch element, so neither a read nor a write reaches outside.
 TEST(ArrayValue, FailedAccessDuringTheEndOfTheRunTouchesNoBlock) {
     EndOfRunUnderWay ending;

@@ -2,13 +2,12 @@
 // lines, strings and little-endian numbers, with the fatal checks every command shares.
 #include "storage/file_channel_commands.h"
 
-#include "frame/end_of_run.h"
-#include "frame/game_hooks.h"
 #include "platform/files.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/number_text.h"
 #include "runtime/runtime_errors.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstring>
@@ -30,10 +29,10 @@ bool isOpen(const FileReader& reader) {
     return reader.file || reader.memBlock != nullptr;
 }
 
-// Raises code and ends the run (endApplication only returns while the run is ending).
+// Raises code and ends the run (requestEndOfRun only returns while the run is ending).
 void fail(int32_t code) {
     raiseRuntimeError(code);
-    endApplication();
+    requestEndOfRun();
 }
 
 // The range check of every command but open: false after the fatal error 7.
@@ -305,7 +304,6 @@ void readChannelInt8(int32_t channel, int32_t& out) {
 void closeAllFileChannels() {
     for (int32_t channel = 0; channel < FILE_CHANNEL_COUNT; ++channel)
         releaseChannel(channel);
-    gameExitHook();
 }
 
 } // namespace tdl

@@ -1,4 +1,4 @@
-// The game's eight numbered file channels (fileChannels, storage/file_reader.h): opening in
+// The game's eight numbered file channels (fileChannels, runtime/file_reader.h): opening in
 // read, write or append mode, text lines, strings and little-endian binary numbers, seeking,
 // position and end tests, and closing. Failures become runtime error codes: a channel number
 // outside 0..7 raises error 7 and ends the run (opening only raises it), a channel that
@@ -63,7 +63,7 @@ void readChannelInt16(int32_t channel, int32_t& out);  // sign-extended
 void readChannelUInt8(int32_t channel, int32_t& out);
 void readChannelInt8(int32_t channel, int32_t& out);
 
-// Closes channels 0 to 7 in order, then runs the game's exit hook (shutdown).
+// Closes channels 0 to 7 in order (shutdown, which runs the game's exit hook next).
 void closeAllFileChannels();
 
 } // namespace tdl

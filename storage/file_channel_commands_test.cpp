@@ -2,12 +2,12 @@
 // and little-endian numbers read back, seeking, and the error codes of misuse.
 #include "storage/file_channel_commands.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "storage/scratch_current_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "storage/archive_writer_testlib.h"
-#include "storage/file_reader.h"
-#include "storage/memory_file_testlib.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_file_testlib.h"
 #include "storage/packed_archive.h"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@ constexpr int FILE_CHANNEL_COUNT = 8;
 extern FileReader fileChannels[FILE_CHANNEL_COUNT];
 
 // Closes whatever the reader held, then opens name for reading: a memory-file name opens
-// its block when the block is live in the registry (storage/memory_files.h) with at least
+// its block when the block is live in the registry (runtime/memory_files.h) with at least
 // the stated size; any other name is opened as an existing file without sharing. False
 // leaves the reader closed; an empty or null name is false.
 bool fileReaderOpen(FileReader& reader, const char* name);

@@ -1,10 +1,10 @@
 // Tests of FileReader: reads and line reads from files and memory blocks (the same lines
 // from both), end-of-data results, sizes, close, and the writers' opens.
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include "platform/scratch_folder_testlib.h"
-#include "storage/memory_file_testlib.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_file_testlib.h"
+#include "runtime/memory_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // FileReader over files and memory blocks: open, whole and partial reads, line reads,
 // size, end test and close, the writers' append and create opens, and the channel table.
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstring>
 
