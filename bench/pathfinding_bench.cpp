@@ -312,10 +312,10 @@ long peakKiBOfOneCall(const char* side, int32_t size) {
 }
 
 // The child's side of peakKiBOfOneCall: a short path on an open grid of the given size.
-int oneCall(const char* spec) {
-    const char* colon = std::strchr(spec, ':');
+int oneCall(const char* request) {
+    const char* colon = std::strchr(request, ':');
     if (colon == nullptr) return 2;
-    const std::string side(spec, colon);
+    const std::string side(request, colon);
     const int32_t size = std::atoi(colon + 1);
     if (side == "none") return 0;
     DoubleArray grid;
