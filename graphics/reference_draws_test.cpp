@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +243,106 @@ TEST_P(ReferenceDraws, RemadeAndDeletedTexturesAreSentAgain) {
     EnginePainter engine(*g);
     paintRemade(engine, *g);
     EXPECT_EQ(difference(readFrame(), expected), "");
+}
+
+// Device pixel (x, y), y from the top, as 0x00BBGGRR.
+uint32_t pixelAt(int x, int y) {
+    uint8_t p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return p[0] | p[1] << 8 | p[2] << 16;
+}
+
+uint32_t flat(int, int) {
+    return 0xFF6496C8u;
+} // red 200, green 150, blue 100
+
+void rawQuad(float x0, float y0, float x1, float y1) {
+    glBegin(GL_QUADS);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y1);
+    glVertex2f(x0, y1);
+    glEnd();
+}
+
+// The contract of render_state.h: a game's GL calls between commands take effect between the
+// commands' pictures; its colour tints the sprites drawn after it; state it changes behind
+// the cache is sent again after invalidateRenderStateCache().
+TEST_P(ReferenceDraws, RawGlCallsBetweenCommandsLandInOrder) {
+    makeSprite(*g, OTHER, 16, 16, flat);
+    g->smoothing = 0;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    fillRect(*g, 0, 0, 40, 20, 0x0000FF);
+    glColor4f(0, 1, 0, 1); // untextured: the fill left texturing off
+    rawQuad(20, 0, 60, 20);
+    fillRect(*g, 50, 0, 40, 20, 0xFF0000); // a rectangle sends its own colour
+    EXPECT_EQ(pixelAt(10, 10), 0x0000FFu);
+    EXPECT_EQ(pixelAt(30, 10), 0x00FF00u);
+    EXPECT_EQ(pixelAt(55, 10), 0xFF0000u);
+
+    drawSprite(*g, OTHER, 100, 0); // the fill put white back
+    glColor4f(1, 0, 0, 1);         // a tint for the next sprite
+    drawSprite(*g, OTHER, 120, 0);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_TEXTURE_2D); // behind the cache: the game tells it
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glExtensions.glActiveTextureARB) glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+    invalidateRenderStateCache();
+    drawSprite(*g, OTHER, 140, 0);
+    rawQuad(145, 0, 150, 20); // in the current colour, over the sprite just drawn
+    EXPECT_EQ(pixelAt(105, 5), 0x6496C8u);
+    EXPECT_EQ(pixelAt(125, 5), 0x0000C8u);
+    EXPECT_EQ(pixelAt(142, 5), 0x6496C8u);
+    EXPECT_EQ(pixelAt(147, 5), 0x6496C8u); // textured with the sprite, clamped at its edge
+}
+
+// Whatever a command draws, it leaves the client arrays off, unit 0 active, unit 1 off and the
+// colour at (1, 1, 1, drawAlpha).
+TEST_P(ReferenceDraws, CommandsLeaveTheStateTheContractStates) {
+    EnginePainter engine(*g);
+    const std::vector<PolygonPoint> coloured = {
+        {0, 0, 0, 0, 0xFF0000}, {9, 0, 0, 0, 0x00FF00}, {9, 9, 0, 0, 0xFF}};
+    struct Row {
+        const char* what;
+        std::function<void()> draw;
+    } rows[] = {
+        {"rectangle", [&] { engine.fillRect(0, 0, 5, 5, 0x123456); }},
+        {"line", [&] { engine.drawLine(0, 0, 5, 5, 0x123456); }},
+        {"sprite", [&] { engine.drawSprite(DISC, 0, 0); }},
+        {"cell", [&] { engine.drawSpriteFrame(CELLS, 1, 0, 0); }},
+        {"text", [&] { engine.drawText(0, "abc", 0, 0, false, false); }},
+        {"polygon", [&] { engine.drawPolygon(PICTURE, POLYGON_FAN, coloured); }},
+        {"background",
+         [&] {
+             grabScreenToBackground(*g, BACKGROUND);
+             engine.drawBackground(BACKGROUND);
+         }},
+    };
+    for (float alpha : {1.0f, 0.5f})
+        for (const Row& row : rows) {
+            engine.setDrawAlpha(alpha);
+            row.draw();
+            const float expectedAlpha = std::string(row.what) == "background" ? 1.0f : alpha;
+            EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY)) << row.what;
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << row.what;
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY)) << row.what;
+            GLfloat colour[4];
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ(colour[0], 1.0f) << row.what;
+            EXPECT_EQ(colour[1], 1.0f) << row.what;
+            EXPECT_EQ(colour[3], expectedAlpha) << row.what;
+            if (glExtensions.glActiveTextureARB) {
+                GLint unit = 0;
+                glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+                EXPECT_EQ(unit, GL_TEXTURE0_ARB) << row.what;
+                glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+                EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << row.what;
+                glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Multitexture, ReferenceDraws, ::testing::Bool(),
