@@ -22,8 +22,9 @@ constexpr int32_t AUDIO_DEVICE_BLOCK_FRAMES = 1024;
 using AudioMixHook = void (*)(void* user, int16_t* samples, int32_t frames);
 
 // Starts the audio subsystem and opens the default output device in the fixed format.
-// False (and nothing open) when either fails. Opening an open device does nothing and is
-// true.
+// False (and nothing open) when either fails; after a failed device open the subsystem
+// stays started for the next open, so a failure costs no wait for its shutdown. Opening
+// an open device does nothing and is true.
 bool openAudioDevice();
 // Removes the hook and closes the device and the audio subsystem; nothing when closed.
 void closeAudioDevice();
