@@ -444,5 +444,27 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     EXPECT_FALSE(audioDeviceIsOpen());
 }
 
+TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {
+    beginOpeningSoundOutput();
+    beginOpeningSoundOutput(); // one is under way: nothing more
+    SoundDevice device;
+    constructSoundDevice(device);
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0); // the device is there; the window step fails
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+    beginOpeningSoundOutput(); // already open: nothing
+    releaseSoundDevice(device);
+    EXPECT_FALSE(audioDeviceIsOpen());
+
+    // A failed early open is the open's outcome: no sound, and the device stays closed.
+    ScratchFolder scratch;
+    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
+    EnvironmentValue file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw"));
+    beginOpeningSoundOutput();
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+}
+
 } // namespace
 } // namespace tdl

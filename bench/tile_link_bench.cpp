@@ -9,6 +9,8 @@
 // of its first frame, which the bare peer then draws. Both sides finish every frame with
 // glFinish (on SDL's offscreen driver the swap alone leaves the frame undrawn), and "first
 // frame" is the moment the first frame's drawing has finished, before its swap, on both.
+// A third run takes the engine's frames with the rectangles left undrawn, which shows the
+// cost of everything but the drawing.
 //
 // The video driver is the environment's: the display in DISPLAY (run under Xvfb), or SDL's
 // offscreen driver when there is none.
@@ -42,7 +44,7 @@ namespace {
 constexpr int WARM_UP_FRAMES = 60;
 constexpr int MEASURED_FRAMES = 300;
 constexpr int CPU_RUNS = 3;
-constexpr int STARTUP_RUNS = 7;
+constexpr int STARTUP_RUNS = 11;
 constexpr const char* ENGINE_CHILD_FLAG = "--engine-child";
 
 long long nowNs() {
@@ -62,6 +64,7 @@ long long cpuNs(const rusage& usage) {
 
 struct EngineChild {
     bool startupOnly = false;
+    bool draw = true; // false: the rectangles are recorded but not drawn
     int warmUp = 0;
     int frames = 0;
     int shown = 0;          // frames shown so far
@@ -77,7 +80,7 @@ void recordingFillRect(int32_t x, int32_t y, int32_t width, int32_t height, int3
                       static_cast<unsigned>(colour));
         child.firstFrame += line;
     }
-    tdl::fillRectCommand(x, y, width, height, colour);
+    if (child.draw) tdl::fillRectCommand(x, y, width, height, colour);
 }
 
 [[noreturn]] void leaveChild() {
@@ -107,6 +110,7 @@ void countingShowScreen() {
 
 int runEngineChild(int argc, char** argv) {
     child.startupOnly = argc > 2 && std::strcmp(argv[2], "startup") == 0;
+    child.draw = !(argc > 2 && std::strcmp(argv[2], "cpu-without-drawing") == 0);
     if (!child.startupOnly) {
         if (argc < 5) return 2;
         child.warmUp = std::atoi(argv[3]);
@@ -212,8 +216,10 @@ double median(std::vector<double> values) {
 void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
     const std::vector<std::string> mode{"cpu", std::to_string(WARM_UP_FRAMES),
                                         std::to_string(MEASURED_FRAMES)};
+    const std::vector<std::string> withoutDrawing{
+        "cpu-without-drawing", std::to_string(WARM_UP_FRAMES), std::to_string(MEASURED_FRAMES)};
     for (auto _ : state) {
-        std::vector<double> engineMs, bareMs, engineRss, bareRss;
+        std::vector<double> engineMs, bareMs, engineRss, bareRss, frameOnlyMs;
         int rects = 0;
         for (int run = 0; run < CPU_RUNS; ++run) {
             const ChildResult engine = runChild(engineArgs(mode), "");
@@ -226,6 +232,14 @@ void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
                 state.SkipWithError("the bare peer failed");
                 return;
             }
+            // The engine's frame without its rectangles: the frame step, clears, swap and
+            // pacing alone, i.e. what remains when drawing costs nothing.
+            const ChildResult frameOnly = runChild(engineArgs(withoutDrawing), "");
+            if (!frameOnly.ok || frameOnly.cpuPerFrameNs == 0) {
+                state.SkipWithError("the engine child without drawing failed");
+                return;
+            }
+            frameOnlyMs.push_back(frameOnly.cpuPerFrameNs / 1e6);
             rects = engine.rectCount;
             engineMs.push_back(engine.cpuPerFrameNs / 1e6);
             bareMs.push_back(bare.cpuPerFrameNs / 1e6);
@@ -236,6 +250,7 @@ void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
         state.counters["engine_cpu_ms"] = median(engineMs);
         state.counters["bare_cpu_ms"] = median(bareMs);
         state.counters["cpu_ratio"] = median(engineMs) / median(bareMs);
+        state.counters["engine_undrawn_cpu_ms"] = median(frameOnlyMs);
         state.counters["engine_rss_mb"] = median(engineRss);
         state.counters["bare_rss_mb"] = median(bareRss);
     }

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <mutex>
+#include <thread>
 
 namespace tdl {
 
@@ -47,7 +48,18 @@ int SDLCALL focusWatch(void*, SDL_Event* event) {
 
 } // namespace
 
-bool openAudioDevice() {
+// An open begun on a helper thread: the next open, or close, waits for it. Joined at exit
+// too, should no open follow.
+struct PendingOpen {
+    std::thread thread;
+    bool result = false;
+    ~PendingOpen() {
+        if (thread.joinable()) thread.join();
+    }
+};
+PendingOpen pendingOpen;
+
+bool openDeviceNow() {
     if (deviceOpen) return true;
     if (!subsystemStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -60,7 +72,22 @@ bool openAudioDevice() {
     return true;
 }
 
+bool openAudioDevice() {
+    if (pendingOpen.thread.joinable()) {
+        pendingOpen.thread.join();
+        return pendingOpen.result;
+    }
+    return openDeviceNow();
+}
+
+void beginOpeningAudioDevice() {
+    if (deviceOpen || pendingOpen.thread.joinable()) return;
+    pendingOpen.result = false;
+    pendingOpen.thread = std::thread([] { pendingOpen.result = openDeviceNow(); });
+}
+
 void closeAudioDevice() {
+    if (pendingOpen.thread.joinable()) pendingOpen.thread.join();
     if (!deviceOpen) return;
     setAudioMixHook(nullptr, nullptr);
     Mix_CloseAudio();
