@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <mutex>
+#include <thread>
 
 namespace tdl {
 
@@ -14,6 +15,10 @@ SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 namespace {
 
 bool deviceOpen = false;
+// The audio subsystem is started by the first open and, once an open has failed, left
+// running: taking it down waits for its device watch thread to end a sleep of up to 100 ms,
+// and a later open uses it as it is. Closing an open device takes it down.
+bool subsystemStarted = false;
 // Read on the audio thread only between two Mix_SetPostMix calls, which hold the audio lock.
 AudioMixHook mixHook = nullptr;
 void* mixUser = nullptr;
@@ -43,23 +48,51 @@ int SDLCALL focusWatch(void*, SDL_Event* event) {
 
 } // namespace
 
-bool openAudioDevice() {
-    if (deviceOpen) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
-                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+// An open begun on a helper thread: the next open, or close, waits for it. Joined at exit
+// too, should no open follow.
+struct PendingOpen {
+    std::thread thread;
+    bool result = false;
+    ~PendingOpen() {
+        if (thread.joinable()) thread.join();
     }
+};
+PendingOpen pendingOpen;
+
+bool openDeviceNow() {
+    if (deviceOpen) return true;
+    if (!subsystemStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        subsystemStarted = true;
+    }
+    if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
+                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0)
+        return false;
     deviceOpen = true;
     return true;
 }
 
+bool openAudioDevice() {
+    if (pendingOpen.thread.joinable()) {
+        pendingOpen.thread.join();
+        return pendingOpen.result;
+    }
+    return openDeviceNow();
+}
+
+void beginOpeningAudioDevice() {
+    if (deviceOpen || pendingOpen.thread.joinable()) return;
+    pendingOpen.result = false;
+    pendingOpen.thread = std::thread([] { pendingOpen.result = openDeviceNow(); });
+}
+
 void closeAudioDevice() {
+    if (pendingOpen.thread.joinable()) pendingOpen.thread.join();
     if (!deviceOpen) return;
     setAudioMixHook(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemStarted = false;
     deviceOpen = false;
 }
 
