@@ -6,7 +6,6 @@
 #include <SDL_mixer.h>
 
 #include <mutex>
-#include <thread>
 
 namespace tdl {
 
@@ -46,18 +45,25 @@ int SDLCALL focusWatch(void*, SDL_Event* event) {
     return 0;
 }
 
-} // namespace
+// An open begun on a helper thread: the next open, or close, waits for it. It is an SDL
+// thread, so SDL frees what it keeps per thread (its error text) when the thread ends.
+SDL_Thread* pendingOpen = nullptr;
+bool pendingResult = false;
 
-// An open begun on a helper thread: the next open, or close, waits for it. Joined at exit
-// too, should no open follow.
-struct PendingOpen {
-    std::thread thread;
-    bool result = false;
-    ~PendingOpen() {
-        if (thread.joinable()) thread.join();
-    }
-};
-PendingOpen pendingOpen;
+bool openDeviceNow();
+
+int SDLCALL openOnHelperThread(void*) {
+    pendingResult = openDeviceNow();
+    return 0;
+}
+
+// Waits for an open begun on the helper thread; true when there was one.
+bool finishPendingOpen() {
+    if (pendingOpen == nullptr) return false;
+    SDL_WaitThread(pendingOpen, nullptr);
+    pendingOpen = nullptr;
+    return true;
+}
 
 bool openDeviceNow() {
     if (deviceOpen) return true;
@@ -72,22 +78,22 @@ bool openDeviceNow() {
     return true;
 }
 
+} // namespace
+
 bool openAudioDevice() {
-    if (pendingOpen.thread.joinable()) {
-        pendingOpen.thread.join();
-        return pendingOpen.result;
-    }
+    if (finishPendingOpen()) return pendingResult;
     return openDeviceNow();
 }
 
 void beginOpeningAudioDevice() {
-    if (deviceOpen || pendingOpen.thread.joinable()) return;
-    pendingOpen.result = false;
-    pendingOpen.thread = std::thread([] { pendingOpen.result = openDeviceNow(); });
+    if (deviceOpen || pendingOpen != nullptr) return;
+    pendingResult = false;
+    pendingOpen = SDL_CreateThread(openOnHelperThread, "tdl audio open", nullptr);
+    // Without a thread the open simply happens when it is asked for.
 }
 
 void closeAudioDevice() {
-    if (pendingOpen.thread.joinable()) pendingOpen.thread.join();
+    finishPendingOpen();
     if (!deviceOpen) return;
     setAudioMixHook(nullptr, nullptr);
     Mix_CloseAudio();
@@ -96,7 +102,9 @@ void closeAudioDevice() {
     deviceOpen = false;
 }
 
-bool audioDeviceIsOpen() { return deviceOpen; }
+bool audioDeviceIsOpen() {
+    return deviceOpen;
+}
 
 bool queryAudioDeviceFormat(int32_t& rate, int32_t& channels, int32_t& bits) {
     rate = channels = bits = 0;
