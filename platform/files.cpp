@@ -392,12 +392,12 @@ bool finishReplacement(int fd, const PendingReplacement& pending, bool commit) {
 
 } // namespace
 
-PlatformFile beginFileReplacement(const char* path) {
+PlatformFile beginFileReplacement(const char* path, bool ownerOnly) {
     PendingReplacement pending;
     if (!resolveForCreate(path, pending.targetPath) || pending.targetPath.back() == '/')
         return PlatformFile{};
     if (!holdOldFile(pending.targetPath, pending.heldOld)) return PlatformFile{};
-    const mode_t mode = creationMode(pending.targetPath);
+    const mode_t mode = ownerOnly ? 0600 : creationMode(pending.targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         pending.temporaryPath = temporaryNameBeside(pending.targetPath);
         int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
@@ -425,6 +425,16 @@ bool commitFileReplacement(PlatformFile& file) {
         return false;
     }
     return finishReplacement(fd, pending, true);
+}
+
+bool replaceFileContents(const char* path, const void* data, int64_t n, bool ownerOnly) {
+    PlatformFile file = beginFileReplacement(path, ownerOnly);
+    if (!file) return false;
+    if (n > 0 && !writeToFile(file, data, n)) {
+        closeFile(file);
+        return false;
+    }
+    return commitFileReplacement(file);
 }
 
 void closeFile(PlatformFile& file) {

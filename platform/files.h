@@ -61,8 +61,9 @@ PlatformFile createFileExclusive(const char* path);
 // + ".tmp" + six characters; mode 0644, 0600 in the temporary folder). The old file, when
 // it is a regular file, is locked like an open from here on, so the replacement fails
 // while another open holds it. Null when the path is refused, the folder is missing or
-// cannot be written, or the old file is held.
-PlatformFile beginFileReplacement(const char* path);
+// cannot be written, or the old file is held. ownerOnly: the new file is readable and
+// writable by its owner only (mode 0600) wherever it lies.
+PlatformFile beginFileReplacement(const char* path, bool ownerOnly = false);
 
 // Completes a replacement: the written bytes are flushed to the disk, then the temporary
 // file is renamed over what is at the path (an empty folder there is removed first; a link
@@ -71,6 +72,11 @@ PlatformFile beginFileReplacement(const char* path);
 // (a full disk, a file-size limit, a non-empty folder at the path) or file is no
 // replacement. closeFile on a replacement that was not committed abandons it the same way.
 bool commitFileReplacement(PlatformFile& file);
+
+// Makes the n bytes at data the whole content of the file at path through a replacement
+// (begin, write, commit); true when all of them are in place, false with the old file as it
+// was otherwise.
+bool replaceFileContents(const char* path, const void* data, int64_t n, bool ownerOnly = false);
 
 // Removes what is at exactly path (no ASCII-case matching): a folder as an empty folder,
 // anything else, a link included, as a file (the link, never its target). False when

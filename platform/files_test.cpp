@@ -225,6 +225,22 @@ TEST_F(FilesTest, AReplacementThatCannotBeWrittenWholeLeavesTheOldFile) {
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"image.bmp", "image.bmp.small"}));
 }
 
+TEST_F(FilesTest, WholeContentsAreReplacedInOneStep) {
+    const std::string file = at("state");
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "first", 5));
+    EXPECT_EQ(scratch.read("state"), "first");
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "2nd", 3, true));
+    EXPECT_EQ(scratch.read("state"), "2nd");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner only when asked";
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "", 0));
+    EXPECT_EQ(scratch.read("state"), "");
+    EXPECT_FALSE(replaceFileContents(at("no/such/folder/file").c_str(), "x", 1));
+    EXPECT_FALSE(replaceFileContents("", "x", 1));
+    EXPECT_EQ(namesIn(root), std::set<std::string>{"state"}) << "no temporary file left";
+}
+
 TEST_F(FilesTest, AReplacementTakesTheNameOfEmptyFoldersAndLinks) {
     fs::create_directory(root / "empty");
     EXPECT_TRUE(replaceWith(at("empty"), "was a folder"));
