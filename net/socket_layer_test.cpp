@@ -438,6 +438,27 @@ TEST_F(SocketLayerTest, SlotsAreReadUnderTheLockWhileAnotherThreadOpensAndCloses
     EXPECT_GE(seenOpen, 20);
 }
 
+TEST_F(SocketLayerTest, ClosingASocketAnotherThreadWaitsOnWakesIt) {
+    // A blocking receive in one thread, the slot closed by another: the receive ends at once
+    // (the close shuts the socket down) and only then is the handle closed, so its number
+    // cannot meanwhile go to a new socket.
+    const Connection c = connectPair();
+    ASSERT_EQ(netSetBlocking(c.server, 1), 0);
+    std::atomic<int> received{-5};
+    std::thread receiver([&] {
+        char buffer[4];
+        received = netReceive(c.server, buffer, sizeof buffer, 0);
+    });
+    threadSleep(100);
+    EXPECT_EQ(netCloseSocket(c.server), 0);
+    for (int i = 0; i < 200 && received == -5; ++i)
+        threadSleep(5);
+    EXPECT_EQ(received, 0); // woken, as by the end of the connection
+    if (received == -5) netSend(c.client, "x", 1, nullptr); // rescue a receive left waiting
+    receiver.join();
+    EXPECT_EQ(netSocketAddress(c.server).port, 0u); // the slot is free
+}
+
 TEST_F(SocketLayerTest, SendAndFillAllReceiveWaitWithoutSpinning) {
     const Connection c = connectPair();
     // A peer that never reads: the send fills the buffers on both sides and then waits.
