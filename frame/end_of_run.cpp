@@ -14,6 +14,7 @@
 #include "runtime/sub_calls.h"
 #include "runtime/error_log.h"
 #include "storage/file_channel_commands.h"
+#include "storage/text_line_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,9 @@ void shutdownEngine() {
     stopMusicForShutdown();
     // The program folder is the working directory again, as at start-up.
     enterProgramFolder();
-    // File channels, then the game's exit hook.
+    // File channels and the held text-line file, then the game's exit hook.
     closeAllFileChannels();
+    flushTextLineFileAtExit();
     gameExitHook();
     // The session (its worker stopped first, then sockets, lists and mutex).
     if (netSession != nullptr) {

@@ -2,6 +2,7 @@
 // order, writing the diagnostic line of each step.
 #include "frame/startup.h"
 
+#include "audio/sound_device.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/subsystem_steps.h"
@@ -111,6 +112,10 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     aimArchiveSlotsAtProgramFile(programPath().c_str());
 
     appendErrorLog("init gettimer\n");
+    // The sound device of step 22 starts opening now, beside the first flip's frame wait and
+    // the font steps; step 22 takes the result. Nothing from here to there starts or stops
+    // an SDL subsystem.
+    beginOpeningSoundOutput();
 
     appendErrorLog("clear screen\n");
     setClearColour(g, 0);

@@ -15,11 +15,10 @@
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
 #include "frame/end_of_run.h"
-#include "graphics/bmp_codec.h"
 #include "graphics/font_commands.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_buffer.h"
+#include "graphics/image_testlib.h"
 #include "graphics/sprite_store.h"
 #include "platform/audio.h"
 #include "platform/scratch_folder_testlib.h"
@@ -34,7 +33,8 @@ TEST(SoundObjectSteps, StartUpAndShutdownStepsMakeAndFreeTheTable) {
     ASSERT_NE(soundDevice, nullptr);
     ASSERT_NE(soundSlots, nullptr);
     EXPECT_NE(soundDevice->device, nullptr);
-    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
+    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i)
+        ASSERT_EQ(soundSlots[i].voiceCount, 0);
     MemoryWav wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(Bytes(128, 1))}));
     ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.fileName(), 4));
     destroySoundObjects();
@@ -87,7 +87,7 @@ TEST(ArchiveSlotSteps, StartUpMakesBothSlotsAndShutdownFreesThem) {
 
 // The start-up font steps on a fresh graphics object, with picture files in its scratch folder.
 class StartupFontSteps : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         graphicsEngine = g.get();
@@ -95,20 +95,13 @@ protected:
         clearLastError();
     }
     void TearDown() override {
-        for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
+        for (int n = 0; n < FONT_COUNT; ++n)
+            deleteSprite(*g, FONT_SPRITE_BASE + n);
         graphicsEngine = nullptr;
     }
     // A 64 x 32 BMP picture in one colour.
     std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
-        ImageBuffer image;
-        EXPECT_TRUE(resizeImageBuffer(image, 64, 32));
-        for (int i = 0; i < 64 * 32; ++i) {
-            image.pixels[i * 4] = r, image.pixels[i * 4 + 1] = gr, image.pixels[i * 4 + 2] = b;
-            image.pixels[i * 4 + 3] = 255;
-        }
-        const auto file = dir / "picture.bmp";
-        EXPECT_TRUE(writeBmpFile(file.c_str(), image));
-        return file.string();
+        return test::writeOneColourBmp(dir / "picture.bmp", 64, 32, r, gr, b);
     }
 };
 
@@ -122,7 +115,7 @@ TEST_F(StartupFontSteps, StartupFontIsTheFirstNameFoundOrTheBuiltInOne) {
     loadDefaultFont(*g, none, 1);
     EXPECT_EQ(lastErrorCode, 0);
     EXPECT_EQ(currentFont, 0);
-    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);  // the built-in font stays
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128); // the built-in font stays
     EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
 
     const char* names[] = {missing.c_str(), present.c_str(), missing.c_str()};
