@@ -82,14 +82,30 @@ WindowHandle createWindowWithFormat(int32_t width, int32_t height, int32_t bitsP
     return nullptr;
 }
 
+// A context just made current: its stencil bits are read and its stencil buffer cleared
+// once (the shadow pass counts in it, and a new buffer holds anything).
+void prepareNewContext(OpenGLLumora& g) {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    g.stencilBits = bits;
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+}
+
 // Gives the window a current context: the object's context when it has one (a new one when
 // that cannot be made current). False when no context can be made current.
 bool makeContextCurrent(OpenGLLumora& g) {
-    if (!g.glContext) g.glContext = createGlContext(g.window);
-    if (g.glContext && makeGlContextCurrent(g.window, g.glContext)) return true;
+    const bool made = !g.glContext;
+    if (made) g.glContext = createGlContext(g.window);
+    if (g.glContext && makeGlContextCurrent(g.window, g.glContext)) {
+        if (made) prepareNewContext(g);
+        return true;
+    }
     deleteGlContext(g.glContext);
     g.glContext = createGlContext(g.window);
-    return g.glContext && makeGlContextCurrent(g.window, g.glContext);
+    if (!g.glContext || !makeGlContextCurrent(g.window, g.glContext)) return false;
+    prepareNewContext(g);
+    return true;
 }
 
 // A display that cannot be used: the window and context go, so the object holds neither.

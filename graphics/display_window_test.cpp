@@ -107,6 +107,7 @@ TEST_F(DisplayWindow, CreateDisplayStepsAndLog) {
     EXPECT_EQ(g->fullscreen, 0);
     EXPECT_EQ(g->bgraSupported, 1);
     EXPECT_EQ(g->drawAlpha, 1.0f);  // the 2D defaults were applied
+    EXPECT_EQ(g->stencilBits, 8);   // as the pixel format asks, read back from GL
     EXPECT_EQ(g->logicalWidth, 320);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(renderStateCache.state[CAP_DEPTH_TEST], 0);

@@ -5,6 +5,7 @@
 
 #include "graphics/graphics_object.h"
 #include "graphics/primitives.h"
+#include "graphics/render_state.h"
 
 namespace tdl {
 
@@ -18,12 +19,12 @@ void setAlphaMode(double value) {
         disableCapability(CAP_BLEND);
     } else if (a > 0.0f) {
         enableCapability(CAP_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        setBlendFunction(GL_SRC_ALPHA, GL_ONE);
         alpha = a < 1.0f ? a : 1.0f;
     } else {
         // Below 0, and NaN, which no comparison orders: ordinary transparency, NaN opaque.
         enableCapability(CAP_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         alpha = -a < 1.0f ? -a : 1.0f;
     }
     graphicsEngine->drawAlpha = alpha;

@@ -68,6 +68,7 @@ public:
     double framePeriod = 2.0;     // frame period in ms
     ModuleInstance instance = nullptr;  // module instance given to createDisplay
     GlContextHandle glContext = nullptr;  // the context current on the window
+    int32_t stencilBits = 0;      // stencil bits of the window's pixel format, read at display creation
 };
 
 // The graphics object; null before start-up and after shutdown.

@@ -18,6 +18,7 @@ RenderStateCache renderStateCache = [] {
     return cache;
 }();
 ColourCache colourCache2D;
+RasterState rasterStateCache;
 DrawStateCache drawStateCache;
 int32_t boundSpriteId = -1;
 
@@ -157,6 +158,7 @@ bool disableCapability(int32_t capability) {
 void invalidateRenderStateCache() {
     std::memset(&renderStateCache, 0x7F, sizeof renderStateCache);
     invalidateColourCache(colourCache2D);
+    rasterStateCache = RasterState{};
     forgetDrawState();
 }
 
@@ -178,6 +180,61 @@ void sendColour2D(float r, float g, float b, float a) {
 
 void invalidateColourCache(ColourCache& cache) {
     cache = ColourCache{};
+}
+
+void colourWordComponents(int32_t colour, float alpha, float out[4]) {
+    const uint32_t c = static_cast<uint32_t>(colour);
+    out[0] = static_cast<float>(c & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+    out[3] = alpha;
+}
+
+bool setColourWord(int32_t colour, float alpha) {
+    float c[4];
+    colourWordComponents(colour, alpha, c);
+    return setColour2D(c[0], c[1], c[2], c[3]);
+}
+
+void applyRasterState(const RasterState& wanted) {
+    RasterState& r = rasterStateCache;
+    const auto changes = [](GLint want, GLint recorded) {
+        return want != RASTER_STATE_UNKNOWN && want != recorded;
+    };
+    // The two factors go in one call, and only as a known pair.
+    if (wanted.blendSource != RASTER_STATE_UNKNOWN && wanted.blendDestination != RASTER_STATE_UNKNOWN &&
+        (wanted.blendSource != r.blendSource || wanted.blendDestination != r.blendDestination)) {
+        glBlendFunc(static_cast<GLenum>(wanted.blendSource), static_cast<GLenum>(wanted.blendDestination));
+        r.blendSource = wanted.blendSource;
+        r.blendDestination = wanted.blendDestination;
+    }
+    if (changes(wanted.depthFunction, r.depthFunction)) {
+        glDepthFunc(static_cast<GLenum>(wanted.depthFunction));
+        r.depthFunction = wanted.depthFunction;
+    }
+    if (changes(wanted.depthMask, r.depthMask)) {
+        glDepthMask(wanted.depthMask != 0 ? GL_TRUE : GL_FALSE);
+        r.depthMask = wanted.depthMask;
+    }
+}
+
+void setBlendFunction(GLenum source, GLenum destination) {
+    RasterState wanted;
+    wanted.blendSource = static_cast<GLint>(source);
+    wanted.blendDestination = static_cast<GLint>(destination);
+    applyRasterState(wanted);
+}
+
+void setDepthFunction(GLenum function) {
+    RasterState wanted;
+    wanted.depthFunction = static_cast<GLint>(function);
+    applyRasterState(wanted);
+}
+
+void setDepthMask(bool write) {
+    RasterState wanted;
+    wanted.depthMask = write ? 1 : 0;
+    applyRasterState(wanted);
 }
 
 void selectTextureUnit(int32_t unit) {
@@ -315,7 +372,7 @@ void resetRenderState(OpenGLLumora& g) {
     disableCapability(CAP_ALPHA_TEST);
     g.alphaTestRef = 1.0f;
     enableCapability(CAP_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     g.drawAlpha = 1.0f;
     setColour2D(1.0f, 1.0f, 1.0f, g.drawAlpha);
 }

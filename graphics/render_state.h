@@ -67,17 +67,17 @@ uint32_t glCapabilityOf(int32_t capability);
 // outside the table are refused (false, nothing sent).
 bool enableCapability(int32_t capability);
 bool disableCapability(int32_t capability);
-// Everything back to unknown: capabilities, the colour, texture units, bindings, texture
-// parameters and client arrays. The next request of each reaches GL.
+// Everything back to unknown: capabilities, the colour, the blend and depth state, texture
+// units, bindings, texture parameters and client arrays. The next request of each reaches GL.
 void invalidateRenderStateCache();
 
-// The GL current colour as last sent through the cache. Every module that sets the GL
-// colour should go through one instance so the cache never disagrees with GL; components
-// start at -1 so the first request always reaches GL.
+// The GL current colour as last sent through the cache. The 2D and the 3D code both set the
+// colour through the one instance colourCache2D (two copies would each go stale behind the
+// other); components start at -1 so the first request always reaches GL.
 struct ColourCache {
     float r = -1.0f, g = -1.0f, b = -1.0f, a = -1.0f;
 };
-extern ColourCache colourCache2D;
+extern ColourCache colourCache2D; // the one shared colour cache, main thread
 // Sends glColor4f unless all four components equal the cache (exact compare; NaN never
 // matches). True when GL was called.
 bool setColourCached(ColourCache& cache, float r, float g, float b, float a);
@@ -88,6 +88,31 @@ bool setColour2D(float r, float g, float b, float a);
 void sendColour2D(float r, float g, float b, float a);
 // Forgets the cached colour (after code outside the cache changed the GL colour).
 void invalidateColourCache(ColourCache& cache);
+// The GL components of a 0xBBGGRR colour word (each byte / 255) with the given alpha.
+void colourWordComponents(int32_t colour, float alpha, float out[4]);
+// A colour word with the given alpha through the shared cache.
+bool setColourWord(int32_t colour, float alpha);
+
+// ---- Blend function, depth function and depth mask ----
+
+// Fixed-function state that is set rather than enabled, as last sent; a field holding
+// RASTER_STATE_UNKNOWN is not known (GL_ZERO is 0, so 0 cannot mean unknown).
+inline constexpr GLint RASTER_STATE_UNKNOWN = -1;
+struct RasterState {
+    GLint blendSource = RASTER_STATE_UNKNOWN;      // glBlendFunc source factor
+    GLint blendDestination = RASTER_STATE_UNKNOWN; // glBlendFunc destination factor
+    GLint depthFunction = RASTER_STATE_UNKNOWN;    // glDepthFunc
+    GLint depthMask = RASTER_STATE_UNKNOWN;        // glDepthMask: 0 or 1
+};
+extern RasterState rasterStateCache; // main thread
+
+// Sends the fields of `wanted` that differ from the record, field by field (the blend
+// factors as one pair, sent only when both are given); fields given as RASTER_STATE_UNKNOWN
+// are left as they are. The record then holds what was sent.
+void applyRasterState(const RasterState& wanted);
+void setBlendFunction(GLenum source, GLenum destination);
+void setDepthFunction(GLenum function);
+void setDepthMask(bool write);
 
 // ---- Texture units, bindings and parameters; client arrays ----
 

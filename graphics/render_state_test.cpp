@@ -102,6 +102,57 @@ TEST_F(RenderState, KnownStatesSendNothingToGl) {
     EXPECT_EQ(glCapabilityOf(RENDER_CAPABILITY_COUNT), 0u);
 }
 
+// Blend function, depth function and depth mask: each field reaches GL only when it differs
+// from the record, independently of the others, until the cache is invalidated.
+TEST_F(RenderState, RasterStateSendsChangedFieldsOnly) {
+    resetRenderState(*g);
+    const auto read = [](GLenum what) {
+        GLint value = 0;
+        glGetIntegerv(what, &value);
+        return value;
+    };
+    struct Row {
+        const char* what;
+        void (*behind)();     // changes GL past the cache
+        void (*request)();    // asks the cache for the recorded value again
+        GLenum query;
+        GLint recorded;       // the value the cache holds
+    } rows[] = {
+        {"blend", [] { glBlendFunc(GL_ONE, GL_ZERO); },
+         [] { setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, GL_BLEND_SRC, GL_SRC_ALPHA},
+        {"depth function", [] { glDepthFunc(GL_ALWAYS); }, [] { setDepthFunction(GL_LEQUAL); },
+         GL_DEPTH_FUNC, GL_LEQUAL},
+        {"depth mask", [] { glDepthMask(GL_FALSE); }, [] { setDepthMask(true); }, GL_DEPTH_WRITEMASK,
+         GL_TRUE},
+    };
+    for (const Row& row : rows) {
+        row.request();
+        row.behind();
+        const GLint left = read(row.query);
+        row.request();
+        EXPECT_EQ(read(row.query), left) << row.what << ": a recorded value is not sent again";
+        invalidateRenderStateCache();
+        row.request();
+        EXPECT_EQ(read(row.query), row.recorded) << row.what << ": sent once unknown";
+    }
+    // A real change goes through, each field on its own.
+    setBlendFunction(GL_SRC_ALPHA, GL_ONE);
+    setDepthFunction(GL_GREATER);
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_SRC_ALPHA);
+    EXPECT_EQ(read(GL_BLEND_DST), GL_ONE);
+    EXPECT_EQ(read(GL_DEPTH_FUNC), GL_GREATER);
+    EXPECT_EQ(read(GL_DEPTH_WRITEMASK), GL_TRUE);
+    // GL_ZERO is a factor like any other, not "unknown".
+    setBlendFunction(GL_ZERO, GL_ONE);
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_ZERO);
+    glBlendFunc(GL_ONE, GL_ONE);
+    setBlendFunction(GL_ZERO, GL_ONE);
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_ONE);
+    setDepthFunction(GL_LESS);
+    resetRenderState(*g);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RenderState, AlphaTest) {
     resetRenderState(*g);
     setAlphaTest(*g, 0.5f);
