@@ -31,8 +31,56 @@ void Engine3DTest::TearDown() {
     g.reset();
 }
 
+void Engine3DGlTest::SetUp() {
+    Engine3DTest::SetUp();
+    if (IsSkipped()) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void Engine3DGlTest::TearDown() {
+    if (!IsSkipped()) {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    Engine3DTest::TearDown();
+}
+
 void readGlMatrix(unsigned mode, float out[16]) {
     glGetFloatv(mode, out);
+}
+
+void startPixelView() {
+    glViewport(0, 0, PIXEL_VIEW_SIZE, PIXEL_VIEW_SIZE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+Pixel readPixel(int x, int y) {
+    unsigned char p[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+::testing::AssertionResult pixelNear(Pixel got, int r, int g, int b, int tolerance) {
+    const auto near = [tolerance](int a, int b) {
+        return a - b <= tolerance && b - a <= tolerance;
+    };
+    if (near(got.r, r) && near(got.g, g) && near(got.b, b)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << got.r << ", " << got.g << ", " << got.b << ") wanted (" << r << ", " << g
+           << ", " << b << ") +-" << tolerance;
+}
+
+int modelViewDepth() {
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    return depth;
 }
 
 } // namespace tdl::testing

@@ -15,14 +15,37 @@ namespace tdl::testing {
 bool makeEngine3DTestContext();
 
 class Engine3DTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     std::unique_ptr<OpenGLLumora> g;
     std::unique_ptr<Lumora3D> e;
 };
 
+// The 3D fixture for tests that check GL: errors left by earlier tests are taken at the
+// start, and the test fails when GL records an error by its end.
+class Engine3DGlTest : public Engine3DTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // The GL matrix of a mode (GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX).
 void readGlMatrix(unsigned mode, float out[16]);
+
+// A small picture for pixel tests: the viewport size x size pixels at the window's corner,
+// an orthographic projection of x and y -1..1 and z -100..100 (eye z 100..-100), the
+// model-view identity, and the colour and depth cleared to black and far.
+inline constexpr int PIXEL_VIEW_SIZE = 64;
+void startPixelView();
+// One pixel of the back buffer, bottom-up coordinates, as {r, g, b, a}.
+struct Pixel {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+Pixel readPixel(int x, int y);
+// The pixel's components each within `tolerance` of the wanted ones (alpha not compared).
+::testing::AssertionResult pixelNear(Pixel got, int r, int g, int b, int tolerance);
+// The model-view stack depth.
+int modelViewDepth();
 
 } // namespace tdl::testing

@@ -6,8 +6,10 @@
 
 #include <cstring>
 
+#include "engine3d/shaders.h"
 #include "graphics/display_window.h"
 #include "graphics/text_drawing.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 
@@ -55,22 +57,26 @@ void destroyLumora3D(Lumora3D& e) {
     for (uint32_t i = e.slots.count; i > 0; --i) resetObjectSlot(e.slots[i - 1], true);
     e.slots.release();
     // Shader objects exist only where the shader entry points do.
-    if (glExtensions.glDeleteObjectARB != nullptr) {
-        for (ShaderSlot& s : e.shaderSlots) {
-            if (s.program != 0) glExtensions.glDeleteObjectARB(s.program);
-            if (s.vertexShader != 0) glExtensions.glDeleteObjectARB(s.vertexShader);
-            if (s.fragmentShader != 0) glExtensions.glDeleteObjectARB(s.fragmentShader);
-            s = ShaderSlot{};
-        }
-    }
+    for (uint32_t slot = 0; slot < SHADER_SLOT_COUNT; ++slot) deleteShaderSlot(e, slot);
 }
 
 void deleteLumora3D(Lumora3D* e) {
     delete e;
 }
 
+void setShadowPass(Lumora3D& e, uint8_t on) {
+    if (setShadowPassHook == nullptr) return;
+    if (on != 0 && e.graphics != nullptr && e.graphics->stencilBits <= 0) {
+        static bool said = false;
+        if (!said) appendErrorLog("no stencil buffer: shadows off\n");
+        said = true;
+        return;
+    }
+    setShadowPassHook(e, on);
+}
+
 void closeShadowPass(Lumora3D& e) {
-    if (setShadowPassHook != nullptr) setShadowPassHook(e, 0);
+    setShadowPass(e, 0);
 }
 
 } // namespace tdl

@@ -20,6 +20,7 @@ struct ShaderSlot {
     uint32_t program = 0;
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;
+    uint8_t linked = 0;  // program linked; a program whose link failed is never made current
 };
 
 // A plane a*x + b*y + c*z + d = 0 with (a, b, c) of length 1; inside where the sum is >= 0.
@@ -94,7 +95,11 @@ void deleteLumora3D(Lumora3D* e);
 // While it is null no pass can be open, so closing needs nothing.
 using ShadowPassSetter = void (*)(Lumora3D& e, uint8_t on);
 extern ShadowPassSetter setShadowPassHook;
-// setShadowPass with 0 through the hook, when one is installed.
+// Opens (non-zero) or closes (0) the shadow pass through the hook, when one is installed.
+// Without stencil bits in the window's pixel format an open pass would darken every pixel,
+// so opening then does nothing, said once per run in the log.
+void setShadowPass(Lumora3D& e, uint8_t on);
+// setShadowPass with 0.
 void closeShadowPass(Lumora3D& e);
 
 } // namespace tdl

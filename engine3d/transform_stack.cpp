@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine3d/lumora3d.h"
+#include "engine3d/scene_state.h"
 #include "graphics/orientation.h"
 #include "graphics/render_state.h"
 
@@ -94,12 +95,6 @@ void quarterTurnMatrix(float m[16], int32_t orientation) {
     }
 }
 
-// Face culling off and the cull mode 0, as setting the cull mode to 0 leaves them.
-void cullModeOff(Lumora3D& e) {
-    e.cullMode = 0;
-    disableCapability(CAP_CULL_FACE);
-}
-
 // At the frame start: viewport and the start of GL's projection; the aspect ratio.
 float startViewportAndProjection(const OpenGLLumora& g) {
     const int32_t x = g.viewportX, y = g.viewportY, w = g.viewportWidth, h = g.viewportHeight;
@@ -143,7 +138,7 @@ void glStateFor3D() {
     enableCapability(CAP_DITHER);
     glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
     enableCapability(CAP_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    setDepthFunction(GL_LESS);
 }
 
 } // namespace
@@ -331,7 +326,7 @@ void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
     e.sphereMapping = 0;
     e.effectOn = 0;
     resetStack(e);
-    cullModeOff(e);
+    setCullMode(e, 0);
     setTextureOffset(e, 0.0f, 0.0f);
     bindSpriteTexture(g, -1, -1, 0);
 

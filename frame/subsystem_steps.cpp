@@ -3,7 +3,10 @@
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
+#include "engine3d/frame_steps.h"
 #include "engine3d/lumora3d.h"
+#include "engine3d/shaders.h"
+#include "frame/settings.h"
 #include "frame/window_proc.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"
@@ -28,6 +31,7 @@ bool createEngine3D(OpenGLLumora& g) {
         return false;
     }
     engine3D = e;
+    shaderDebugModeHook = [] { return debugModeSetting; };
     return true;
 }
 
@@ -94,6 +98,7 @@ bool controllerActive() { return false; }
 // Only the viewport: the engine has no 3D texture mode or shaders to reset.
 void resetViewportAndShaders(OpenGLLumora&) {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
+    reset3DAfterFrame(engine3D);
 }
 
 void stopMusicForShutdown() {}
