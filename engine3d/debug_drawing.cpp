@@ -123,6 +123,15 @@ void midpoint(float out[3], const float a[3], const float b[3]) {
         out[i] /= length;
 }
 
+// Sphere and box: untextured, unblended (left so), colour material on, the width and colour.
+void startWire(Lumora3D& e, int32_t colour, int16_t width) {
+    unbindTextures(e);
+    disableCapability(CAP_BLEND);
+    enableCapability(CAP_COLOUR_MATERIAL);
+    glLineWidth(pixelSize(width));
+    setColourWord(colour, 1.0f);
+}
+
 } // namespace
 
 void drawAxes(Lumora3D& e, float x, float y, float z) {
@@ -185,11 +194,7 @@ void draw3DLine(Lumora3D& e, const float a[3], const float b[3], int32_t colour,
 void drawWireSphere(Lumora3D& e, const float centre[3], float radius, int32_t colour,
                     int16_t width) {
     const MarkScope scope(e);
-    unbindTextures(e);
-    disableCapability(CAP_BLEND);
-    enableCapability(CAP_COLOUR_MATERIAL);
-    glLineWidth(pixelSize(width));
-    setColourWord(colour, 1.0f);
+    startWire(e, colour, width);
     for (const auto& face : ICOSAHEDRON_FACES)
         drawSphereFaceWire(centre, radius, ICOSAHEDRON_VERTICES[face[0]],
                            ICOSAHEDRON_VERTICES[face[1]], ICOSAHEDRON_VERTICES[face[2]], 1);
@@ -222,11 +227,7 @@ void drawSphereFaceWire(const float centre[3], float radius, const float a[3], c
 void drawWireBox(Lumora3D& e, const float centre[3], const float a[3], const float b[3],
                  const float c[3], int32_t colour, int16_t width) {
     const MarkScope scope(e);
-    unbindTextures(e);
-    disableCapability(CAP_BLEND);
-    enableCapability(CAP_COLOUR_MATERIAL);
-    glLineWidth(pixelSize(width));
-    setColourWord(colour, 1.0f);
+    startWire(e, colour, width);
     // A running corner P, starting at centre - a - b - c; each step is an edge from P along
     // +-2 times a half-axis, and P moves along the box so the 12 edges are each drawn once.
     float p[3];

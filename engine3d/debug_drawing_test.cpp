@@ -19,7 +19,7 @@
 namespace tdl {
 namespace {
 
-using testing::Engine3DGlTest;
+using testing::Engine3DExtensionsTest;
 using testing::modelViewDepth;
 using testing::Pixel;
 using testing::pixelNear;
@@ -32,13 +32,11 @@ bool lit(Pixel p) {
     return p.r > 100 || p.g > 100 || p.b > 100;
 }
 
-class DebugDrawing : public Engine3DGlTest {
+class DebugDrawing : public Engine3DExtensionsTest {
   protected:
     void SetUp() override {
-        Engine3DGlTest::SetUp();
+        Engine3DExtensionsTest::SetUp();
         if (IsSkipped()) return;
-        saved = glExtensions;
-        fetchExtensionEntryPoints(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
         startPixelView();
         // One unit per pixel: the picture's x and y run -32..32 over 64 pixels.
         glMatrixMode(GL_PROJECTION);
@@ -46,11 +44,6 @@ class DebugDrawing : public Engine3DGlTest {
         glOrtho(-32, 32, -32, 32, -100, 100);
         glMatrixMode(GL_MODELVIEW);
     }
-    void TearDown() override {
-        if (!IsSkipped()) glExtensions = saved;
-        Engine3DGlTest::TearDown();
-    }
-    GlExtensionTable saved;
 };
 
 // Each mark under lights, colour material, a line width and a point size of the game's: the

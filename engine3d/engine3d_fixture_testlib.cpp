@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "graphics/display_window.h"
 #include "graphics/render_state.h"
 #include "platform/gl.h"
 #include "platform/window.h"
@@ -43,6 +44,21 @@ void Engine3DGlTest::TearDown() {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     Engine3DTest::TearDown();
+}
+
+void Engine3DExtensionsTest::SetUp() {
+    Engine3DGlTest::SetUp();
+    if (IsSkipped()) return;
+    savedExtensions = glExtensions;
+    fetched = true;
+    fetchExtensionEntryPoints(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+}
+
+void Engine3DExtensionsTest::TearDown() {
+    if (glExtensions.glUseProgramObjectARB) glExtensions.glUseProgramObjectARB(0);
+    e.reset(); // its programs go while the entry points are still there
+    if (fetched) glExtensions = savedExtensions;
+    Engine3DGlTest::TearDown();
 }
 
 void readGlMatrix(unsigned mode, float out[16]) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine3d/lumora3d.h"
+#include "graphics/gl_extensions.h"
 #include "graphics/graphics_object.h"
 
 namespace tdl::testing {
@@ -28,6 +29,16 @@ class Engine3DGlTest : public Engine3DTest {
   protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// Engine3DGlTest with the extension entry points of the context fetched into glExtensions,
+// and the table as it was put back afterwards.
+class Engine3DExtensionsTest : public Engine3DGlTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    GlExtensionTable savedExtensions;
+    bool fetched = false;
 };
 
 // The GL matrix of a mode (GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX).

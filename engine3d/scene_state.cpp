@@ -78,48 +78,39 @@ LightKind kindOf(Vector3 p, Vector3 d, float cutoff) {
 void sendLight(GLenum light, LightKind kind, const float colour[4], Vector3 p, Vector3 d,
                float cutoff) {
     static constexpr float NO_SPECULAR[4] = {0, 0, 0, 1};
+    float position[4] = {p.x, p.y, p.z, 1};
+    float cone = 180.0f;
+    const float* specular = colour;
     switch (kind) {
-    case LightKind::DEFAULT: {
-        static constexpr float ALONG_MINUS_Z[4] = {0, 0, 1, 0};
-        glLightfv(light, GL_POSITION, ALONG_MINUS_Z);
-        glLightfv(light, GL_DIFFUSE, colour);
-        glLightfv(light, GL_SPECULAR, NO_SPECULAR);
-        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+    case LightKind::DEFAULT:
+        // Shining along -z, from the viewer.
+        position[0] = 0, position[1] = 0, position[2] = 1, position[3] = 0;
+        specular = NO_SPECULAR;
         break;
-    }
     case LightKind::DIRECTIONAL: {
         // A directional GL light shines from its position towards the origin.
         const Vector3 n = normalisedOrAsIs(d);
-        const float position[4] = {-n.x, -n.y, -n.z, 0};
-        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_DIFFUSE, colour);
-        glLightfv(light, GL_SPECULAR, NO_SPECULAR);
+        position[0] = -n.x, position[1] = -n.y, position[2] = -n.z, position[3] = 0;
+        specular = NO_SPECULAR;
         break;
     }
-    case LightKind::POINT: {
-        const float position[4] = {p.x, p.y, p.z, 1};
-        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_DIFFUSE, colour);
-        glLightfv(light, GL_SPECULAR, colour);
+    case LightKind::POINT:
         break;
-    }
-    case LightKind::SPOT: {
+    case LightKind::SPOT:
         // GL takes a cone of 0..90 degrees only; anything else is an error that would leave
         // the old cone in place.
-        const float cone = cutoff < 0.0f ? 0.0f : cutoff;
-        const float position[4] = {p.x, p.y, p.z, 1};
-        const Vector3 n = normalisedOrAsIs(d);
-        const float direction[3] = {n.x, n.y, n.z};
-        glLightf(light, GL_SPOT_CUTOFF, cone);
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_SPOT_DIRECTION, direction);
-        glLightfv(light, GL_DIFFUSE, colour);
-        glLightfv(light, GL_SPECULAR, colour);
+        cone = cutoff < 0.0f ? 0.0f : cutoff;
         break;
     }
+    glLightf(light, GL_SPOT_CUTOFF, cone);
+    glLightfv(light, GL_POSITION, position);
+    if (kind == LightKind::SPOT) {
+        const Vector3 n = normalisedOrAsIs(d);
+        const float direction[3] = {n.x, n.y, n.z};
+        glLightfv(light, GL_SPOT_DIRECTION, direction);
     }
+    glLightfv(light, GL_DIFFUSE, colour);
+    glLightfv(light, GL_SPECULAR, specular);
 }
 
 } // namespace

@@ -117,6 +117,18 @@ void reportUndefined(const char* what, const char* name, ShaderErrorCallback cal
     report(callback, name);
 }
 
+// A uniform of the current program by name, sent through `send` with its location.
+template <typename Send>
+void setUniform(const Lumora3D& e, const char* name, ShaderErrorCallback callback, Send send) {
+    const uint32_t program = currentProgram(e);
+    if (!gl().glGetUniformLocationARB || program == 0 || name == nullptr) return;
+    const GLint location = gl().glGetUniformLocationARB(program, name);
+    if (location != -1)
+        send(location);
+    else
+        reportUndefined("undefined uniform:", name, callback);
+}
+
 } // namespace
 
 bool loadShader(Lumora3D& e, uint32_t slot, const char* vertexName, const char* fragmentName,
@@ -169,26 +181,14 @@ void useShader(Lumora3D& e, uint32_t slot) {
 
 void setShaderUniformFloat(Lumora3D& e, const char* name, float value,
                            ShaderErrorCallback callback) {
-    const uint32_t program = currentProgram(e);
-    if (!gl().glGetUniformLocationARB || !gl().glUniform1fARB || program == 0 || name == nullptr)
-        return;
-    const GLint location = gl().glGetUniformLocationARB(program, name);
-    if (location != -1)
-        gl().glUniform1fARB(location, value);
-    else
-        reportUndefined("undefined uniform:", name, callback);
+    if (!gl().glUniform1fARB) return;
+    setUniform(e, name, callback, [value](GLint at) { gl().glUniform1fARB(at, value); });
 }
 
 void setShaderUniformInt(Lumora3D& e, const char* name, int32_t value,
                          ShaderErrorCallback callback) {
-    const uint32_t program = currentProgram(e);
-    if (!gl().glGetUniformLocationARB || !gl().glUniform1iARB || program == 0 || name == nullptr)
-        return;
-    const GLint location = gl().glGetUniformLocationARB(program, name);
-    if (location != -1)
-        gl().glUniform1iARB(location, value);
-    else
-        reportUndefined("undefined uniform:", name, callback);
+    if (!gl().glUniform1iARB) return;
+    setUniform(e, name, callback, [value](GLint at) { gl().glUniform1iARB(at, value); });
 }
 
 void setShaderAttribute(Lumora3D& e, const char* name, float value, ShaderErrorCallback callback) {

@@ -21,7 +21,7 @@
 namespace tdl {
 namespace {
 
-using testing::Engine3DGlTest;
+using testing::Engine3DExtensionsTest;
 using testing::MemoryFile;
 using testing::pixelNear;
 using testing::readPixel;
@@ -47,23 +47,15 @@ GLint currentProgramInGl() {
     return program;
 }
 
-class Shaders : public Engine3DGlTest {
+class Shaders : public Engine3DExtensionsTest {
   protected:
     void SetUp() override {
-        Engine3DGlTest::SetUp();
+        Engine3DExtensionsTest::SetUp();
         if (IsSkipped()) return;
-        saved = glExtensions;
-        fetchExtensionEntryPoints(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
         if (!glExtensions.glCreateShaderObjectARB) GTEST_SKIP() << "no shader objects";
         scratch.useAsTemporaryFolder();
         reports.clear();
         startPixelView();
-    }
-    void TearDown() override {
-        if (glExtensions.glUseProgramObjectARB) glExtensions.glUseProgramObjectARB(0);
-        e.reset(); // its programs go while the entry points are still there
-        glExtensions = saved;
-        Engine3DGlTest::TearDown();
     }
     // The centre pixel of a square drawn over the whole view.
     testing::Pixel drawSquare() {
@@ -78,7 +70,6 @@ class Shaders : public Engine3DGlTest {
     }
     std::string log() const { return scratch.read("ErrorLog.txt"); }
 
-    GlExtensionTable saved;
     ScratchFolder scratch;
 };
 
