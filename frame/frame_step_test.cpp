@@ -1,6 +1,9 @@
 // Tests of the frame step on a started engine (offscreen window): frame times, the key
 // tests that end the run, re-activation, the pause loop's log lines, the message hook
 // lookup and the per-frame 2D reset with the alpha mode.
+#include "engine3d/frame_steps.h"
+#include "engine3d/lumora3d.h"
+#include "engine3d/shaders.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/startup.h"
@@ -12,6 +15,7 @@
 #include "input/mice.h"
 #include "runtime/sub_calls.h"
 #include "runtime/error_log.h"
+#include "runtime/memory_file_testlib.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -157,6 +161,25 @@ TEST_F(FrameStepTest, ResetRestoresThe2DDefaults) {
     GLint alphaTest = 1;
     glGetIntegerv(GL_ALPHA_TEST, &alphaTest);
     EXPECT_EQ(alphaTest, 0);
+}
+
+// The reset also turns the 3D texture mode back to 0 and leaves no GLSL program current.
+TEST_F(FrameStepTest, ResetSwitchesTheShaderAndTheTextureModeOff) {
+    ASSERT_NE(engine3D, nullptr);
+    const testing::MemoryFile fragment(
+        "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    ASSERT_TRUE(loadShader(*engine3D, 3, nullptr, fragment.name.c_str(), nullptr));
+    useShader(*engine3D, 3);
+    set3DTextureMode(1);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    ASSERT_NE(program, 0);
+    resetFrameRenderState();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(engine3D->currentShader, -1);
+    EXPECT_EQ(texture3DMode, 0);
+    deleteShaderSlot(*engine3D, 3);
 }
 
 // The alpha mode and the frame reset share one colour cache: after the reset turned the

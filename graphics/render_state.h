@@ -13,14 +13,15 @@
 // back to send later: when a command returns, everything it drew has been issued to GL, so
 // the game's calls take effect in order between the commands' pictures. Commands leave the
 // vertex, texture-coordinate and colour arrays disabled, unit 0 active and the colour at
-// (1, 1, 1, drawAlpha). State the cache does not record (matrices, the blend function, the
-// viewport, the game's own textures) is the game's to change. When the game changes recorded
-// state (a capability in the table below, GL_TEXTURE_2D, the active unit, a binding, an
-// engine texture's wrap or filter, a client array, the current colour), it either puts it
-// back before the next engine command or calls invalidateRenderStateCache(), after which the
-// next command sends all it needs. The current colour is read, never forced, by sprite and
-// text draws, so a game's glColor still tints the sprites drawn after it; rectangles, lines
-// and coloured polygons send their own colour with their vertices.
+// (1, 1, 1, drawAlpha). State the cache does not record (matrices, the viewport, the game's
+// own textures) is the game's to change. When the game changes recorded state (a capability
+// in the table below, GL_TEXTURE_2D, the active unit, a binding, an engine texture's wrap or
+// filter, a client array, the current colour, the blend function, the depth function and
+// mask), it either puts it back before the next engine command or calls
+// invalidateRenderStateCache(), after which the next command sends all it needs. The current
+// colour is read, never forced, by sprite and text draws, so a game's glColor still tints the
+// sprites drawn after it; rectangles, lines and coloured polygons send their own colour with
+// their vertices.
 #pragma once
 
 #include <GL/gl.h>
