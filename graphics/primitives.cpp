@@ -1,9 +1,10 @@
 // The 2D primitives: rectangles, pixels, lines, read-back, the transparent-colour probe, quads,
 // text vertices and the polygon batch. Every state they need goes through the render-state
-// cache, so a run of draws sends only what changes between them. A quad is sent as one
-// glBegin/glEnd fan: with nothing changing in between, the driver gathers consecutive quads
-// into one batch of its own, where a client-array draw per quad costs a driver draw each.
-// Text and polygons, many vertices in one command, are drawn from client arrays.
+// cache, so a run of draws sends only what changes between them. A quad is sent between
+// glBegin and glEnd (a fan, as the textured draws are specified): with nothing changing in
+// between, the driver gathers consecutive quads into one batch of its own, where a
+// client-array draw per quad costs a driver draw each. Text and polygons, many vertices in
+// one command, are drawn from client arrays.
 #include "graphics/primitives.h"
 
 #include <GL/glext.h>
@@ -108,7 +109,9 @@ void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t heig
     const float x0 = static_cast<float>(left), x1 = static_cast<float>(left + w);
     const float y0 = static_cast<float>(top), y1 = static_cast<float>(top + h);
     const QuadVertex quad[4] = {{x0, y1, 0, 0}, {x1, y1, 0, 0}, {x1, y0, 0, 0}, {x0, y0, 0, 0}};
-    glBegin(GL_TRIANGLE_FAN);
+    // One GL quad: for a rectangle of one colour the pixels covered do not depend on which
+    // diagonal splits it, and the driver merges consecutive quads into one primitive.
+    glBegin(GL_QUADS);
     sendDrawColour(g, colour);
     sendQuadVertices(quad, false);
     glEnd();
