@@ -1,10 +1,11 @@
 // The 2D primitives: rectangles, pixels, lines, read-back, the transparent-colour probe, quads,
 // text vertices and the polygon batch. Every state they need goes through the render-state
 // cache, so a run of draws sends only what changes between them. A quad is sent between
-// glBegin and glEnd (a fan, as the textured draws are specified): with nothing changing in
-// between, the driver gathers consecutive quads into one batch of its own, where a
-// client-array draw per quad costs a driver draw each. Text and polygons, many vertices in
-// one command, are drawn from client arrays.
+// glBegin and glEnd: with nothing changing in between, the driver gathers consecutive quads
+// into one batch of its own, where a client-array draw per quad costs a driver draw each. The
+// fan of a textured quad goes as its two triangles, since separate triangles (and quads)
+// merge into one primitive where fans stay one primitive each. Text and polygons, many
+// vertices in one command, are drawn from client arrays.
 #include "graphics/primitives.h"
 
 #include <GL/glext.h>
@@ -48,9 +49,19 @@ void sendDrawColour(const OpenGLLumora& g, uint32_t colour) {
     sendColour2D(c.r, c.g, c.b, c.a);
 }
 
-// The four corners of a fan, inside glBegin/glEnd.
+// The four corners in order, inside glBegin/glEnd.
 void sendQuadVertices(const QuadVertex v[4], bool withTexture) {
     for (int i = 0; i < 4; ++i) {
+        if (withTexture) glTexCoord2f(v[i].u, v[i].v);
+        glVertex2f(v[i].x, v[i].y);
+    }
+}
+
+// The two triangles of the four-vertex fan, (0, 1, 2) and (0, 2, 3), as separate triangles:
+// the very triangles, with the same last (provoking) vertices, that the fan is made of.
+void sendFanAsTriangles(const QuadVertex v[4], bool withTexture) {
+    static constexpr int ORDER[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : ORDER) {
         if (withTexture) glTexCoord2f(v[i].u, v[i].v);
         glVertex2f(v[i].x, v[i].y);
     }
@@ -184,8 +195,8 @@ uint32_t probeTransparentColour(OpenGLLumora& g) {
 void drawQuad(const QuadVertex v[4]) {
     const bool withTexture = textured();
     if (withTexture) setTextureWrap(GL_CLAMP_TO_EDGE);
-    glBegin(GL_TRIANGLE_FAN);
-    sendQuadVertices(v, withTexture);
+    glBegin(GL_TRIANGLES);
+    sendFanAsTriangles(v, withTexture);
     glEnd();
 }
 
