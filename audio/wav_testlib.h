@@ -1,8 +1,8 @@
 // Test helpers of the audio tests: WAV files built chunk by chunk (sizes may lie); their
-// bytes load through memory-file names (storage/memory_file_testlib.h).
+// bytes load through memory-file names (runtime/memory_file_testlib.h).
 #pragma once
 
-#include "storage/memory_file_testlib.h"
+#include "runtime/memory_file_testlib.h"
 
 #include <cstdint>
 #include <string>

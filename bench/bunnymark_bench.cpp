@@ -21,7 +21,7 @@
 #include "graphics/screen_commands.h"
 #include "graphics/sprite_commands.h"
 #include "runtime/array_value.h"
-#include "runtime/platform_info.h"
+#include "system/platform_info.h"
 #include "runtime/string_value.h"
 
 #include <GL/gl.h>

@@ -9,7 +9,7 @@
 #include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

@@ -15,7 +15,7 @@
 
 #include "graphics/gl_context_testlib.h"
 #include "graphics/render_state.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 namespace {

@@ -14,7 +14,7 @@
 #include "graphics/sprite_drawing.h"
 #include "graphics/sprite_store.h"
 #include "platform/gl.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

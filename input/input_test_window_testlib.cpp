@@ -1,7 +1,7 @@
 // Shared set-up of the input tests: window, private temporary folder and log reader.
 #include "input/input_test_window_testlib.h"
 
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <cstdlib>
 #include <filesystem>

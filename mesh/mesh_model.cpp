@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "graphics/display_window.h"
+#include "graphics/gl_extensions.h"
 #include "graphics/render_state.h"
 
 namespace tdl {

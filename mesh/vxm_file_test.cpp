@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/scratch_folder_testlib.h"
-#include "storage/memory_file_testlib.h"
+#include "runtime/memory_file_testlib.h"
 
 namespace tdl {
 namespace {

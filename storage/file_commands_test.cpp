@@ -7,7 +7,7 @@
 #include "runtime/runtime_errors.h"
 #include "runtime/string_arrays.h"
 #include "storage/archive_writer_testlib.h"
-#include "storage/memory_file_testlib.h"
+#include "runtime/memory_file_testlib.h"
 #include "storage/packed_archive.h"
 
 #include <gtest/gtest.h>

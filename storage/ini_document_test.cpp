@@ -4,7 +4,7 @@
 #include "storage/ini_document.h"
 
 #include "platform/scratch_folder_testlib.h"
-#include "storage/memory_file_testlib.h"
+#include "runtime/memory_file_testlib.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/files.h"
 #include "platform/scratch_folder_testlib.h"
 #include "storage/archive_writer_testlib.h"
-#include "storage/memory_file_testlib.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_file_testlib.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // memory-file name, released at the end of its scope.
 #pragma once
 
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstdint>
 #include <string>
