@@ -5,7 +5,6 @@
 
 #include "audio/audio_steps.h"
 #include "engine3d/engine3d_steps.h"
-#include "frame/settings.h"
 #include "frame/frame_globals.h"
 #include "frame/game_hooks.h"
 #include "graphics/graphics_object.h"

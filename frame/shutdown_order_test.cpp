@@ -6,7 +6,6 @@
 #include "engine3d/lumora3d.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
 #include "net/net_session.h"

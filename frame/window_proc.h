@@ -3,18 +3,14 @@
 // (input/mice.h), and the screen saver is held off.
 #pragma once
 
+#include "frame/frame_globals.h"
+
 #include <cstdint>
 
 #include "input/mice.h"
 #include "platform/events.h"
 
 namespace tdl {
-
-// The functions bound by name from "user32.dll" at start-up (registered by
-// registerPointerFunctions, resolved by bindPointerFunctions); null until then, and for good
-// when the system lacks them.
-extern GetPointerTouchInfoFunction getPointerTouchInfoBound;
-extern EnableMouseInPointerFunction enableMouseInPointerBound;
 
 // Start-up, first: registers the two pointer functions for binding from the system's user
 // interface library ("GetPointerTouchInfo" from "user32.dll", "EnableMouseInPointer" from

@@ -11,7 +11,6 @@
 
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "frame/startup.h"
 #include "graphics/graphics_object.h"
 #include "platform/dynlib.h"

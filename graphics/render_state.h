@@ -3,6 +3,8 @@
 // defaults; texture binding by sprite id, the alpha test and the texture filter.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
@@ -36,7 +38,6 @@ inline constexpr int32_t RENDER_STATE_UNKNOWN = 0x7F7F7F7F;
 struct RenderStateCache {
     int32_t state[RENDER_CAPABILITY_COUNT];  // one entry per capability, in enum order
 };
-extern RenderStateCache renderStateCache;
 
 // The GL capability of a cache entry (GL_BLEND, ...); 0 outside the table.
 uint32_t glCapabilityOf(int32_t capability);
@@ -53,7 +54,6 @@ void invalidateRenderStateCache();
 struct ColourCache {
     float r = -1.0f, g = -1.0f, b = -1.0f, a = -1.0f;
 };
-extern ColourCache colourCache2D;
 // Sends glColor4f unless all four components equal the cache (exact compare; NaN never
 // matches). True when GL was called.
 bool setColourCached(ColourCache& cache, float r, float g, float b, float a);
@@ -61,10 +61,6 @@ bool setColourCached(ColourCache& cache, float r, float g, float b, float a);
 bool setColour2D(float r, float g, float b, float a);
 // Forgets the cached colour (after code outside the cache changed the GL colour).
 void invalidateColourCache(ColourCache& cache);
-
-// First sprite id of the last bindSpriteTexture; texture coordinates are sent only while
-// it is 0 or greater.
-extern int32_t boundSpriteId;
 
 // The 2D defaults: whole-screen viewport, every capability known and off except blending,
 // flat shading, texturing off, alpha test off, white at drawAlpha 1.

@@ -2,6 +2,7 @@
 // the engine, the count of library start-ups, and the last error of the socket calls.
 // Addresses are IPv4 address and port in network byte order throughout this layer.
 #pragma once
+#include "net/net_globals.h"
 #include "platform/sockets.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 
 namespace tdl {
 
-constexpr int SOCKET_SLOT_COUNT = 1024;
 // Last error when every slot is taken.
 constexpr int NET_ERROR_NO_FREE_SLOT = 8;
 // Last error after a connection that did not finish within its time-out.
@@ -30,16 +30,6 @@ struct NetAddress {
     uint32_t address = 0;
     uint16_t port = 0;
 };
-
-// Every slot starts free, so the table is safe to use before the first start-up. Slots are
-// taken and released under one lock, since the session worker and the main thread both open
-// and close sockets.
-extern SocketSlot socketTable[SOCKET_SLOT_COUNT];
-// The last error: the platform's code after the last socket call, 8 when no slot was free,
-// 10036 after a connect time-out, 0 after accepting on a UDP socket. One for both threads.
-extern std::atomic<int32_t> netLastError;
-// Start-ups not yet matched by a shutdown.
-extern int32_t netStartupCount;
 
 // Results of the slot operations: a slot number or byte count on success, -1 on failure, -2
 // when a non-blocking socket has nothing waiting, 0 when the peer closed or reset the

@@ -3,6 +3,7 @@
 // channels, which are records of the same layout.
 #pragma once
 
+#include "runtime/runtime_globals.h"
 #include "platform/files.h"
 
 #include <cstdint>
@@ -21,10 +22,6 @@ struct FileReader {
 constexpr int32_t FILE_READER_LINE_SIZE = 1024;
 // Bytes fetched per platform read while a line is read from a file.
 constexpr int32_t FILE_READER_LINE_PIECE = 64;
-
-constexpr int FILE_CHANNEL_COUNT = 8;
-// The numbered file channels 0..7 of the file commands; zero-filled (closed) at start.
-extern FileReader fileChannels[FILE_CHANNEL_COUNT];
 
 // Closes whatever the reader held, then opens name for reading: a memory-file name opens
 // its block when the block is live in the registry (runtime/memory_files.h) with at least
