@@ -408,5 +408,48 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     }
 }
 
+TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
+    ScratchFolder scratch;
+    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
+    // The disk driver cannot create its output file in a folder that does not exist.
+    EnvironmentValue file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw"));
+    SoundDevice device;
+    constructSoundDevice(device);
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+    releaseSoundDevice(device); // nothing to release
+
+    // The audio layer is still usable: the next open, with an output it can write, works.
+    EnvironmentValue goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw"));
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0); // opened, but no window to follow
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+    releaseSoundDevice(device);
+    EXPECT_FALSE(audioDeviceIsOpen());
+}
+
+TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {
+    beginOpeningSoundOutput();
+    beginOpeningSoundOutput(); // one is under way: nothing more
+    SoundDevice device;
+    constructSoundDevice(device);
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0); // the device is there; the window step fails
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+    beginOpeningSoundOutput(); // already open: nothing
+    releaseSoundDevice(device);
+    EXPECT_FALSE(audioDeviceIsOpen());
+
+    // A failed early open is the open's outcome: no sound, and the device stays closed.
+    ScratchFolder scratch;
+    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
+    EnvironmentValue file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw"));
+    beginOpeningSoundOutput();
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+}
+
 } // namespace
 } // namespace tdl

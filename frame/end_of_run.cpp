@@ -16,6 +16,7 @@
 #include "runtime/error_log.h"
 #include "storage/file_channel_commands.h"
 #include "storage/storage_steps.h"
+#include "storage/text_line_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,9 @@ void shutdownEngine() {
     stopMusicForShutdown();
     // The program folder is the working directory again, as at start-up.
     enterProgramFolder();
-    // File channels, then the game's exit hook.
+    // File channels and the held text-line file, then the game's exit hook.
     closeAllFileChannels();
+    flushTextLineFileAtExit();
     gameExitHook();
     // The session: each local player's leave message and the worker stopped first, then its
     // sockets, lists and mutex.

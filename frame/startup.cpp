@@ -4,6 +4,7 @@
 
 #include "audio/audio_steps.h"
 #include "engine3d/engine3d_steps.h"
+#include "audio/sound_device.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/window_proc.h"
@@ -115,6 +116,10 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     aimArchiveSlotsAtProgramFile(programPath().c_str());
 
     appendErrorLog("init gettimer\n");
+    // The sound output starts opening now, beside the first flip's frame wait and the font
+    // steps; createSoundObjects, at the end of start-up, takes the result. Nothing from here
+    // to there starts or stops an SDL subsystem.
+    beginOpeningSoundOutput();
 
     appendErrorLog("clear screen\n");
     setClearColour(g, 0);

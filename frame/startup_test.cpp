@@ -57,12 +57,16 @@ protected:
     }
     std::vector<std::string> logLines() { return splitLines(readFile(dir / "ErrorLog.txt")); }
     std::string stdoutText() { return readFile(dir / "stdout.txt"); }
-    // Runs the whole program in a child whose standard output goes to stdout.txt.
+    std::string stderrText() { return readFile(dir / "stderr.txt"); }
+    // Runs the whole program in a child whose standard output goes to stdout.txt and its
+    // standard error to stderr.txt.
     void runProgram() {
         std::string out = (dir / "stdout.txt").string();
+        std::string err = (dir / "stderr.txt").string();
         EXPECT_EXIT(
             {
                 if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+                if (!std::freopen(err.c_str(), "w", stderr)) std::abort();
                 runApplication(nullptr, nullptr, nullptr, 1);
             },
             ::testing::ExitedWithCode(0), "");
@@ -107,9 +111,38 @@ TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     runProgram();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 5u);
+    // The reason is one line of ours, in the log and on standard error.
+    const std::string reason = lines[4];
+    EXPECT_EQ(reason.rfind("no display: SDL_VIDEODRIVER=no-such-driver: ", 0), 0u) << reason;
+    EXPECT_NE(stderrText().find(reason + "\n"), std::string::npos) << stderrText();
+    lines.erase(lines.begin() + 4);
     std::vector<std::string> expected = {"Start new log...", "timer", "lumo", "lumo init",
                                          "Shut down TDL", "game exit hook", "tdl is shut down"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+// Without a display and without SDL_VIDEODRIVER asking for an invisible driver, the display
+// creation fails: the program must not run on with a window nobody sees.
+TEST_F(RunTest, NoDisplayIsAFailedDisplayCreation) {
+    unsetenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY"); // the tests never run on a Wayland display
+    runProgram();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    const std::string line = "no display: DISPLAY is not set, WAYLAND_DISPLAY is not set "
+                             "(SDL_VIDEODRIVER=offscreen runs "
+                             "without a display)";
+    const std::vector<std::string> expected = {
+        "Start new log...", "timer",           "lumo", "lumo init", line, "Shut down TDL",
+        "game exit hook",   "tdl is shut down"};
     EXPECT_EQ(logLines(), expected);
+    EXPECT_NE(stderrText().find(line + "\n"), std::string::npos) << stderrText();
     EXPECT_EQ(stdoutText(), "exit\n");
 }
 

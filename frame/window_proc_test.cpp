@@ -13,7 +13,10 @@
 #include "frame/frame_globals.h"
 #include "frame/startup.h"
 #include "graphics/graphics_object.h"
+#include "graphics/present.h"
+#include "input/input_state.h"
 #include "platform/dynlib.h"
+#include "platform/typed_input_testlib.h"
 #include "runtime/dll_binding.h"
 #include "runtime/sub_calls.h"
 
@@ -128,6 +131,29 @@ TEST_F(WindowProc, CloseWhileTheRunEndsHidesTheWindowAndAsksToQuit) {
     int32_t code = -1;
     EXPECT_TRUE(quitMessagePosted(&code));
     EXPECT_EQ(code, 0);
+}
+
+// Typed characters do not pass through the window procedure's table: the pump's handler, as
+// start-up installs it, queues each one before the message is dispatched. Typed here through
+// SDL's own queue and taken by the engine's pump.
+TEST_F(WindowProc, PumpQueuesEachTypedCharacterBeforeDispatching) {
+    InputState state;
+    InputState* const savedState = inputState;
+    inputState = &state;
+    setEngineMessageHandler(handleEngineMessage);
+    testing::pushTypedText(g->window, "ab");
+    testing::pushControlKeyDown(g->window, 13);
+    testing::pushControlKeyDown(g->window, 9);
+    testing::pushTypedText(g->window, "\xC3\xA9 "); // e acute, space
+    testing::pushControlKeyDown(g->window, 27);     // Escape: a control character, dropped
+    EXPECT_EQ(pumpMessages(*g, nullptr), 1);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(state.charQueue.data), state.charQueue.count),
+        "ab\n\t\xE9 ");
+    EngineMessage m;
+    EXPECT_FALSE(takeMessage(g->window, m)); // every message was taken
+    setEngineMessageHandler(nullptr);
+    inputState = savedState;
 }
 
 TEST_F(WindowProc, FixedResultsOfTheMessageTable) {
@@ -263,9 +289,9 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
     registerPointerFunctions();
     registerPointerFunctions(); // once per process: the pair is registered once
     EXPECT_EQ(getDeclareRegistry().entries.count, 2u);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     bindPointerFunctions();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(getPointerTouchInfoBound, &getPointerTouchInfo);
     EXPECT_EQ(enableMouseInPointerBound, &enableMouseInPointer);
     EXPECT_TRUE(mouseIsPointer());
@@ -273,9 +299,9 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
 
     // A system without the function: one line on standard error, pointer mode stays off.
     registerBuiltInFunction("user32.dll", "EnableMouseInPointer", nullptr);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     bindPointerFunctions();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no "
               "mouse messages.\n");
     EXPECT_EQ(enableMouseInPointerBound, nullptr);

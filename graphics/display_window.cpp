@@ -14,6 +14,7 @@
 #include "runtime/timer.h"
 #include "runtime/error_log.h"
 #include "runtime/file_reader.h"
+#include "runtime/runtime_errors.h"
 
 namespace tdl {
 
@@ -98,6 +99,14 @@ uint8_t failDisplay(OpenGLLumora& g, const char* why) {
     deleteGlContext(g.glContext);
     g.glContext = nullptr;
     return 0;
+}
+
+// No display to open: said once in the log and on standard error, since the run ends
+// without a window that could show anything.
+void reportNoDisplay() {
+    const std::string line = std::string("no display: ") + videoFailureReason() + "\n";
+    appendErrorLog(line.c_str());
+    printToStderr(StringValue(line.c_str()));
 }
 
 void warnAboutSoftwareRenderer() {
@@ -194,7 +203,10 @@ uint8_t createDisplay(OpenGLLumora& g, ModuleInstance instance, int32_t width, i
     if (glExtensions.wglSwapIntervalEXT) glExtensions.wglSwapIntervalEXT(0);
     g.framePeriod = framePeriodFor(framesPerSecond);
     if (!windowClassRegistered) {
-        if (!initVideo()) return 0;
+        if (!initVideo()) {
+            reportNoDisplay();
+            return 0;
+        }
         windowClassRegistered = true;
     }
     g.instance = instance;

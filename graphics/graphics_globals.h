@@ -16,6 +16,7 @@ class Lumora3D;
 class OpenGLLumora;
 struct ColourCache;
 struct DisplayModeServices;
+struct DrawStateCache;
 struct FramebufferEntryPoints;
 struct GlExtensionTable;
 struct ImageBuffer;
@@ -72,6 +73,8 @@ extern int32_t savedWindowPlacementCount;
 
 // What GL was last told for each capability (RENDER_STATE_UNKNOWN = not known); main thread.
 extern RenderStateCache renderStateCache;
+// Texture units, bindings, texture parameters and client arrays as last sent; main thread.
+extern DrawStateCache drawStateCache;
 // The GL colour last sent (0..1 each, -1 = unknown), for every 2D and 3D colour; main thread.
 extern ColourCache colourCache2D;
 // The alpha mode's name for colourCache2D (the same storage); main thread.

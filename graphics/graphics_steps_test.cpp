@@ -6,11 +6,10 @@
 
 #include <string>
 
-#include "graphics/bmp_codec.h"
 #include "graphics/font_commands.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_buffer.h"
+#include "graphics/image_testlib.h"
 #include "graphics/sprite_store.h"
 #include "runtime/runtime_errors.h"
 
@@ -32,15 +31,7 @@ class StartupFontSteps : public testing::GraphicsObjectTest {
     }
     // A 64 x 32 BMP picture in one colour.
     std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
-        ImageBuffer image;
-        EXPECT_TRUE(resizeImageBuffer(image, 64, 32));
-        for (int i = 0; i < 64 * 32; ++i) {
-            image.pixels[i * 4] = r, image.pixels[i * 4 + 1] = gr, image.pixels[i * 4 + 2] = b;
-            image.pixels[i * 4 + 3] = 255;
-        }
-        const auto file = dir / "picture.bmp";
-        EXPECT_TRUE(writeBmpFile(file.c_str(), image));
-        return file.string();
+        return test::writeOneColourBmp(dir / "picture.bmp", 64, 32, r, gr, b);
     }
 };
 

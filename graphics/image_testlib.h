@@ -1,5 +1,5 @@
-// Fixtures for the image tests: a BMP byte builder, PNG and JPEG files written by the
-// libraries themselves, memory-file names for byte blocks, and a scratch folder.
+// Fixtures for the image tests: a BMP byte builder, one-colour BMP files, PNG and JPEG files
+// written by the libraries themselves, memory-file names for byte blocks, and a scratch folder.
 #pragma once
 
 #include "graphics/image_buffer.h"
@@ -59,6 +59,11 @@ struct BmpLayout {
 };
 int64_t bmpStride(int64_t width, int bitsPerPixel);
 Bytes buildBmp(const BmpLayout& layout);
+
+// A BMP file of w x h pixels in one opaque colour, written by the engine's BMP writer (a
+// failure is a test failure); returns the file's path.
+std::string writeOneColourBmp(const std::filesystem::path& file, int32_t w, int32_t h,
+                              uint8_t r, uint8_t g, uint8_t b);
 
 // PNG written by libpng: width x height samples of any colour type and bit depth. Samples
 // are given per pixel per channel (for bit depth 16, the values 0..65535).

@@ -47,13 +47,20 @@ MessageSource engineMessageSource();
 // have pumped already, so a failed take handles nothing).
 int32_t pumpMessagesFrom(WindowHandle window, MessageHook hook, const MessageSource& source);
 
-// The pacing wait on injected services: pump, read the clock, sleep or spin until at most
-// 1 ms before `due`. Returns the reading that ended the loop, or a negative value when the
-// pump returned 0.
+// The pacing wait leaves at the first clock reading at most PACING_LEAVE_BEFORE_DUE_MS before
+// the due time. It sleeps in one piece, to an absolute deadline PACING_SPIN_MARGIN_MS before
+// that, and spins (pumping messages) only for the margin, which absorbs the scheduler's
+// late wake-ups.
+constexpr double PACING_LEAVE_BEFORE_DUE_MS = 1.0;
+constexpr double PACING_SPIN_MARGIN_MS = 0.3;
+
+// The pacing wait on injected services: pump, read the clock, sleep to a time on that clock
+// or spin, until at most PACING_LEAVE_BEFORE_DUE_MS before `due`. Returns the reading that
+// ended the loop, or a negative value when the pump returned 0.
 struct PacingServices {
     std::function<int32_t()> pump;
     std::function<double()> now;
-    std::function<void(int32_t)> sleep;
+    std::function<void(double)> sleepUntil; // returns once `now` reads at least the argument
 };
 double waitUntilDue(double due, const PacingServices& services);
 // The next due time after a wait that ended at `now`: one period on, or two when the frame

@@ -76,11 +76,12 @@ StringValue getTypedChar() {
 }
 
 int32_t characterForKey(const KeyboardLayout& layout, uint32_t keyCode,
-                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock) {
+                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock, bool numLock) {
     if (keyCode >= KEY_CODE_COUNT) return 0;
     if (isDown(keyState, KEY_LEFT_CTRL) || isDown(keyState, KEY_RIGHT_CTRL)) return 0;
     if (!layout.usLayout && isDown(keyState, KEY_RIGHT_ALT)) return 0;
     bool shift = isDown(keyState, KEY_LEFT_SHIFT) || isDown(keyState, KEY_RIGHT_SHIFT);
+    if (layout.numLock[keyCode]) return numLock && !shift ? layout.base[keyCode] : 0;
     if (capsLock && layout.capsLock[keyCode]) shift = !shift;
     return shift ? layout.shifted[keyCode] : layout.base[keyCode];
 }
@@ -109,7 +110,7 @@ int32_t scanCodeToChar(int32_t, uint32_t scanCode) {
     if (!keyboardServiceAvailable()) return 0;
     uint8_t keyState[KEY_CODE_COUNT];
     readKeyboardState(keyState);
-    int32_t c = characterForKey(keptKeyboardLayout, scanCode, keyState, capsLockOn());
+    int32_t c = characterForKey(keptKeyboardLayout, scanCode, keyState, capsLockOn(), numLockOn());
     if (c >= 1 && c <= 31 && c != 8 && c != 10) c = 0;
     return static_cast<int8_t>(static_cast<uint8_t>(c));
 }

@@ -37,11 +37,12 @@ StringValue getTypedChar();
 // 8 and 10 come back as 0. The first argument is not used.
 int32_t scanCodeToChar(int32_t unused, uint32_t scanCode);
 
-// What a key types in a layout with the given key state (indexed by key code, bit 7 = down)
-// and Caps Lock: Shift picks the shifted character, and for letters Caps Lock swaps the
-// choice; Ctrl held types nothing, and so does the right Alt key where it is AltGr (layouts
-// other than US), since SDL names no AltGr characters. 0 for none.
+// What a key types in a layout with the given key state (indexed by key code, bit 7 = down),
+// Caps Lock and Num Lock: Shift picks the shifted character, and for letters Caps Lock swaps
+// the choice; the keypad's digits type only under Num Lock without Shift. Ctrl held types
+// nothing, and so does the right Alt key where it is AltGr (layouts other than US), since SDL
+// names no AltGr characters. 0 for none.
 int32_t characterForKey(const KeyboardLayout& layout, uint32_t keyCode,
-                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock);
+                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock, bool numLock);
 
 } // namespace tdl

@@ -51,6 +51,13 @@ bool fileReaderReadInt32(FileReader& reader, int32_t* destination);
 // is never written.
 bool fileReaderReadLine(FileReader& reader, char* destination, int32_t count);
 
+// The line read of the numbered channels: as fileReaderReadLine, but destination holds
+// count + 1 bytes, and when count bytes pass without an LF all of them are kept (no CR
+// removed) and terminated after them; the rest of the line, its LF included, is read by
+// the next call as a line of its own, so a line of exactly count bytes is followed by an
+// empty one. False for count < 1.
+bool fileReaderReadLineKeepingCount(FileReader& reader, char* destination, int32_t count);
+
 // The byte size: the file's current size (0 when it cannot be read), the size stated in a
 // memory-file name, 0 for a closed reader.
 int64_t fileReaderSize(const FileReader& reader);
