@@ -3,10 +3,12 @@
 #include "audio/sound_device.h"
 
 #include "platform/audio.h"
+#include "runtime/error_log.h"
 #include "runtime/numeric_helpers.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tdl {
 
@@ -125,7 +127,13 @@ void constructSoundDevice(SoundDevice& device) {
 
 int32_t openSoundDevice(SoundDevice& device, WindowHandle window) {
     if (device.device == nullptr) {
-        if (!openAudioDevice()) return 0;
+        if (!openAudioDevice()) {
+            // The game runs on silently: the cause is said once, here.
+            const std::string line =
+                std::string("no sound device: ") + audioDeviceFailureReason() + "\n";
+            appendErrorLog(line.c_str());
+            return 0;
+        }
         device.device = createSoundMixer(AUDIO_DEVICE_RATE);
         if (device.device == nullptr) {
             closeAudioDevice();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -427,6 +428,39 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     EXPECT_TRUE(audioDeviceIsOpen());
     releaseSoundDevice(device);
     EXPECT_FALSE(audioDeviceIsOpen());
+}
+
+// Without a usable sound device the game runs on silently: the cause is one line of ours in
+// the log, and the ALSA library, which would print its own complaints on stderr, is kept
+// quiet. An ALSA configuration that defines no device fails the same way on every machine.
+// A fresh child, so the audio subsystem starts there on the ALSA driver.
+TEST(SoundDeviceOutput, NoSoundDeviceIsOneLineOfOursInTheLog) {
+    ScratchFolder scratch;
+    const std::string config = scratch.write("asound.conf", "");
+    const std::string errors = scratch.at("stderr.txt");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "alsa", 1);
+            setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+            setenv("TMPDIR", scratch.at("").c_str(), 1);
+            if (!std::freopen(errors.c_str(), "w", stderr)) std::_Exit(2);
+            SoundDevice device;
+            constructSoundDevice(device);
+            const int32_t result = openSoundDevice(device, nullptr);
+            std::fflush(stderr);
+            std::_Exit(result == 0 && device.device == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream logFile(scratch.at("ErrorLog.txt"));
+    const std::string log((std::istreambuf_iterator<char>(logFile)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.rfind("no sound device: ", 0), 0u) << log;
+    EXPECT_NE(log.find("ALSA"), std::string::npos) << log; // the audio library's own words
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    std::ifstream errorFile(errors);
+    const std::string printed((std::istreambuf_iterator<char>(errorFile)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
 TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {

@@ -121,8 +121,10 @@ function(tindrel_folder_tests folder)
   # discovered tests would be split at its semicolons, and only the first entry would arrive.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TINDREL_NONINTERACTIVE=1;TINDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINDREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Each test carries its folder as label, so a tree built for one folder's tests (the
+  # ThreadSanitizer tree of tools/test) runs just those: ctest -L '^net$'.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${folder})
 endfunction()

@@ -16,7 +16,7 @@ constexpr int SOCKET_SLOT_COUNT = 1024;
 
 // The one session; made by start-up, null outside the run; main thread (worker: its mutex).
 extern NetSession* netSession;
-// The socket slots, all free at start; main thread and session worker, under the table lock.
+// The socket slots, all free at start; main thread and session worker, only under the lock.
 extern SocketSlot socketTable[SOCKET_SLOT_COUNT];
 // Last socket error (platform code, 8 no free slot, 10036 connect time-out); every thread.
 extern std::atomic<int32_t> netLastError;

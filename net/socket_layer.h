@@ -31,6 +31,12 @@ struct NetAddress {
     uint16_t port = 0;
 };
 
+// The socket table (socketTable, net/net_globals.h) starts with every slot free, so it is
+// safe to use before the first start-up. It is read and written only under one lock, since
+// the session worker and the main thread both open, use and close sockets. A slot an open has
+// taken stays its opener's until the socket is ready: closing it, a start-up or the final
+// shutdown leave it alone, and other operations see it as free.
+
 // Results of the slot operations: a slot number or byte count on success, -1 on failure, -2
 // when a non-blocking socket has nothing waiting, 0 when the peer closed or reset the
 // connection. Slot numbers outside 0..1023 act as a free slot (a socket handle of -1).
@@ -66,9 +72,9 @@ NetAddress netSocketAddress(int slot);
 // The first address of a host name or dotted address with the port; for a null or empty
 // name this machine's first listed address. All zero when unresolved.
 NetAddress netResolveHost(const char* name, uint16_t port);
-// This machine's IPv4 addresses, each followed by the separator, 127.0.0.1 last, in a static
-// buffer of at most 2047 characters that the next call overwrites; *count the number
-// listed. Null when the host's name or addresses cannot be had.
+// This machine's IPv4 addresses, each followed by the separator, the loopback ones
+// (127.x.x.x) last, in a static buffer of at most 2047 characters that the next call
+// overwrites; *count the number listed. Null when the host's name or addresses cannot be had.
 const char* netLocalAddressList(int* count, const char* separator);
 // The address as "%d.%d.%d.%d" in a static buffer.
 const char* netAddressText(NetAddress address);
