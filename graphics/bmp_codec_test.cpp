@@ -3,11 +3,13 @@
 
 #include "graphics/image_buffer.h"
 #include "graphics/image_testlib.h"
+#include "platform/file_size_limit_testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <random>
 
 namespace tdl {
 namespace {
@@ -343,6 +345,24 @@ TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
     // The JPEG save left red and blue exchanged in the buffer.
     EXPECT_EQ(image.pixels[0], 3);
     EXPECT_EQ(image.pixels[2], 1);
+}
+
+// A save that cannot be written whole (a full disk) leaves the old image as it was, in
+// every format, and no partial or temporary file beside it.
+TEST_F(ImageSaving, ASaveOntoAFullDiskKeepsTheOldFile) {
+    ImageBuffer image;
+    ASSERT_TRUE(resizeImageBuffer(image, 128, 128));
+    std::mt19937 noise(7); // noise: no format packs it below the limit
+    for (int32_t i = 0; i < 128 * 128 * 4; ++i)
+        image.pixels[i] = static_cast<uint8_t>(noise());
+    for (int32_t i = 3; i < 128 * 128 * 4; i += 4)
+        image.pixels[i] = 255;
+    for (const char* name : {"full.bmp", "full.png", "full.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(tdl::testing::failedSaveKeepsOldFile(
+            (dir / name).string(), 4096,
+            [&](const char* path) { return saveImageFile(image, path); }));
+    }
 }
 
 TEST_F(ImageSaving, RefusedTargetsFail) {
