@@ -12,10 +12,10 @@ namespace tdl {
 
 // A zero-filled record is a closed reader; it is open when file or memBlock is set.
 struct FileReader {
-    PlatformFile file;       // open file; none when closed or reading a block
-    const uint8_t* memBlock; // block of a memory-file name, not owned; null otherwise
-    int64_t size;            // byte size of the file or block
-    int64_t position;        // offset of the next byte to read
+    PlatformFile file;                 // open file; none when closed or reading a block
+    const uint8_t* memBlock = nullptr; // block of a memory-file name, not owned; null otherwise
+    int64_t size = 0;                  // byte size of the file or block
+    int64_t position = 0;              // offset of the next byte to read
 };
 
 // The line length every caller passes to fileReaderReadLine: its buffers hold 1024 bytes.
