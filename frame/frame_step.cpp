@@ -67,8 +67,7 @@ void pauseLoop() {
 void waitPassChecks() {
     checkMusicLoopStep();
     if (inputState == nullptr || allowEscape == 0) return;
-    keyPollCounter = 0;
-    pollKeyboard(*inputState);
+    pollKeyboardStep();
     if (escapeDown()) endApplication();
 }
 

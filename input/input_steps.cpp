@@ -12,10 +12,15 @@ void createInputObject() {
     constructInput(*inputState);
 }
 
-void pollKeyboardAndMice() {
+void pollKeyboardStep() {
     if (inputState == nullptr) return;
     keyPollCounter = 0;
     pollKeyboard(*inputState);
+}
+
+void pollKeyboardAndMice() {
+    if (inputState == nullptr) return;
+    pollKeyboardStep();
     MouseReading reading;
     for (uint32_t i = 0; i < inputState->mice.count; ++i)
         readMouseState(*inputState, &reading, true);

@@ -16,6 +16,10 @@ void createInputObject();
 // moves to the current position. Nothing without an input object.
 void pollKeyboardAndMice();
 
+// Wait passes of the blocking waits: keyPollCounter 0 and the keyboard polled, the mice left
+// alone. Nothing without an input object.
+void pollKeyboardStep();
+
 // Idle wait: the four values of the mouse-state command (x, y, buttons 1 and 2).
 void readMouseSnapshot(int32_t values[4]);
 // Idle wait: true when a game controller shows activity (a button down, an axis or the hat
