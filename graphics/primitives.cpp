@@ -18,7 +18,7 @@
 
 namespace tdl {
 
-GrowArray<PolygonVertex> polygonVertices{128, 512};
+constinit GrowArray<PolygonVertex> polygonVertices{128, 512};
 int32_t polygonMode = POLYGON_FAN;
 uint8_t polygonHasColour = 0;
 float polygonUScale = 0.0f;
