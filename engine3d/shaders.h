@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine3d/engine3d_globals.h"
+
 namespace tdl {
 
 class Lumora3D;
@@ -17,11 +19,6 @@ using ShaderErrorCallback = void (*)(const char* text);
 // Sources longer than this are refused as unreadable (GLSL sources are a few KiB).
 inline constexpr int64_t SHADER_SOURCE_LIMIT = 16 * 1024 * 1024;
 inline constexpr const char* NO_SHADER_SUPPORT_TEXT = "No OpenGL 2.0 Shader Support";
-
-// Set at start; cleared once the support message has been given, so it comes once per run.
-extern bool shaderSupportMessagePending;
-// The debug-mode setting for reportShaderError, installed by start-up; null reads as off.
-extern int32_t (*shaderDebugModeHook)();
 
 // Loads slot 0..254 (anything else: false, nothing touched): the slot's old objects are
 // deleted, each named source that opens and reads whole is compiled, and the shaders made are

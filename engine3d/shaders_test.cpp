@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine3d/engine3d_fixture_testlib.h"
-#include "engine3d/frame_steps.h"
+#include "engine3d/engine3d_steps.h"
 #include "engine3d/lumora3d.h"
 #include "graphics/display_window.h"
 #include "platform/scratch_folder_testlib.h"
@@ -197,7 +197,9 @@ TEST_F(Shaders, SlotNumbersOutsideTheTableAndEmptySlots) {
 
     useShader(*e, 254);
     set3DTextureMode(1);
-    reset3DAfterFrame(e.get());
+    engine3D = e.get();
+    reset3DTextureModeAndShaders();
+    engine3D = nullptr;
     EXPECT_EQ(currentProgramInGl(), 0);
     EXPECT_EQ(e->currentShader, -1);
     EXPECT_EQ(texture3DMode, 0);

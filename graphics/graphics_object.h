@@ -3,6 +3,8 @@
 // screens and alpha masks. Reached through `graphicsEngine`; main thread only.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 #include <string>
 
@@ -71,11 +73,6 @@ public:
     int32_t stencilBits = 0;      // stencil bits of the window's pixel format, read at display creation
 };
 
-// The graphics object; null before start-up and after shutdown.
-extern OpenGLLumora* graphicsEngine;
-// The window that the start-up's display creation made; null before start-up and after
-// shutdown.
-extern WindowHandle mainWindow;
 // mainWindow, for the program-running and platform-information services.
 WindowHandle getMainWindowHandle();
 
