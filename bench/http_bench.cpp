@@ -5,6 +5,7 @@
 
 #include "bench_children.h"
 #include "net/http_get.h"
+#include "platform/loopback_listener_testlib.h"
 #include "platform/sockets.h"
 
 #include <atomic>
@@ -26,16 +27,7 @@ const std::string SMALL_BODY = "{\"score\":12345,\"name\":\"tile_link\"}";
 class BodyServer {
   public:
     BodyServer() : chunk(size_t{1} << 20, 'x') {
-        listener = openSocket(false);
-        setSocketReuseAddress(listener);
-        SocketAddressV4 address;
-        address.family = SOCKET_FAMILY_IPV4;
-        address.address = __builtin_bswap32(0x7F000001u);
-        bindSocket(listener, address);
-        listenOnSocket(listener, 16);
-        SocketAddressV4 bound;
-        socketBoundAddress(listener, &bound);
-        port = __builtin_bswap16(bound.port);
+        listener = tdl::testing::listenOnLoopback(&port);
         worker = std::thread([this] { serve(); });
     }
     ~BodyServer() {

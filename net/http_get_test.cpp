@@ -9,6 +9,7 @@
 #include "net/socket_layer.h"
 #include "platform/clock.h"
 #include "platform/file_size_limit_testlib.h"
+#include "platform/loopback_listener_testlib.h"
 #include "platform/scratch_folder_testlib.h"
 #include "platform/sockets.h"
 
@@ -41,16 +42,7 @@ class ScriptedServer {
   public:
     ScriptedServer(std::vector<ServerStep> steps, Ending ending)
         : steps(std::move(steps)), ending(ending) {
-        listener = openSocket(false);
-        setSocketReuseAddress(listener);
-        SocketAddressV4 address;
-        address.family = SOCKET_FAMILY_IPV4;
-        address.address = __builtin_bswap32(0x7F000001u);
-        bindSocket(listener, address);
-        listenOnSocket(listener, 4);
-        SocketAddressV4 bound;
-        socketBoundAddress(listener, &bound);
-        port = __builtin_bswap16(bound.port);
+        listener = tdl::testing::listenOnLoopback(&port);
         worker = std::thread([this] { serve(); });
     }
     ~ScriptedServer() { finish(); }
@@ -435,15 +427,10 @@ TEST_F(HttpGetTest, FailedConnectionGivesBackTheReferenceAndSparesOtherSockets) 
     const int gameSocket = netOpenUdp(0);
     ASSERT_GE(gameSocket, 0);
     // A port nobody listens on: bound, then released.
-    const int32_t probe = openSocket(false);
-    SocketAddressV4 any;
-    any.family = SOCKET_FAMILY_IPV4;
-    any.address = __builtin_bswap32(0x7F000001u);
-    ASSERT_EQ(bindSocket(probe, any), 0);
-    SocketAddressV4 bound;
-    socketBoundAddress(probe, &bound);
+    uint16_t deadPort = 0;
+    const int32_t probe = tdl::testing::listenOnLoopback(&deadPort);
+    ASSERT_GE(probe, 0);
     closeSocket(probe);
-    const int32_t deadPort = __builtin_bswap16(bound.port);
 
     EXPECT_EQ(httpGetToFile(StringValue("127.0.0.1"), StringValue("/x"), deadPort,
                             StringValue(scratch.at("body.bin").c_str()), TIMEOUT_MS),
