@@ -20,9 +20,9 @@ namespace {
 constexpr size_t TEXT_BYTES = 10u << 20;
 
 // A grid of vertices with normals and one triangle per vertex (indices wrap), of about
-// TEXT_BYTES bytes: 60 bytes of text per vertex and face together.
+// TEXT_BYTES bytes: about 73 bytes of text per vertex and face together.
 std::string generatedText() {
-    const int64_t n = static_cast<int64_t>(TEXT_BYTES / 60);
+    const int64_t n = static_cast<int64_t>(TEXT_BYTES / 73);
     std::string faces, vertices;
     char line[128];
     for (int64_t i = 0; i < n; ++i) {
