@@ -21,12 +21,21 @@
 
 namespace {
 
+char fixtureFolder[] = "/tmp/tdl_world_fuzz_XXXXXX";
+
+// The fixtures go with the process.
+void removeFixtures() {
+    for (const char* name : {"a.bmp", "b.vxa", "c.png"})
+        std::remove(name);
+    rmdir(fixtureFolder);
+}
+
 bool prepare() {
     // A temporary folder named like a memory file keeps the diagnostic log unwritten.
     setenv("TMPDIR", "mem://", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    char folder[] = "/tmp/tdl_world_fuzz_XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return false;
+    if (mkdtemp(fixtureFolder) == nullptr || chdir(fixtureFolder) != 0) return false;
+    std::atexit(removeFixtures);
     tdl::ImageBuffer image;
     if (!tdl::resizeImageBuffer(image, 4, 4)) return false;
     std::memset(image.pixels, 200, 4 * 4 * 4);
