@@ -3,6 +3,7 @@
 // early shuts down cleanly).
 #include "frame/end_of_run.h"
 
+#include "audio/music_player.h"
 #include "frame/settings.h"
 #include "frame/frame_globals.h"
 #include "frame/game_hooks.h"
@@ -47,7 +48,7 @@ void shutdownEngine() {
     // Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
-    // Music stopped and its window closed.
+    // A movie under way (a close inside its loop), then the music, stopped and closed.
     stopMusicForShutdown();
     // The program folder is the working directory again, as at start-up.
     enterProgramFolder();

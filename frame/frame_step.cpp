@@ -1,6 +1,7 @@
 // The frame step, the per-frame 2D reset, the idle wait step and the pause loop.
 #include "frame/frame_step.h"
 
+#include "audio/music_player.h"
 #include "frame/end_of_run.h"
 #include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
@@ -60,7 +61,7 @@ bool escapeDown() {
 void pauseLoop() {
     appendErrorLog("pause loop in showscreen/hibernate\n");
     while (isPaused != 0 && activateRequest == 0) {
-        checkMusicLoopStep();
+        checkMusicLoop();
         pumpWithHook();
         sleepMs(PAUSE_SLEEP_MS);
     }
@@ -70,7 +71,7 @@ void pauseLoop() {
 } // namespace
 
 void waitPassChecks() {
-    checkMusicLoopStep();
+    checkMusicLoop();
     if (inputState == nullptr || allowEscape == 0) return;
     keyPollCounter = 0;
     pollKeyboard(*inputState);
@@ -107,7 +108,7 @@ void presentFrameAndPoll() {
             endApplication();
     }
     endShadowPass();
-    checkMusicLoopStep();
+    checkMusicLoop();
     SubFunction hook = lookUpMessageHook();
     if (graphicsEngine == nullptr) return;
     pumpMessages(*graphicsEngine, hook);
@@ -131,7 +132,7 @@ void idleWaitStep() {
     int32_t before[4];
     readMouseSnapshot(before);
     for (int pass = 0; pass < IDLE_PASSES; ++pass) {
-        checkMusicLoopStep();
+        checkMusicLoop();
         pumpWithHook();
         if (isPaused != 0) {
             pauseLoop();

@@ -2,6 +2,7 @@
 // order, writing the diagnostic line of each step.
 #include "frame/startup.h"
 
+#include "audio/movie_player.h"
 #include "audio/sound_device.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
@@ -13,7 +14,9 @@
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
+#include "input/char_queue.h"
 #include "input/input_state.h"
+#include "input/mice.h"
 #include "net/net_session.h"
 #include "platform/process.h"
 #include "runtime/isaac_random.h"
@@ -63,6 +66,9 @@ void installFrameHooks() {
     setEngineMessageHandler(handleEngineMessage);
     setWaitPassChecks(waitPassChecks);
     setMessageHookLookup(lookUpMessageHook);
+    // A movie stops on a typed character or a mouse button of the input object.
+    setMovieInput({[] { return inputState != nullptr ? popInputCharFlag(*inputState) : 0; },
+                   [] { return inputState != nullptr && isAnyMouseButtonDown(*inputState); }});
     endShadowPassStep = endShadowPass;
 }
 

@@ -78,7 +78,6 @@ void createSoundObjects(WindowHandle window) {
 void endShadowPass() {
     if (engine3D != nullptr) closeShadowPass(*engine3D);
 }
-void checkMusicLoopStep() {}
 
 void resetMouseReferences(InputState& state) {
     MouseReading reading;
@@ -96,7 +95,6 @@ void resetViewportAndShaders(OpenGLLumora&) {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
 }
 
-void stopMusicForShutdown() {}
 // Sixteen releases beyond any taken: the last ones repeat the final clean-up, so no socket
 // stays open.
 void releaseSocketLayerForShutdown() {

@@ -34,8 +34,6 @@ void createSoundObjects(WindowHandle window);
 
 // Frame step: end an open 3D shadow pass (setShadowPass on engine3D with off).
 void endShadowPass();
-// Frame step and waits: restart looping music whose restart time has passed.
-void checkMusicLoopStep();
 // Frame step: read the mouse state with reset once per mouse record (on the active
 // record), so every reference point moves to the current position.
 void resetMouseReferences(InputState& state);
@@ -47,7 +45,6 @@ bool controllerActive();
 void resetViewportAndShaders(OpenGLLumora& g);
 
 // Shutdown counterparts, in shutdown order.
-void stopMusicForShutdown();
 void releaseSocketLayerForShutdown();
 void destroySoundObjects();
 void destroyEngine3D();
