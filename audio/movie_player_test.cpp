@@ -8,11 +8,13 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "graphics/gl_context_testlib.h"
+#include "graphics/graphics_fixture_testlib.h"
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "platform/movie_writer_testlib.h"
 #include "platform/scratch_folder_testlib.h"
+#include "platform/temp_folder_testlib.h"
 #include "platform/typed_input_testlib.h"
 #include "runtime/timer.h"
 
@@ -96,17 +98,15 @@ bool near(uint32_t a, uint32_t b, int tolerance = 24) {
     return true;
 }
 
-class MoviePlayerTest : public ::testing::Test {
+// The graphics object of the shared 640 x 480 window, as the main window.
+class MoviePlayerTest : public testing::GraphicsObjectTest {
   protected:
     void SetUp() override {
         initTimerFrequency(); // the counter timer, as start-up chooses it
+        GraphicsObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         ctx = &testing::testGlContext();
-        ASSERT_NE(ctx->context, nullptr);
-        g = std::make_unique<OpenGLLumora>();
         g->window = ctx->window;
-        g->windowWidth = 640;
-        g->windowHeight = 480;
-        resetRenderState(*g);
         glReadBuffer(GL_BACK);
         graphicsEngine = g.get();
         seen = Seen{};
@@ -151,7 +151,6 @@ class MoviePlayerTest : public ::testing::Test {
     }
 
     testing::TestGlContext* ctx = nullptr;
-    std::unique_ptr<OpenGLLumora> g;
     ScratchFolder scratch;
 };
 
@@ -284,33 +283,10 @@ TEST_F(MoviePlayerTest, DamagedMissingAndSoundOnlyFilesReturnPromptly) {
     }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentValue {
-  public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     const std::string outFile = scratch.at("mixed.raw");
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentValue file("SDL_DISKAUDIOFILE", outFile);
+    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
     // The driver's own pace, the device's: the movie's clock is the sound it takes.
     testing::TestMovie spec;
     spec.framesPerSecond = 24;

@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/music.h"
 #include "platform/scratch_folder_testlib.h"
+#include "platform/temp_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 
 #include <gtest/gtest.h>
@@ -192,35 +193,12 @@ TEST(MusicVolumeMapping, OntoTheMixerRange) {
         EXPECT_EQ(musicMixerVolume(c[0]), c[1]) << c[0];
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentValue {
-  public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(MusicOutputDevice, AWavToneReachesTheDiskOutput) {
     ScratchFolder scratch;
     const std::string outFile = scratch.at("mixed.raw");
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentValue file("SDL_DISKAUDIOFILE", outFile);
-    EnvironmentValue delay("SDL_DISKAUDIODELAY", "1");
+    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
+    testing::ScopedVariable delay("SDL_DISKAUDIODELAY", "1");
     // 0.2 s of a 441 Hz tone, stereo at the device's rate, so it reaches the output unchanged.
     std::vector<int16_t> tone(4410 * 2);
     for (size_t i = 0; i < tone.size() / 2; ++i)
