@@ -7,6 +7,7 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
+#include "audio/wav_testlib.h"
 #include "graphics/gl_context_testlib.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/graphics_object.h"
@@ -307,10 +308,7 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     soundDevice = nullptr;
     releaseSoundDevice(device);
 
-    std::ifstream in(outFile, std::ios::binary);
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> out(raw.size() / 2);
-    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    const std::vector<int16_t> out = readRawSamples(outFile);
     const std::vector<int16_t> tone = testing::testMovieTone(spec);
     // The tone starts at its first sample of 500 or more (its second), at full level on
     // both sides; then every sample matches within a step.

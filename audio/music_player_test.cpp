@@ -225,10 +225,7 @@ TEST(MusicOutputDevice, AWavToneReachesTheDiskOutput) {
     soundDevice = nullptr;
     releaseSoundDevice(device);
 
-    std::ifstream in(outFile, std::ios::binary);
-    Bytes raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    const std::vector<int16_t> samples = readRawSamples(outFile);
     // The tone's run of samples appears in the output, sample for sample.
     size_t start = 0;
     while (start + 8 < samples.size() &&

@@ -401,10 +401,7 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     destroySoundSlot(slot);
     releaseSoundDevice(device);
 
-    std::ifstream in(out, std::ios::binary);
-    Bytes raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> frames(raw.size() / 2);
-    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+    const std::vector<int16_t> frames = readRawSamples(out);
     size_t start = 0;
     while (start + 1 < frames.size() && frames[start + 1] != 1000) start += 2;
     ASSERT_LT(start + 2 * ramp.size(), frames.size() + 1) << "the ramp is in the output";
