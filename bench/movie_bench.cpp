@@ -26,12 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path workFolder() {
-    static fs::path folder = [] {
+// The files of this run, removed at its end.
+struct WorkFolder {
+    fs::path path;
+    WorkFolder() {
         char pattern[] = "/tmp/tdl_movie_bench_XXXXXX";
-        return fs::path(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-    }();
-    return folder;
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+fs::path workFolder() {
+    static WorkFolder folder;
+    return folder.path;
 }
 
 // An MPEG-4 test picture with a tone, written by the ffmpeg program once per size.
@@ -112,7 +122,8 @@ double ourPicturesPerSecond(const std::string& path, int width, int height, int*
 double ffmpegPicturesPerSecond(const std::string& path, int pictures) {
     const bench::ChildRun run = bench::runChild(
         {"/bin/sh", "-c",
-         "exec /usr/bin/ffmpeg -loglevel error -benchmark -i '" + path + "' -f null - 2>&1"});
+         "exec /usr/bin/ffmpeg -hide_banner -nostats -loglevel info -benchmark -i '" + path +
+             "' -f null - 2>&1"});
     const size_t at = run.output.find("rtime=");
     if (!run.exitedWithZero || at == std::string::npos) return 0.0;
     const double seconds = std::atof(run.output.c_str() + at + 6);
