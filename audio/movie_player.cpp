@@ -296,6 +296,8 @@ int32_t playMovie(StringValue name, int32_t loop) {
     }
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
 
     // Characters typed and buttons held before the call do not end the movie.
     for (;;) {
@@ -309,6 +311,7 @@ int32_t playMovie(StringValue name, int32_t loop) {
     freeMovie(m);
     activeMovie = nullptr;
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     for (size_t i = 0; i < sizeof PICTURE_OFF / sizeof PICTURE_OFF[0]; ++i)
         if (saved[i] == 1) enableCapability(PICTURE_OFF[i]);
     return 0;

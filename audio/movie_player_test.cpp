@@ -175,6 +175,7 @@ TEST_F(MoviePlayerTest, PicturesFillTheClientAreaOrLeaveBlackBands) {
         spec.soundSeconds = 0;
         spec.colours.assign(12, 0x00D02020);
         seen.pictures = 0;
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         int32_t result = -1;
         const double took = timedPlay(movie("fill.avi", spec), 0, &result);
         EXPECT_EQ(result, 0) << c.what;
@@ -182,6 +183,9 @@ TEST_F(MoviePlayerTest, PicturesFillTheClientAreaOrLeaveBlackBands) {
         // Twelve pictures at 24 per second are timed by the clock: about half a second.
         EXPECT_GE(took, 400.0) << c.what;
         EXPECT_LT(took, 3000.0) << c.what;
+        GLfloat clear[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_FLOAT_EQ(clear[1], 0.5f) << c.what << ": the game's clear colour stays";
         ASSERT_EQ(seen.firstPicture.size(), std::size(PROBES)) << c.what;
         const uint32_t red = 0xD02020, black = 0;
         const uint32_t band = c.bands ? black : red;
