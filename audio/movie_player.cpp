@@ -33,6 +33,11 @@ constexpr int DECODE_STEPS_PER_PASS = 64;
 // behind), the clock goes on by the timer; while sound is queued it runs ahead of the last
 // taken block by no more than this (ms), as the mixer takes sound in blocks.
 constexpr double SOUND_CLOCK_LEAD_MS = 100.0;
+// The stream goes onto the mixer once this much sound is queued (frames, about 0.25 s), the
+// file has ended, or PRIME_LIMIT_MS have passed: a stream taken while it is being filled
+// would sound with gaps.
+constexpr uint32_t PRIME_FRAMES = AUDIO_DEVICE_RATE / 4;
+constexpr double PRIME_LIMIT_MS = 250.0;
 
 MovieInput movieInput;
 MovieFrameObserver frameObserver = nullptr;
@@ -41,6 +46,8 @@ MovieFrameObserver frameObserver = nullptr;
 struct Movie {
     MediaFile* media = nullptr;
     SoundStream* stream = nullptr;
+    SoundMixer* mixer = nullptr; // where the stream goes once primed
+    bool streamOn = false;       // attached to the mixer
     uint32_t texture = 0;
     MovieRect dest;
     int32_t clientWidth = 0, clientHeight = 0;
@@ -67,7 +74,19 @@ void startClock(Movie& m) {
     m.passStartTimer = m.lastSoundTimer = getTimerMs();
     m.lastConsumed = 0;
     m.lastSoundMs = 0.0;
-    if (m.stream != nullptr) clearSoundStream(*m.stream);
+    if (m.stream == nullptr) return;
+    detachSoundStream(*m.stream);
+    m.streamOn = false;
+    clearSoundStream(*m.stream);
+}
+
+void attachWhenPrimed(Movie& m) {
+    if (m.stream == nullptr || m.streamOn) return;
+    if (soundStreamQueued(*m.stream) < PRIME_FRAMES && !m.ended &&
+        getTimerMs() - m.passStartTimer < PRIME_LIMIT_MS)
+        return;
+    m.streamOn = attachSoundStream(*m.mixer, *m.stream);
+    m.lastSoundTimer = getTimerMs();
 }
 
 double movieClock(Movie& m) {
@@ -209,6 +228,7 @@ void runMovie(Movie& m, OpenGLLumora& g, bool loop) {
     for (;;) {
         decodeAhead(m);
         feedStream(m);
+        attachWhenPrimed(m);
         const double clock = movieClock(m);
         double pictureMs = 0.0;
         const uint8_t* picture = m.showsPicture ? mediaFrame(m.media, &pictureMs) : nullptr;
@@ -284,10 +304,7 @@ int32_t playMovie(StringValue name, int32_t loop) {
         setMediaOutputSize(m.media, m.dest.width, m.dest.height) && makeTexture(m);
     if (info.hasAudio && soundDevice != nullptr && soundDevice->device != nullptr) {
         m.stream = createSoundStream(STREAM_FRAMES);
-        if (m.stream != nullptr && !attachSoundStream(*soundDevice->device, *m.stream)) {
-            releaseSoundStream(m.stream);
-            m.stream = nullptr;
-        }
+        m.mixer = soundDevice->device;
     }
     int32_t saved[sizeof PICTURE_OFF / sizeof PICTURE_OFF[0]];
     for (size_t i = 0; i < sizeof PICTURE_OFF / sizeof PICTURE_OFF[0]; ++i) {
