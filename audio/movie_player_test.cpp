@@ -5,6 +5,7 @@
 // from inside the loop.
 #include "audio/movie_player.h"
 
+#include "audio/audio_steps.h"
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/wav_testlib.h"

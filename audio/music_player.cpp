@@ -2,7 +2,6 @@
 // playing test and the restart check of looping music.
 #include "audio/music_player.h"
 
-#include "audio/movie_player.h"
 #include "platform/music.h"
 #include "runtime/memory_files.h"
 #include "runtime/numeric_helpers.h"
@@ -97,11 +96,6 @@ void playMusic(StringValue name, int32_t loop) {
 int32_t stopMusic() {
     closeMusic();
     return 0;
-}
-
-void stopMusicForShutdown() {
-    stopMovieForShutdown();
-    closeMusic();
 }
 
 void restartMusic() {

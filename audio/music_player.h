@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "audio/audio_globals.h"
 #include "runtime/string_value.h"
 
 namespace tdl {
@@ -20,10 +21,8 @@ struct MusicRecord {
 // Looping music restarts no sooner than this after its start (ms).
 constexpr double MUSIC_MIN_LOOP_MS = 500.0;
 
-extern MusicRecord* musicWindow; // the current music; null = none (main thread)
-extern double musicLoopTime;  // timer ms of the next restart; 0 not looping; negated while paused
-extern double musicPauseTime; // timer ms when looping music was paused
-extern double musicVolume;    // last volume sent (1.0 normal); -1.0 = none sent yet
+// The player's state (musicWindow, musicLoopTime, musicPauseTime, musicVolume) is declared in
+// audio_globals.h.
 
 // What the player asks of the outside: the timer and the music service. The engine's uses
 // getTimerMs and platform/music.h; tests install one that records.
@@ -60,9 +59,6 @@ void pauseMusic(int32_t pause);
 void setMusicVolume(double volume);
 // 1 for looping music (even past its end), else 1 while it has not reached its end.
 int32_t isMusicPlaying();
-// Shutdown: a movie under way (the end of the run came from inside its loop) is stopped
-// and freed, then the music as stopMusic.
-void stopMusicForShutdown();
 // Restarts looping music whose restart time has passed: every length (at least
 // MUSIC_MIN_LOOP_MS) on the timer, or, when the length is unknown, once it has finished.
 void checkMusicLoop();
