@@ -1,6 +1,8 @@
 // The sound and music steps of start-up, the frame step and shutdown (see audio_steps.h).
 #include "audio/audio_steps.h"
 
+#include "audio/movie_player.h"
+#include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "graphics/graphics_object.h"
 
@@ -16,9 +18,16 @@ void createSoundObjects(WindowHandle window) {
     setSoundWindow(*soundDevice, graphicsEngine != nullptr ? graphicsEngine->window : nullptr);
 }
 
-void checkMusicLoopStep() {}
+void checkMusicLoopStep() {
+    checkMusicLoop();
+}
 
-void stopMusicForShutdown() {}
+// A movie under way means the end of the run came from inside its loop (a window close):
+// its stream comes off the mixer and is freed first, then the music is stopped and closed.
+void stopMusicForShutdown() {
+    stopMovieForShutdown();
+    stopMusic();
+}
 
 void destroySoundObjects() {
     if (soundSlots != nullptr) {

@@ -10,12 +10,12 @@ namespace tdl {
 // device is opened on the window and given the graphics object's window.
 void createSoundObjects(WindowHandle window);
 
-// Frame step, idle wait and pause loop: restarts looping music whose restart time has
-// passed. No music plays in this engine yet, so there is nothing to restart: does nothing.
+// Frame step, idle wait, pause loop and blocking waits: restarts looping music whose
+// restart time has passed (checkMusicLoop).
 void checkMusicLoopStep();
 
-// Shutdown, first of the objects: music stopped and its window closed. No music plays in
-// this engine yet: does nothing.
+// Shutdown, first of the objects: a movie under way stopped (its stream off the mixer before
+// it is freed), then the music stopped and closed.
 void stopMusicForShutdown();
 
 // Shutdown: the sound slots from last to first, then the sound device; both pointers null.

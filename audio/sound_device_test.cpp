@@ -7,6 +7,7 @@
 #include "audio/wav_testlib.h"
 #include "platform/audio.h"
 #include "platform/scratch_folder_testlib.h"
+#include "platform/temp_folder_testlib.h"
 
 #include <gtest/gtest.h>
 
@@ -348,27 +349,6 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
 
 // ---- The real output device ---------------------------------------------------------------
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentValue {
-  public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     SoundDevice device;
     constructSoundDevice(device);
@@ -398,9 +378,9 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
 TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     ScratchFolder scratch;
     const std::string out = scratch.at("mixed.raw");
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentValue file("SDL_DISKAUDIOFILE", out);
-    EnvironmentValue delay("SDL_DISKAUDIODELAY", "1");
+    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedVariable file("SDL_DISKAUDIOFILE", out.c_str());
+    testing::ScopedVariable delay("SDL_DISKAUDIODELAY", "1");
 
     SoundDevice device;
     constructSoundDevice(device);
@@ -421,10 +401,7 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     destroySoundSlot(slot);
     releaseSoundDevice(device);
 
-    std::ifstream in(out, std::ios::binary);
-    Bytes raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> frames(raw.size() / 2);
-    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+    const std::vector<int16_t> frames = readRawSamples(out);
     size_t start = 0;
     while (start + 1 < frames.size() && frames[start + 1] != 1000) start += 2;
     ASSERT_LT(start + 2 * ramp.size(), frames.size() + 1) << "the ramp is in the output";
@@ -436,9 +413,9 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
 
 TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     ScratchFolder scratch;
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
     // The disk driver cannot create its output file in a folder that does not exist.
-    EnvironmentValue file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw"));
+    testing::ScopedVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
     SoundDevice device;
     constructSoundDevice(device);
     EXPECT_EQ(openSoundDevice(device, nullptr), 0);
@@ -447,7 +424,7 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     releaseSoundDevice(device); // nothing to release
 
     // The audio layer is still usable: the next open, with an output it can write, works.
-    EnvironmentValue goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw"));
+    testing::ScopedVariable goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw").c_str());
     EXPECT_EQ(openSoundDevice(device, nullptr), 0); // opened, but no window to follow
     ASSERT_NE(device.device, nullptr);
     EXPECT_TRUE(audioDeviceIsOpen());
@@ -502,8 +479,8 @@ TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {
 
     // A failed early open is the open's outcome: no sound, and the device stays closed.
     ScratchFolder scratch;
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentValue file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw"));
+    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
     beginOpeningSoundOutput();
     EXPECT_EQ(openSoundDevice(device, nullptr), 0);
     EXPECT_EQ(device.device, nullptr);

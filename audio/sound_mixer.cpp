@@ -22,7 +22,9 @@ bool formatAccepted(const SoundFormat& f) {
     return uint64_t{f.bytesPerSecond} == uint64_t{f.blockAlign} * f.samplesPerSecond;
 }
 
-uint32_t frameCountOf(const SoundBuffer& b) { return b.samples->size / b.format.blockAlign; }
+uint32_t frameCountOf(const SoundBuffer& b) {
+    return b.samples->size / b.format.blockAlign;
+}
 
 // One channel of frame `frame` as a signed 16-bit value (8-bit samples are unsigned).
 int32_t sampleAt(const SoundBuffer& b, uint32_t frame, int channel) {
@@ -33,7 +35,9 @@ int32_t sampleAt(const SoundBuffer& b, uint32_t frame, int channel) {
 }
 
 // Scale by a Q15 gain, rounding halves upward (the shift floors).
-int32_t scaled(int32_t sample, int32_t gain) { return (sample * gain + 16384) >> 15; }
+int32_t scaled(int32_t sample, int32_t gain) {
+    return (sample * gain + 16384) >> 15;
+}
 
 // Mixes one playing buffer into the accumulator and advances it.
 void mixOne(SoundBuffer& b, int32_t* acc, int32_t frames, int32_t outputRate, bool audible) {
@@ -94,8 +98,11 @@ void destroySoundMixer(SoundMixer* mixer) {
     if (mixer == nullptr) return;
     {
         Hold hold(mixer->lock);
-        for (uint32_t i = 0; i < mixer->buffers.count; ++i) detach(*mixer->buffers[i]);
+        for (uint32_t i = 0; i < mixer->buffers.count; ++i)
+            detach(*mixer->buffers[i]);
         mixer->buffers.count = 0;
+        if (mixer->stream != nullptr) mixer->stream->mixer = nullptr;
+        mixer->stream = nullptr;
     }
     delete mixer;
 }
@@ -114,7 +121,8 @@ SoundBuffer* createSoundBuffer(SoundMixer& mixer, const SoundBufferDescription& 
     SoundSamples* samples = new (std::nothrow) SoundSamples();
     SoundBuffer* buffer = new (std::nothrow) SoundBuffer();
     uint8_t* bytes = new (std::nothrow) uint8_t[d.bytes]();
-    if (samples == nullptr || buffer == nullptr || bytes == nullptr || !mixer.buffers.push(buffer)) {
+    if (samples == nullptr || buffer == nullptr || bytes == nullptr ||
+        !mixer.buffers.push(buffer)) {
         delete[] bytes;
         delete buffer;
         delete samples;
@@ -158,7 +166,8 @@ void releaseSoundBuffer(SoundBuffer* buffer) {
         GrowArray<SoundBuffer*>& list = mixer->buffers;
         for (uint32_t i = 0; i < list.count; ++i) {
             if (list[i] != buffer) continue;
-            for (uint32_t j = i + 1; j < list.count; ++j) list[j - 1] = list[j];
+            for (uint32_t j = i + 1; j < list.count; ++j)
+                list[j - 1] = list[j];
             --list.count;
             break;
         }
@@ -296,21 +305,114 @@ void soundSideGains(int32_t volume, int32_t pan, int32_t& left, int32_t& right) 
     right = soundGainQ15(volume + (pan < 0 ? pan : 0));
 }
 
+SoundStream* createSoundStream(uint32_t capacity) {
+    if (capacity == 0 || capacity > SOUND_BUFFER_MAX_BYTES / 4) return nullptr;
+    auto* stream = new (std::nothrow) SoundStream;
+    if (stream == nullptr) return nullptr;
+    stream->frames = new (std::nothrow) int16_t[size_t{capacity} * 2];
+    if (stream->frames == nullptr) {
+        delete stream;
+        return nullptr;
+    }
+    stream->capacity = capacity;
+    return stream;
+}
+
+bool attachSoundStream(SoundMixer& mixer, SoundStream& stream) {
+    Hold hold(mixer.lock);
+    if (stream.mixer != nullptr && stream.mixer != &mixer) return false;
+    if (mixer.stream != nullptr && mixer.stream != &stream) mixer.stream->mixer = nullptr;
+    mixer.stream = &stream;
+    stream.mixer = &mixer;
+    return true;
+}
+
+void detachSoundStream(SoundStream& stream) {
+    SoundMixer* mixer = stream.mixer;
+    if (mixer == nullptr) return;
+    Hold hold(mixer->lock);
+    if (mixer->stream == &stream) mixer->stream = nullptr;
+    stream.mixer = nullptr;
+}
+
+void releaseSoundStream(SoundStream* stream) {
+    if (stream == nullptr) return;
+    detachSoundStream(*stream);
+    delete[] stream->frames;
+    delete stream;
+}
+
+namespace {
+// Runs `body` under the lock of the stream's mixer, or without one when it is detached
+// (then no other thread reads it).
+template <typename Body> auto underStreamLock(SoundStream& stream, Body body) {
+    if (stream.mixer == nullptr) return body();
+    Hold hold(stream.mixer->lock);
+    return body();
+}
+} // namespace
+
+uint32_t writeSoundStream(SoundStream& stream, const int16_t* frames, uint32_t count) {
+    return underStreamLock(stream, [&] {
+        const uint32_t room = stream.capacity - stream.queued;
+        const uint32_t n = count < room ? count : room;
+        uint32_t at = (stream.readAt + stream.queued) % stream.capacity;
+        for (uint32_t i = 0; i < n; ++i) {
+            stream.frames[2 * size_t{at}] = frames[2 * size_t{i}];
+            stream.frames[2 * size_t{at} + 1] = frames[2 * size_t{i} + 1];
+            if (++at == stream.capacity) at = 0;
+        }
+        stream.queued += n;
+        return n;
+    });
+}
+
+uint32_t soundStreamQueued(SoundStream& stream) {
+    return underStreamLock(stream, [&] { return stream.queued; });
+}
+
+uint64_t soundStreamConsumed(SoundStream& stream) {
+    return underStreamLock(stream, [&] { return stream.consumed; });
+}
+
+void clearSoundStream(SoundStream& stream) {
+    underStreamLock(stream, [&] {
+        stream.queued = 0;
+        stream.consumed = 0;
+        return 0;
+    });
+}
+
 void mixSoundBuffers(SoundMixer& mixer, int16_t* output, int32_t frames) {
     if (frames <= 0) return;
     Hold hold(mixer.lock);
     const uint32_t samples = static_cast<uint32_t>(frames) * 2;
     if (!mixer.accumulator.reserve(samples)) return;
     int32_t* acc = mixer.accumulator.data;
-    for (uint32_t i = 0; i < samples; ++i) acc[i] = output[i];
+    for (uint32_t i = 0; i < samples; ++i)
+        acc[i] = output[i];
     for (uint32_t i = 0; i < mixer.buffers.count; ++i) {
         SoundBuffer& b = *mixer.buffers[i];
         if (!b.playing) continue;
         const bool audible = mixer.windowFocused || (b.flags & SOUND_BUFFER_GLOBAL_FOCUS) != 0;
         mixOne(b, acc, frames, mixer.outputRate, audible);
     }
+    if (SoundStream* stream = mixer.stream) {
+        const uint32_t n = stream->queued < static_cast<uint32_t>(frames)
+                               ? stream->queued
+                               : static_cast<uint32_t>(frames);
+        for (uint32_t i = 0; i < n; ++i) {
+            acc[2 * i] += stream->frames[2 * size_t{stream->readAt}];
+            acc[2 * i + 1] += stream->frames[2 * size_t{stream->readAt} + 1];
+            if (++stream->readAt == stream->capacity) stream->readAt = 0;
+        }
+        stream->queued -= n;
+        stream->consumed += n;
+    }
     for (uint32_t i = 0; i < samples; ++i)
-        output[i] = static_cast<int16_t>(acc[i] > 32767 ? 32767 : acc[i] < -32768 ? -32768 : acc[i]);
+        output[i] = static_cast<int16_t>(acc[i] > 32767    ? 32767
+                                         : acc[i] < -32768 ? -32768
+                                                           : acc[i]);
 }
 
 } // namespace tdl

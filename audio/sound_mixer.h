@@ -62,7 +62,7 @@ struct SoundFormat {
 struct SoundBufferDescription {
     uint32_t size = SOUND_BUFFER_DESCRIPTION_SIZE; // must be SOUND_BUFFER_DESCRIPTION_SIZE
     uint32_t flags = 0;
-    uint32_t bytes = 0;                            // sample bytes of the buffer
+    uint32_t bytes = 0; // sample bytes of the buffer
     const SoundFormat* format = nullptr;
 };
 
@@ -72,29 +72,41 @@ struct SoundMixer;
 // last of them.
 struct SoundSamples {
     uint8_t* bytes = nullptr;
-    uint32_t size = 0;       // bytes
-    int32_t users = 0;       // buffers sharing these samples
-    int32_t writeLocks = 0;  // outstanding locks: the mixer reads nothing while one is open
+    uint32_t size = 0;      // bytes
+    int32_t users = 0;      // buffers sharing these samples
+    int32_t writeLocks = 0; // outstanding locks: the mixer reads nothing while one is open
 };
 
 // One secondary buffer. Fields are read and written under the mixer's lock by the
 // functions below (tests may read them once the audio thread is not running).
 struct SoundBuffer {
-    SoundMixer* mixer = nullptr;     // null once the mixer was destroyed (every call fails)
+    SoundMixer* mixer = nullptr; // null once the mixer was destroyed (every call fails)
     SoundSamples* samples = nullptr;
     SoundFormat format;
-    uint32_t flags = 0;              // creation flags
+    uint32_t flags = 0; // creation flags
     int32_t volume = SOUND_VOLUME_FULL;
     int32_t pan = 0;
-    uint32_t frequency = 0;          // playback rate in samples per second
+    uint32_t frequency = 0; // playback rate in samples per second
     bool playing = false;
     bool looping = false;
-    bool lost = false;               // playing refused until restored
-    uint64_t position = 0;           // play position in frames, 32.32 fixed point
+    bool lost = false;     // playing refused until restored
+    uint64_t position = 0; // play position in frames, 32.32 fixed point
     // The region of the outstanding lock (for unlock to check), or none.
     uint32_t lockOffset = 0;
     uint32_t lockBytes = 0;
     bool locked = false;
+};
+
+// A streaming source: a ring of stereo 16-bit frames at the output rate that the engine
+// thread writes and the mixer reads, under the mixer's lock, at full volume. The mixer
+// counts the frames it has taken, which times the movie's pictures to its sound.
+struct SoundStream {
+    SoundMixer* mixer = nullptr; // the mixer it is attached to; null when detached
+    int16_t* frames = nullptr;   // capacity stereo frames (owned)
+    uint32_t capacity = 0;       // frames
+    uint32_t readAt = 0;         // next frame the mixer takes
+    uint32_t queued = 0;         // frames written and not yet taken
+    uint64_t consumed = 0;       // frames taken since the stream was made or cleared
 };
 
 // The mixer: every live buffer and the output rate. The engine thread calls the buffer
@@ -103,16 +115,17 @@ struct SoundMixer {
     std::mutex lock;
     GrowArray<SoundBuffer*> buffers{64, 64}; // live buffers, in creation order
     GrowArray<int32_t> accumulator{4096, 4096};
-    int32_t outputRate = 0;       // frames per second of the output
-    bool windowFocused = false;   // without focus only SOUND_BUFFER_GLOBAL_FOCUS buffers sound
-    int32_t cooperativeLevel = 0; // 0 until a window was given
-    uint32_t refusedFlags = 0;    // creation flags this output cannot honour (none by default)
+    int32_t outputRate = 0;        // frames per second of the output
+    bool windowFocused = false;    // without focus only SOUND_BUFFER_GLOBAL_FOCUS buffers sound
+    int32_t cooperativeLevel = 0;  // 0 until a window was given
+    uint32_t refusedFlags = 0;     // creation flags this output cannot honour (none by default)
+    SoundStream* stream = nullptr; // the one streaming source, or none
 };
 
 // A mixer for an output of outputRate frames per second (null when memory runs out).
 SoundMixer* createSoundMixer(int32_t outputRate);
-// Stops and detaches every live buffer (they stay allocated until released), then frees
-// the mixer. Null is ignored.
+// Stops and detaches every live buffer and the stream (they stay allocated until released),
+// then frees the mixer. Null is ignored.
 void destroySoundMixer(SoundMixer* mixer);
 
 void setMixerWindowFocus(SoundMixer& mixer, bool focused);
@@ -162,6 +175,24 @@ bool lockSoundBuffer(SoundBuffer& buffer, uint32_t offset, uint32_t bytes, uint8
 bool unlockSoundBuffer(SoundBuffer& buffer, uint8_t* first, uint32_t firstBytes, uint8_t* second,
                        uint32_t secondBytes);
 
+// A detached stream of `capacity` frames (1..SOUND_BUFFER_MAX_BYTES / 4); null when
+// refused or memory runs out.
+SoundStream* createSoundStream(uint32_t capacity);
+// Makes it the mixer's stream (replacing and detaching any other); false when it is
+// attached to another mixer.
+bool attachSoundStream(SoundMixer& mixer, SoundStream& stream);
+// Takes it off its mixer; after this the mixer never reads it. Nothing when detached.
+void detachSoundStream(SoundStream& stream);
+// Detaches and frees it. Null is ignored.
+void releaseSoundStream(SoundStream* stream);
+// Appends up to `count` frames (interleaved stereo); returns how many fitted.
+uint32_t writeSoundStream(SoundStream& stream, const int16_t* frames, uint32_t count);
+// Frames written and not yet taken, and frames taken so far.
+uint32_t soundStreamQueued(SoundStream& stream);
+uint64_t soundStreamConsumed(SoundStream& stream);
+// Drops what is queued and restarts the taken count at 0.
+void clearSoundStream(SoundStream& stream);
+
 // Gain factor in 1/32768 for an attenuation in hundredths of a decibel: 32768 at 0 and
 // above, 0 at SOUND_VOLUME_SILENT and below, round(32768 x 10^(hundredths / 2000)) between.
 int32_t soundGainQ15(int32_t hundredths);
@@ -169,7 +200,9 @@ int32_t soundGainQ15(int32_t hundredths);
 // (pan right lowers the left), and the two attenuations in decibels add.
 void soundSideGains(int32_t volume, int32_t pan, int32_t& left, int32_t& right);
 
-// Adds every audible playing buffer into `frames` interleaved stereo 16-bit frames,
+// Adds every audible playing buffer, then the stream's queued frames (audible with or
+// without focus, as a movie plays in the foreground), into `frames` interleaved stereo
+// 16-bit frames,
 // saturating each output sample. Buffers advance by frequency / outputRate frames per output
 // frame, taking the nearest earlier sample; at the end a looping buffer wraps and a one-shot
 // buffer stops and rewinds to 0. Without window focus, buffers lacking

@@ -1,5 +1,9 @@
-// WAV builders for the audio tests.
+// WAV builders for the audio tests, and the reading of the disk driver's raw output.
 #include "audio/wav_testlib.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace tdl {
 
@@ -34,7 +38,9 @@ WavChunk pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
     return fmtChunk(1, channels, rate, align * rate, align, bits);
 }
 
-WavChunk dataChunk(const Bytes& samples) { return WavChunk{"data", samples, -1}; }
+WavChunk dataChunk(const Bytes& samples) {
+    return WavChunk{"data", samples, -1};
+}
 
 WavChunk otherChunk(const std::string& id, size_t bytes) {
     return WavChunk{id, Bytes(bytes, 0xA5), -1};
@@ -46,18 +52,29 @@ Bytes riffFile(const std::vector<WavChunk>& chunks, const char* riff, const char
     out.insert(out.end(), wave, wave + 4);
     for (const WavChunk& c : chunks) {
         out.insert(out.end(), c.id.begin(), c.id.end());
-        put32(out, static_cast<uint32_t>(c.statedSize >= 0 ? c.statedSize : int64_t(c.body.size())));
+        put32(out,
+              static_cast<uint32_t>(c.statedSize >= 0 ? c.statedSize : int64_t(c.body.size())));
         out.insert(out.end(), c.body.begin(), c.body.end());
     }
     const uint32_t riffSize = static_cast<uint32_t>(out.size() - 8);
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
     return out;
 }
 
 Bytes pcm16(const std::vector<int16_t>& samples) {
     Bytes out;
-    for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
+    for (int16_t s : samples)
+        put16(out, static_cast<uint16_t>(s));
     return out;
+}
+
+std::vector<int16_t> readRawSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
 }
 
 } // namespace tdl

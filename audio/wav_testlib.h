@@ -31,6 +31,9 @@ Bytes riffFile(const std::vector<WavChunk>& chunks, const char* riff = "RIFF",
 // 16-bit little-endian samples as bytes.
 Bytes pcm16(const std::vector<int16_t>& samples);
 
+// The 16-bit samples of a raw file, as the disk audio driver writes its output.
+std::vector<int16_t> readRawSamples(const std::string& path);
+
 // Bytes held as a registered memory block, loadable by its memory-file name.
 struct MemoryWav : testing::MemoryFile {
     explicit MemoryWav(const Bytes& bytes) : MemoryFile(std::string(bytes.begin(), bytes.end())) {}

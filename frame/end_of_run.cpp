@@ -49,7 +49,7 @@ void shutdownEngine() {
     // Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
-    // Music stopped and its window closed.
+    // A movie under way (a close inside its loop), then the music, stopped and closed.
     stopMusicForShutdown();
     // The program folder is the working directory again, as at start-up.
     enterProgramFolder();

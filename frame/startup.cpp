@@ -4,6 +4,7 @@
 
 #include "audio/audio_steps.h"
 #include "engine3d/engine3d_globals.h"
+#include "audio/movie_player.h"
 #include "engine3d/engine3d_steps.h"
 #include "audio/sound_device.h"
 #include "frame/end_of_run.h"
@@ -17,8 +18,10 @@
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
+#include "input/char_queue.h"
 #include "input/input_state.h"
 #include "input/input_steps.h"
+#include "input/mice.h"
 #include "net/net_steps.h"
 #include "platform/process.h"
 #include "runtime/isaac_random.h"
@@ -69,6 +72,9 @@ void installFrameHooks() {
     setEngineMessageHandler(handleEngineMessage);
     setWaitPassChecks(waitPassChecks);
     setMessageHookLookup(lookUpMessageHook);
+    // A movie stops on a typed character or a mouse button of the input object.
+    setMovieInput({[] { return inputState != nullptr ? popInputCharFlag(*inputState) : 0; },
+                   [] { return inputState != nullptr && isAnyMouseButtonDown(*inputState); }});
     endShadowPassStep = endShadowPass;
 }
 
