@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,10 @@ std::atomic<int32_t> netLastError{0};
 int32_t netStartupCount = 0;
 
 namespace {
+
+// How many times each slot has been taken for a new socket (under tableLock): a holder that
+// kept a slot number tells its own socket from a later one in the same slot.
+uint32_t slotGenerations[SOCKET_SLOT_COUNT];
 
 // Guards the table (every read and write of a slot) and the start-up count.
 std::mutex tableLock;
@@ -162,7 +167,10 @@ int findFreeSlotLocked() {
 int claimSlot() {
     std::lock_guard<std::mutex> guard(tableLock);
     const int slot = findFreeSlotLocked();
-    if (slot >= 0) socketTable[slot].socket = SLOT_BEING_OPENED;
+    if (slot >= 0) {
+        socketTable[slot].socket = SLOT_BEING_OPENED;
+        ++slotGenerations[slot];
+    }
     return slot;
 }
 
@@ -389,7 +397,12 @@ int netCloseSocket(int slot) {
     return result;
 }
 
-int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
+namespace {
+
+// Sends every byte; a would-block waits for the socket in slices, without limit when
+// limitMs is negative, else until limitMs have passed since the send began (then -1 with
+// the would-block error).
+int sendEveryByte(int slot, const void* bytes, int length, const NetAddress* target, int limitMs) {
     const SlotUse use(slot);
     const SocketSlot& entry = use.entry;
     const bool udp = entry.isUdp != 0;
@@ -404,20 +417,48 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
     const int32_t socket = entry.socket;
     const uint8_t* next = static_cast<const uint8_t*>(bytes);
     size_t left = static_cast<size_t>(length);
+    const auto start = std::chrono::steady_clock::now();
     while (left > 0) {
         const int64_t sent = udp ? sendOnSocketTo(socket, next, left, destination)
                                  : sendOnSocket(socket, next, left);
         storeLastError();
         if (sent < 0) {
+            if (netLastError != SOCKET_ERROR_WOULD_BLOCK) return -1;
+            if (limitMs >= 0 &&
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs)) {
+                netLastError = SOCKET_ERROR_WOULD_BLOCK;
+                return -1;
+            }
             // A peer that does not read: wait until the socket takes more, without spinning.
-            if (netLastError == SOCKET_ERROR_WOULD_BLOCK && waitForTransfer(slot, socket, false))
-                continue;
+            if (waitForTransfer(slot, socket, false)) continue;
             return -1;
         }
         next += sent;
         left -= static_cast<size_t>(sent);
     }
     return length;
+}
+
+} // namespace
+
+int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
+    return sendEveryByte(slot, bytes, length, target, -1);
+}
+
+int netSendWithin(int slot, const void* bytes, int length, int limitMs) {
+    return sendEveryByte(slot, bytes, length, nullptr, limitMs < 0 ? 0 : limitMs);
+}
+
+uint32_t netSlotGeneration(int slot) {
+    if (!validSlot(slot)) return 0;
+    std::lock_guard<std::mutex> guard(tableLock);
+    return slotGenerations[slot];
+}
+
+bool netSlotStillHolds(int slot, uint32_t generation) {
+    if (!validSlot(slot)) return false;
+    std::lock_guard<std::mutex> guard(tableLock);
+    return socketTable[slot].socket >= 0 && slotGenerations[slot] == generation;
 }
 
 int netReceive(int slot, void* buffer, int size, int fillAll) {
