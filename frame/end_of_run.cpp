@@ -55,8 +55,10 @@ void shutdownEngine() {
     closeAllFileChannels();
     flushTextLineFileAtExit();
     gameExitHook();
-    // The session (its worker stopped first, then sockets, lists and mutex).
+    // The session: every local player's leave message while the worker still runs, then
+    // the worker stopped, then sockets, lists and mutex.
     if (netSession != nullptr) {
+        sendSessionLeaveMessages(*netSession);
         destroyNetSession(netSession);
         netSession = nullptr;
     }
