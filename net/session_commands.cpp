@@ -134,6 +134,7 @@ int32_t hostSession(int32_t port) {
     }
     s.serverGeneration = netSlotGeneration(server);
     s.serverSocket = server;
+    netSetNoDelay(server); // each message goes out whole and at once
     if (!startWorker(s, 1)) {
         closeSessionSockets(s);
         return 0;
@@ -151,6 +152,7 @@ int32_t joinSession(const StringValue& host, int32_t port) {
     if (server == -1) return 0;
     s.serverGeneration = netSlotGeneration(server);
     s.serverSocket = server;
+    netSetNoDelay(server); // each message goes out whole and at once
     if (!startWorker(s, 0)) {
         closeSessionSockets(s);
         return 0;

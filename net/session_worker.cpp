@@ -51,6 +51,7 @@ class Worker {
     void answerAsHost(const uint8_t* message, uint32_t source);
     void handleServerMessages();
     void afterPass();
+    void waitIdle();
     void exit();
 
     ClientConnection* clientByTag(uint32_t tag);
@@ -100,7 +101,7 @@ void Worker::run() {
         unlock();
         afterPass();
         if (linkLost) break;
-        if (!activity) threadSleep(IDLE_SLEEP_MS);
+        if (!activity) waitIdle();
     }
     exit();
 }
@@ -175,6 +176,8 @@ void Worker::acceptConnection() {
         netCloseSocket(slot);
         return;
     }
+    // Messages are small and each is sent whole: they go out at once.
+    netSetNoDelay(slot);
     ClientConnection& client = clients[clientCount++];
     client = ClientConnection{};
     client.slot = slot;
@@ -434,6 +437,21 @@ void Worker::afterPass() {
     abandonedIds.clear();
     for (int i = clientCount - 1; i >= 0; --i)
         if (clients[i].lost) dropClient(i);
+}
+
+// A pass without activity waits up to 10 ms, but a message or connection that arrives
+// meanwhile ends the wait at once.
+void Worker::waitIdle() {
+    int slots[SESSION_CLIENT_MAX + 2];
+    int count = 0;
+    slots[count++] = s.serverSocket;
+    lock();
+    const bool accepting = s.acceptNewPlayers != 0;
+    unlock();
+    if (s.listenSocket != -1 && accepting) slots[count++] = s.listenSocket;
+    for (int i = 0; i < clientCount; ++i)
+        slots[count++] = clients[i].slot;
+    netWaitAnyReadable(slots, count, IDLE_SLEEP_MS);
 }
 
 void Worker::exit() {

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tdl {
@@ -509,6 +511,32 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
         got += static_cast<int>(received);
     }
     return size;
+}
+
+int netSetNoDelay(int slot) {
+    const SlotUse use(slot);
+    const int result = use.entry.socket >= 0 ? setSocketNoDelay(use.entry.socket) : -1;
+    storeLastError();
+    return result;
+}
+
+int netWaitAnyReadable(const int* slots, int count, int ms) {
+    // Each handle is held while waited on, so a close by another thread is deferred.
+    std::vector<std::unique_ptr<SlotUse>> uses;
+    std::vector<int32_t> sockets;
+    for (int i = 0; i < count; ++i) {
+        uses.push_back(std::make_unique<SlotUse>(slots[i]));
+        if (uses.back()->entry.socket >= 0) sockets.push_back(uses.back()->entry.socket);
+    }
+    if (sockets.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
+        return -2;
+    }
+    const int ready =
+        waitForAnySocketReadable(sockets.data(), static_cast<int>(sockets.size()), ms);
+    storeLastError();
+    if (ready < 0) return -1;
+    return ready > 0 ? 1 : -2;
 }
 
 int netPollReadable(int slot) {

@@ -75,12 +75,17 @@ uint32_t netSlotGeneration(int slot);
 bool netSlotStillHolds(int slot, uint32_t generation);
 // One receive of at most size bytes, or with fillAll until exactly size bytes have arrived.
 int netReceive(int slot, void* buffer, int size, int fillAll);
+// Waits up to ms milliseconds until a receive on any of the slots would not wait: 1 then,
+// -2 when the time ran out (also when no slot holds a socket), -1 on error.
+int netWaitAnyReadable(const int* slots, int count, int ms);
 // 1 when a receive would not wait, -2 when it would, -1 on error.
 int netPollReadable(int slot);
 // Frees the slot and closes its socket: the platform's close result (0 or -1).
 int netCloseSocket(int slot);
 // Blocking mode on (blocking non-zero) or off for the slot's socket; the last error.
 int netSetBlocking(int slot, int blocking);
+// Small sends on the TCP slot go out at once rather than gathered: 0 or -1.
+int netSetNoDelay(int slot);
 // The slot's recorded address; all zero for a free slot.
 NetAddress netSocketAddress(int slot);
 // The first address of a host name or dotted address with the port; for a null or empty
