@@ -44,8 +44,12 @@ bool resetSession(NetSession& s) {
     return netStartup();
 }
 
-// Starts the worker on the opened sockets; false (with running 0) when no thread starts.
-bool startWorker(NetSession& s, uint8_t isHost) {
+// Starts the worker with the connected server link; false (with running 0 and the sockets
+// closed) when no thread starts.
+bool startWorkerOn(NetSession& s, int server, uint8_t isHost) {
+    s.serverGeneration = netSlotGeneration(server);
+    s.serverSocket = server;
+    netSetNoDelay(server); // each message goes out whole and at once
     {
         const Locked lock(s);
         s.isHost = isHost;
@@ -53,9 +57,12 @@ bool startWorker(NetSession& s, uint8_t isHost) {
         s.stopRequest = 0;
     }
     if (threadStart(netSessionThread, &s, 0) != -1) return true;
-    const Locked lock(s);
-    s.running = 0;
-    s.stopRequest = 1;
+    {
+        const Locked lock(s);
+        s.running = 0;
+        s.stopRequest = 1;
+    }
+    closeSessionSockets(s);
     return false;
 }
 
@@ -132,14 +139,7 @@ int32_t hostSession(int32_t port) {
         closeSessionSockets(s);
         return 0;
     }
-    s.serverGeneration = netSlotGeneration(server);
-    s.serverSocket = server;
-    netSetNoDelay(server); // each message goes out whole and at once
-    if (!startWorker(s, 1)) {
-        closeSessionSockets(s);
-        return 0;
-    }
-    return 1;
+    return startWorkerOn(s, server, 1) ? 1 : 0;
 }
 
 int32_t joinSession(const StringValue& host, int32_t port) {
@@ -150,13 +150,7 @@ int32_t joinSession(const StringValue& host, int32_t port) {
     if (address.address == 0 && address.port == 0) return 0;
     const int server = netConnectTcp(address, CONNECT_WAIT_MS);
     if (server == -1) return 0;
-    s.serverGeneration = netSlotGeneration(server);
-    s.serverSocket = server;
-    netSetNoDelay(server); // each message goes out whole and at once
-    if (!startWorker(s, 0)) {
-        closeSessionSockets(s);
-        return 0;
-    }
+    if (!startWorkerOn(s, server, 0)) return 0;
     uint8_t answer[SESSION_MESSAGE_BUFFER_SIZE];
     if (requestExchange(s, MSG_PING, nullptr, 0, answer)) return 1;
     abandonSession(s);

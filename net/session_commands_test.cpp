@@ -198,7 +198,7 @@ TEST(SessionCommands, WhatGoesOnTheWireToTheHost) {
         SessionMessageHeader h;
         std::string p;
         if (!fake.link.read(h, p, 8000) || h.type != MSG_ANNOUNCE) return;
-        threadSleep(5500); // past the registration's wait
+        threadSleep(7000); // well past the registration's wait of about 5 s
         fake.link.send(MSG_ASSIGN_ID, 102, 0);
     });
     EXPECT_EQ(registerPlayerName(StringValue("slow")), 0);
