@@ -2,6 +2,7 @@
 // departed ids), the wire constants, and the calls that build, stop and free a session. The
 // worker is in session_worker.cpp, the wire format in session_wire.h.
 #pragma once
+#include "net/net_globals.h"
 #include "net/session_wire.h"
 #include "net/threads.h"
 
@@ -128,9 +129,6 @@ struct NetSession {
     uint32_t abandonedAnnounces = 0;
     uint32_t nextRecordTag = 1; // tags local records
 };
-
-// The one session; null before start-up and after shutdown.
-extern NetSession* netSession;
 
 // A session in its reset state, with its mutex made.
 NetSession* createNetSession();

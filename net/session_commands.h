@@ -3,14 +3,12 @@
 // and learn which players left. They run on the main thread; the worker does the rest.
 #pragma once
 
+#include "net/net_globals.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
 
 namespace tdl {
-
-// The fromId of the last text receiveSessionText took; 0 before any (main thread).
-extern uint16_t lastTextSender;
 
 // The port a session command uses: below 1 the default 27910, else its low 16 bits.
 uint16_t sessionPort(int32_t port);

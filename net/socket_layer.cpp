@@ -14,7 +14,7 @@
 
 namespace tdl {
 
-SocketSlot socketTable[SOCKET_SLOT_COUNT];
+constinit SocketSlot socketTable[SOCKET_SLOT_COUNT];
 std::atomic<int32_t> netLastError{0};
 int32_t netStartupCount = 0;
 
@@ -540,8 +540,12 @@ int netWaitAnyReadable(const int* slots, int count, int ms) {
 }
 
 int netPollReadable(int slot) {
+    return netWaitReadable(slot, 0);
+}
+
+int netWaitReadable(int slot, int ms) {
     const SlotUse use(slot);
-    const int ready = pollSocketReadable(use.entry.socket);
+    const int ready = waitForSocket(use.entry.socket, true, ms);
     if (ready < 0) {
         storeLastError();
         return -1;
