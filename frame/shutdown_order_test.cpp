@@ -9,6 +9,8 @@
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
+#include "net/session_commands.h"
+#include "net/session_peers_testlib.h"
 #include "net/socket_layer.h"
 #include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
@@ -17,6 +19,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tdl {
 namespace {
@@ -58,7 +63,8 @@ TEST_F(ShutdownOrderTest, The3DObjectIsDestroyedAfterTheGraphicsObject) {
 
 TEST_F(ShutdownOrderTest, NoSocketStaysOpen) {
     // The game's own start-up and the two of a session: fewer than the releases that follow.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(netStartup());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(netStartup());
     const int slot = netListenTcp(0);
     ASSERT_GE(slot, 0);
     graphicsEngine = new OpenGLLumora();
@@ -66,6 +72,36 @@ TEST_F(ShutdownOrderTest, NoSocketStaysOpen) {
     shutdownEngine();
     EXPECT_EQ(socketTable[slot].socket, -1);
     EXPECT_EQ(netStartupCount, 0);
+}
+
+// The host sees each local player's leave: they went out while the worker still ran (its
+// end closes the link), so before it was stopped.
+TEST_F(ShutdownOrderTest, LeaveMessagesGoOutBeforeTheWorkerStops) {
+    graphicsEngine = new OpenGLLumora();
+    netSession = createNetSession();
+    netStartup();
+    FakeHost host;
+    ASSERT_EQ(host.join(101), 1); // the query record is 101
+    std::thread answering([&] {
+        SessionMessageHeader header;
+        std::string payload;
+        if (host.link.read(header, payload, 5000) && header.type == MSG_ANNOUNCE)
+            host.link.send(MSG_ASSIGN_ID, 102, 0);
+    });
+    ASSERT_EQ(registerPlayerName(StringValue("player")), 102);
+    answering.join();
+    // The worker closes the link as it ends: a leave sent after that would never arrive.
+    std::vector<std::string> seen;
+    std::thread reading([&] {
+        SessionMessageHeader header;
+        std::string payload;
+        while (host.link.read(header, payload, 3000))
+            seen.push_back(std::to_string(header.type) + ":" + std::to_string(header.fromId));
+    });
+    shutdownEngine();
+    reading.join();
+    EXPECT_EQ(netSession, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"4:101", "4:102"}));
 }
 
 TEST_F(ShutdownOrderTest, DebugModeEndReportComesFirst) {

@@ -22,5 +22,7 @@ extern SocketSlot socketTable[SOCKET_SLOT_COUNT];
 extern std::atomic<int32_t> netLastError;
 // Socket-layer start-ups not yet matched by a shutdown; any thread, under the table lock.
 extern int32_t netStartupCount;
+// The sender id of the last session text the game took (0 before any); main thread.
+extern uint16_t lastTextSender;
 
 } // namespace tdl

@@ -20,6 +20,7 @@ TEST(NetSession, FreeingClosesItsSocketsAndDropsTwoStartups) {
     ASSERT_TRUE(netStartup());
     session->listenSocket = netListenTcp(0);
     ASSERT_GE(session->listenSocket, 0);
+    session->listenGeneration = netSlotGeneration(session->listenSocket);
     const int kept = netOpenUdp(0);
     ASSERT_GE(kept, 0);
     const int listener = session->listenSocket;

@@ -10,7 +10,11 @@ void createNetSessionObject() {
     netSession = createNetSession();
 }
 
-void leaveSessionAndStopWorker() {}
+void leaveSessionAndStopWorker() {
+    if (netSession == nullptr) return;
+    sendSessionLeaveMessages(*netSession);
+    stopSessionWorker(netSession);
+}
 
 void destroyNetSessionObject() {
     if (netSession == nullptr) return;

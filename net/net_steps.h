@@ -8,8 +8,7 @@ namespace tdl {
 void createNetSessionObject();
 
 // Shutdown: each local player's leave message sent, then the session worker stopped (its
-// stop request set, then waited for until it has left). No session commands exist yet, so
-// there are no local players and no worker: does nothing.
+// stop request set, then waited for until it has left). Nothing without a session.
 void leaveSessionAndStopWorker();
 
 // Shutdown, after leaveSessionAndStopWorker: the session's sockets, socket-layer start-ups,

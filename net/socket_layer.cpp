@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tdl {
@@ -16,6 +19,10 @@ std::atomic<int32_t> netLastError{0};
 int32_t netStartupCount = 0;
 
 namespace {
+
+// How many times each slot has been taken for a new socket (under tableLock): a holder that
+// kept a slot number tells its own socket from a later one in the same slot.
+uint32_t slotGenerations[SOCKET_SLOT_COUNT];
 
 // Guards the table (every read and write of a slot) and the start-up count.
 std::mutex tableLock;
@@ -162,7 +169,10 @@ int findFreeSlotLocked() {
 int claimSlot() {
     std::lock_guard<std::mutex> guard(tableLock);
     const int slot = findFreeSlotLocked();
-    if (slot >= 0) socketTable[slot].socket = SLOT_BEING_OPENED;
+    if (slot >= 0) {
+        socketTable[slot].socket = SLOT_BEING_OPENED;
+        ++slotGenerations[slot];
+    }
     return slot;
 }
 
@@ -389,7 +399,12 @@ int netCloseSocket(int slot) {
     return result;
 }
 
-int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
+namespace {
+
+// Sends every byte; a would-block waits for the socket in slices, without limit when
+// limitMs is negative, else until limitMs have passed since the send began (then -1 with
+// the would-block error).
+int sendEveryByte(int slot, const void* bytes, int length, const NetAddress* target, int limitMs) {
     const SlotUse use(slot);
     const SocketSlot& entry = use.entry;
     const bool udp = entry.isUdp != 0;
@@ -404,20 +419,48 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
     const int32_t socket = entry.socket;
     const uint8_t* next = static_cast<const uint8_t*>(bytes);
     size_t left = static_cast<size_t>(length);
+    const auto start = std::chrono::steady_clock::now();
     while (left > 0) {
         const int64_t sent = udp ? sendOnSocketTo(socket, next, left, destination)
                                  : sendOnSocket(socket, next, left);
         storeLastError();
         if (sent < 0) {
+            if (netLastError != SOCKET_ERROR_WOULD_BLOCK) return -1;
+            if (limitMs >= 0 &&
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs)) {
+                netLastError = SOCKET_ERROR_WOULD_BLOCK;
+                return -1;
+            }
             // A peer that does not read: wait until the socket takes more, without spinning.
-            if (netLastError == SOCKET_ERROR_WOULD_BLOCK && waitForTransfer(slot, socket, false))
-                continue;
+            if (waitForTransfer(slot, socket, false)) continue;
             return -1;
         }
         next += sent;
         left -= static_cast<size_t>(sent);
     }
     return length;
+}
+
+} // namespace
+
+int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
+    return sendEveryByte(slot, bytes, length, target, -1);
+}
+
+int netSendWithin(int slot, const void* bytes, int length, int limitMs) {
+    return sendEveryByte(slot, bytes, length, nullptr, limitMs < 0 ? 0 : limitMs);
+}
+
+uint32_t netSlotGeneration(int slot) {
+    if (!validSlot(slot)) return 0;
+    std::lock_guard<std::mutex> guard(tableLock);
+    return slotGenerations[slot];
+}
+
+bool netSlotStillHolds(int slot, uint32_t generation) {
+    if (!validSlot(slot)) return false;
+    std::lock_guard<std::mutex> guard(tableLock);
+    return socketTable[slot].socket >= 0 && slotGenerations[slot] == generation;
 }
 
 int netReceive(int slot, void* buffer, int size, int fillAll) {
@@ -468,6 +511,32 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
         got += static_cast<int>(received);
     }
     return size;
+}
+
+int netSetNoDelay(int slot) {
+    const SlotUse use(slot);
+    const int result = use.entry.socket >= 0 ? setSocketNoDelay(use.entry.socket) : -1;
+    storeLastError();
+    return result;
+}
+
+int netWaitAnyReadable(const int* slots, int count, int ms) {
+    // Each handle is held while waited on, so a close by another thread is deferred.
+    std::vector<std::unique_ptr<SlotUse>> uses;
+    std::vector<int32_t> sockets;
+    for (int i = 0; i < count; ++i) {
+        uses.push_back(std::make_unique<SlotUse>(slots[i]));
+        if (uses.back()->entry.socket >= 0) sockets.push_back(uses.back()->entry.socket);
+    }
+    if (sockets.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
+        return -2;
+    }
+    const int ready =
+        waitForAnySocketReadable(sockets.data(), static_cast<int>(sockets.size()), ms);
+    storeLastError();
+    if (ready < 0) return -1;
+    return ready > 0 ? 1 : -2;
 }
 
 int netPollReadable(int slot) {

@@ -59,8 +59,19 @@ int netOpenUdp(uint16_t port);
 // Sends every byte (to target on a UDP slot, which must be given and not all zero): length,
 // 0 for a length of 0 or less, or -1.
 int netSend(int slot, const void* bytes, int length, const NetAddress* target);
+// netSend on a TCP slot whose waits for a peer that does not read end limitMs milliseconds
+// after the send began: length, 0, or -1 (also after the limit, with the would-block error).
+int netSendWithin(int slot, const void* bytes, int length, int limitMs);
+// How many times the slot has been taken for a socket (0 for a number outside the table).
+uint32_t netSlotGeneration(int slot);
+// True while the slot holds the socket it was taken for at that generation: false once it
+// was closed (by anyone, or by the final shutdown) or taken again for another socket.
+bool netSlotStillHolds(int slot, uint32_t generation);
 // One receive of at most size bytes, or with fillAll until exactly size bytes have arrived.
 int netReceive(int slot, void* buffer, int size, int fillAll);
+// Waits up to ms milliseconds until a receive on any of the slots would not wait: 1 then,
+// -2 when the time ran out (also when no slot holds a socket), -1 on error.
+int netWaitAnyReadable(const int* slots, int count, int ms);
 // 1 when a receive would not wait, -2 when it would, -1 on error.
 int netPollReadable(int slot);
 // Waits up to ms milliseconds (0: not at all) until a receive would not wait: 1 then, -2
@@ -70,6 +81,8 @@ int netWaitReadable(int slot, int ms);
 int netCloseSocket(int slot);
 // Blocking mode on (blocking non-zero) or off for the slot's socket; the last error.
 int netSetBlocking(int slot, int blocking);
+// Small sends on the TCP slot go out at once rather than gathered: 0 or -1.
+int netSetNoDelay(int slot);
 // The slot's recorded address; all zero for a free slot.
 NetAddress netSocketAddress(int slot);
 // The first address of a host name or dotted address with the port; for a null or empty

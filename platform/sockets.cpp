@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -269,6 +271,27 @@ int waitForSocket(int32_t socket, bool readable, int ms) {
         lastSocketError = codeOfSystemError(EBADF);
         return -1;
     }
+    lastSocketError = SOCKET_ERROR_NONE;
+    return ready > 0 ? 1 : 0;
+}
+
+int setSocketNoDelay(int32_t socket) {
+    const int on = 1;
+    return record(setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on));
+}
+
+int waitForAnySocketReadable(const int32_t* sockets, int count, int ms) {
+    std::vector<pollfd> entries;
+    for (int i = 0; i < count; ++i)
+        if (sockets[i] >= 0) entries.push_back({sockets[i], POLLIN, 0});
+    const double deadline = monotonicMilliseconds() + (ms > 0 ? ms : 0);
+    int ready;
+    for (;;) {
+        const double left = deadline - monotonicMilliseconds();
+        ready = poll(entries.data(), entries.size(), left > 0 ? static_cast<int>(left + 0.999) : 0);
+        if (!(ready < 0 && errno == EINTR)) break;
+    }
+    if (ready < 0) return record(ready);
     lastSocketError = SOCKET_ERROR_NONE;
     return ready > 0 ? 1 : 0;
 }

@@ -51,6 +51,8 @@ int setSocketReuseAddress(int32_t socket);
 int setSocketBroadcast(int32_t socket, const void* value, uint32_t size);
 // A zero linger record: close returns at once and queued data is still sent.
 int disableSocketLinger(int32_t socket);
+// Sends small writes at once instead of gathering them (TCP_NODELAY): 0 or -1.
+int setSocketNoDelay(int32_t socket);
 int setSocketNonBlocking(int32_t socket, bool nonBlocking);
 int bindSocket(int32_t socket, const SocketAddressV4& address);
 int listenOnSocket(int32_t socket, int backlog);
@@ -77,6 +79,9 @@ int pollSocketReadable(int32_t socket);
 // readable) would not block, an error or the end of the connection included: 1 then, 0 when
 // the time ran out, -1 on failure (a negative or closed handle among them).
 int waitForSocket(int32_t socket, bool readable, int ms);
+// Waits up to ms milliseconds until a read on any of the count handles would not block:
+// 1 then, 0 when the time ran out, -1 on failure. Negative handles are skipped.
+int waitForAnySocketReadable(const int32_t* sockets, int count, int ms);
 
 // Sends without raising a signal on a closed connection. Bytes sent or -1.
 int64_t sendOnSocket(int32_t socket, const void* bytes, size_t length);

@@ -1,0 +1,270 @@
+// Tests of a host facing hostile peers (raw sockets speaking the header): split headers,
+// oversized lengths, spoofed senders and forged host answers, a peer that never reads, too
+// many connections and players, and slots the game took back. Honest players must go on.
+#include "net/net_session.h"
+#include "net/session_commands.h"
+#include "net/session_peers_testlib.h"
+#include "net/socket_layer.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string receiveWithin(int id, int waitMs) {
+    const auto start = Clock::now();
+    while (millisecondsSince(start) < waitMs) {
+        const StringValue text = receiveSessionText(id);
+        if (text.length > 0) return std::string(text.buf, text.length);
+        threadSleep(2);
+    }
+    return "";
+}
+
+std::string headerBytes(uint8_t type, uint16_t length, uint16_t to, uint16_t from) {
+    uint8_t bytes[SESSION_HEADER_SIZE];
+    writeSessionHeader(bytes, {type, length, to, from});
+    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+// Waits for the departure of the id (popping the others).
+bool departs(uint16_t id, int waitMs = 5000) {
+    const auto start = Clock::now();
+    while (millisecondsSince(start) < waitMs) {
+        if (popDepartedPlayerId() == id) return true;
+        threadSleep(10);
+    }
+    return false;
+}
+
+class SessionHostileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.hosting);
+        hostPlayer = registerPlayerName(StringValue("host"));
+        ASSERT_EQ(hostPlayer, 101);
+    }
+    HostedSession host;
+    int hostPlayer = 0;
+};
+
+TEST_F(SessionHostileTest, AHeaderInThreePiecesIsReassembled) {
+    RawPeer peer(host.port);
+    const uint16_t id = peer.announce("split");
+    ASSERT_NE(id, 0);
+    const std::string text = headerBytes(MSG_TEXT, 5, 101, id) + "piece";
+    for (const auto& [from, count] : std::vector<std::pair<int, int>>{{0, 2}, {2, 3}, {5, 7}}) {
+        ASSERT_TRUE(peer.sendBytes(text.data() + from, count));
+        threadSleep(50);
+    }
+    EXPECT_EQ(receiveWithin(101, 3000), "piece");
+    // The stream stays in step: the next request is answered.
+    ASSERT_TRUE(peer.send(MSG_PING, 0, id));
+    SessionMessageHeader header;
+    std::string payload;
+    ASSERT_TRUE(peer.read(header, payload, 3000));
+    EXPECT_EQ(header.type, MSG_PING);
+}
+
+TEST_F(SessionHostileTest, PayloadLengthsUpToTheLimitPassAndLongerOnesCloseTheLink) {
+    struct Case {
+        int length;
+        bool delivered;
+    };
+    for (const Case c : {Case{1024, true}, Case{1025, false}, Case{2000, false}}) {
+        RawPeer peer(host.port);
+        const uint16_t id = peer.announce("sender");
+        ASSERT_NE(id, 0);
+        const std::string message =
+            headerBytes(MSG_TEXT, static_cast<uint16_t>(c.length), 101, id) +
+            std::string(static_cast<size_t>(c.length), 'p');
+        ASSERT_TRUE(peer.sendBytes(message.data(), static_cast<int>(message.size())));
+        if (c.delivered) {
+            EXPECT_EQ(receiveWithin(101, 3000), std::string(1024, 'p'));
+        } else {
+            // The connection is dropped and its player departs; nothing reaches the inbox.
+            EXPECT_TRUE(departs(id)) << c.length;
+            SessionMessageHeader header;
+            std::string payload;
+            EXPECT_FALSE(peer.read(header, payload, 2000));
+            EXPECT_TRUE(peer.closed());
+            EXPECT_EQ(receiveWithin(101, 100), "");
+        }
+    }
+    EXPECT_EQ(requestPlayerCount(), 1); // every sender's link is gone with its peer
+}
+
+TEST_F(SessionHostileTest, SpoofedSendersAndForgedHostAnswersAreDropped) {
+    PlayerProcess honest;
+    ASSERT_EQ(honest.ask("join " + std::to_string(host.port)), "1");
+    const int victim = honest.askNumber("register victim");
+    ASSERT_GT(victim, 0);
+    RawPeer spoofer(host.port);
+    const uint16_t own = spoofer.announce("spoofer");
+    ASSERT_NE(own, 0);
+
+    // As another player: a leave, a text and a request all go nowhere.
+    const uint16_t v = static_cast<uint16_t>(victim);
+    ASSERT_TRUE(spoofer.send(MSG_LEAVE, 0, v));
+    ASSERT_TRUE(spoofer.send(MSG_TEXT, 101, v, "forged"));
+    ASSERT_TRUE(spoofer.send(MSG_PLAYER_COUNT, 0, v));
+    // As the host (fromId 0): answers and ids a client makes up are not taken.
+    ASSERT_TRUE(spoofer.send(MSG_PLAYER_COUNT, 0, 0, std::string("\x63\x00", 2)));
+    ASSERT_TRUE(spoofer.send(MSG_TEXT, 101, own, "genuine"));
+    EXPECT_EQ(receiveWithin(101, 3000), "genuine");
+    EXPECT_EQ(getLastTextSender(), own);
+    EXPECT_EQ(receiveWithin(101, 100), "");
+    EXPECT_EQ(popDepartedPlayerId(), 0);
+    EXPECT_EQ(honest.ask("count"), "3");
+
+    std::atomic<bool> forging{true};
+    std::thread forger([&] {
+        while (forging) {
+            spoofer.send(MSG_ASSIGN_ID, 555, 0);
+            spoofer.send(MSG_PLAYER_COUNT, 555, 0, std::string("\x63\x00", 2));
+            threadSleep(1);
+        }
+    });
+    EXPECT_EQ(requestPlayerCount(), 3);
+    const int next = registerPlayerName(StringValue("after"));
+    forging = false;
+    forger.join();
+    EXPECT_GT(next, own);
+    EXPECT_NE(next, 555);
+}
+
+TEST_F(SessionHostileTest, APeerThatNeverReadsIsDroppedWhileOthersAreServed) {
+    PlayerProcess one, two;
+    const std::string port = std::to_string(host.port);
+    ASSERT_EQ(one.ask("join " + port), "1");
+    ASSERT_EQ(two.ask("join " + port), "1");
+    const int p1 = one.askNumber("register one");
+    const int p2 = two.askNumber("register two");
+    RawPeer stalled(host.port);
+    const int small = 4096;
+    setsockopt(socketTable[stalled.slot].socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const uint16_t stuck = stalled.announce("stalled");
+    ASSERT_NE(stuck, 0);
+
+    // Far more than the socket buffers hold, all for the peer that never reads.
+    const StringValue text(std::string(1000, 'f').c_str());
+    for (int i = 0; i < 12000; ++i)
+        sendSessionText(101, stuck, text);
+    EXPECT_EQ(one.ask("send " + std::to_string(p1) + " " + std::to_string(p2) + " still here"),
+              "1");
+    EXPECT_EQ(two.ask("recv " + std::to_string(p2) + " 10000"), std::to_string(p1) + " still here");
+    EXPECT_TRUE(departs(stuck, 10000));
+
+    for (int i = 0; i < 12000; ++i)
+        sendSessionText(101, static_cast<uint16_t>(p1), text);
+    // Leaving while the host may be writing to a slow reader still returns promptly.
+    const auto start = Clock::now();
+    auto leaving = std::async(std::launch::async, [] { return leaveSession(); });
+    ASSERT_EQ(leaving.wait_for(std::chrono::seconds(6)), std::future_status::ready);
+    EXPECT_LT(millisecondsSince(start), 3500);
+}
+
+TEST_F(SessionHostileTest, TheConnectionPastTheTableIsClosedAndTheOthersStay) {
+    // The host's own link and 127 peers fill the table.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < SESSION_CLIENT_MAX - 1; ++i)
+        peers.push_back(std::make_unique<RawPeer>(host.port));
+    const uint16_t first = peers.front()->announce("first");
+    const uint16_t last = peers.back()->announce("last");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(last, 0);
+    RawPeer extra(host.port);
+    ASSERT_TRUE(extra.connected());
+    SessionMessageHeader header;
+    std::string payload;
+    EXPECT_FALSE(extra.read(header, payload, 5000));
+    EXPECT_TRUE(extra.closed());
+    for (RawPeer* peer : {peers.front().get(), peers.back().get()}) {
+        ASSERT_TRUE(peer->send(MSG_PING, 0, peer == peers.front().get() ? first : last));
+        EXPECT_TRUE(peer->read(header, payload, 3000));
+        EXPECT_EQ(header.type, MSG_PING);
+    }
+}
+
+TEST_F(SessionHostileTest, IdsStopBeforeTheReservedRangeAndEachConnectionHasAShare) {
+    RawPeer greedy(host.port);
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < SESSION_PLAYERS_PER_CONNECTION + 1; ++i)
+        ids.push_back(greedy.announce("g" + std::to_string(i), false, 600));
+    EXPECT_EQ(ids[SESSION_PLAYERS_PER_CONNECTION - 1], 102 + SESSION_PLAYERS_PER_CONNECTION - 1);
+    EXPECT_EQ(ids.back(), 0);
+
+    mutexLock(&netSession->mutex);
+    netSession->nextPlayerId = 0xFEFE;
+    mutexUnlock(&netSession->mutex);
+    RawPeer late(host.port);
+    for (uint16_t expected : {0xFEFE, 0xFEFF, 0, 0})
+        EXPECT_EQ(late.announce("late", false, 600), expected);
+}
+
+TEST_F(SessionHostileTest, AFullInboxDropsTheNewestTexts) {
+    RawPeer flooder(host.port);
+    const uint16_t id = flooder.announce("flooder");
+    ASSERT_NE(id, 0);
+    std::string burst;
+    for (int i = 0; i < SESSION_QUEUE_LIMIT + 50; ++i)
+        burst += headerBytes(MSG_TEXT, 5, 101, id) + std::to_string(10000 + i);
+    ASSERT_TRUE(flooder.sendBytes(burst.data(), static_cast<int>(burst.size())));
+    // Everything is read once the host answers a request sent after the burst.
+    ASSERT_TRUE(flooder.send(MSG_PING, 0, id));
+    SessionMessageHeader header;
+    std::string payload;
+    ASSERT_TRUE(flooder.read(header, payload, 20000));
+    int count = 0;
+    std::string lastText;
+    for (std::string text; !(text = receiveSessionText(101).buf).empty(); ++count)
+        lastText = text;
+    EXPECT_EQ(count, SESSION_QUEUE_LIMIT);
+    EXPECT_EQ(lastText, std::to_string(10000 + SESSION_QUEUE_LIMIT - 1));
+}
+
+} // namespace
+
+// A slot the game closed under the session, even when the slot is taken again at once, or
+// a release too many of the socket layer, is a lost link: the worker ends and closes nobody
+// else's socket.
+TEST(SessionLostSlot, ASlotTakenBackEndsTheWorkerAndStaysTheNewOwners) {
+    for (const bool closeEverything : {false, true}) {
+        HostedSession host;
+        ASSERT_TRUE(host.hosting);
+        if (closeEverything) {
+            while (netStartupCount > 0)
+                netShutdown();
+            // Enough start-ups that the worker's own release at its end closes nothing.
+            for (int i = 0; i < 3; ++i)
+                netStartup();
+        } else {
+            netCloseSocket(netSession->serverSocket);
+        }
+        const int reused = netOpenUdp(0);
+        ASSERT_GE(reused, 0);
+        const auto start = Clock::now();
+        while (isSessionRunning() == 1 && millisecondsSince(start) < 3000)
+            threadSleep(10);
+        EXPECT_EQ(isSessionRunning(), 0) << closeEverything;
+        EXPECT_NE(socketTable[reused].socket, -1) << closeEverything;
+        netCloseSocket(reused);
+    }
+}
+
+} // namespace tdl

@@ -1,0 +1,486 @@
+// The session worker: announces local players, reads the server link and (on the host) the
+// client connections, delivers texts to local inboxes, and on the host routes texts,
+// answers requests and keeps the player table. Everything a client sends is checked against
+// the connection it came on.
+#include "net/net_session.h"
+
+#include "net/socket_layer.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tdl {
+
+namespace {
+
+constexpr int IDLE_SLEEP_MS = 10;
+// Messages the server link yields per pass, so that a flood cannot hold the worker away
+// from its stop request and its clients.
+constexpr int SERVER_READS_PER_PASS = 256;
+// The announce payload: socket (4 bytes), id (2), isQuery (1), isHost (1), name (128).
+constexpr int ANNOUNCE_PAYLOAD_SIZE = 136;
+constexpr int ANNOUNCE_IS_QUERY_OFFSET = 6;
+constexpr int ANNOUNCE_NAME_OFFSET = 8;
+const char NO_DATA[] = "NO_DATA";
+
+struct ClientConnection {
+    int32_t slot = -1;
+    uint32_t generation = 0;
+    uint32_t tag = 0;  // source tag of the messages read from it
+    bool lost = false; // a send to it failed: it is dropped at the end of the pass
+    SessionReader reader;
+};
+
+class Worker {
+  public:
+    explicit Worker(NetSession& session) : s(session) {}
+    void run();
+
+  private:
+    void lock() { mutexLock(&s.mutex); }
+    void unlock() { mutexUnlock(&s.mutex); }
+    void announceNewRecords();
+    void readServerLink();
+    void acceptConnection();
+    void readClients();
+    void takeClientMessage(int index);
+    void dropClient(int index);
+    void deliverLocally();
+    void routeAsHost();
+    void answerAsHost(const uint8_t* message, uint32_t source);
+    void handleServerMessages();
+    void afterPass();
+    void waitIdle();
+    void exit();
+
+    ClientConnection* clientByTag(uint32_t tag);
+    ClientConnection* clientBySlot(int32_t slot);
+    // Sends on a client connection, unlocked around the send; a failure marks it lost.
+    void sendToClient(int32_t slot, const uint8_t* message);
+    void answer(const uint8_t* request, const void* payload, int length);
+    void removePlayer(SessionPlayer* player);
+    const uint8_t* payloadOf(const uint8_t* message) { return message + SESSION_HEADER_SIZE; }
+
+    NetSession& s;
+    ClientConnection clients[SESSION_CLIENT_MAX];
+    int clientCount = 0;
+    uint32_t nextClientTag = 1; // 0 is the server link's tag
+    SessionReader serverReader;
+    std::vector<uint16_t> abandonedIds; // ids the host gave records that went away
+    bool linkLost = false;              // the server link (or the listener) is gone
+    bool activity = false;
+};
+
+void Worker::run() {
+    lock();
+    s.stopRequest = 0;
+    s.running = 1;
+    unlock();
+    for (;;) {
+        activity = false;
+        lock();
+        if (s.stopRequest != 0) {
+            unlock();
+            break;
+        }
+        announceNewRecords();
+        unlock();
+        if (linkLost) break;
+        readServerLink();
+        if (linkLost) break;
+        if (s.listenSocket != -1) {
+            if (!netSlotStillHolds(s.listenSocket, s.listenGeneration)) break;
+            acceptConnection();
+            readClients();
+        }
+        lock();
+        deliverLocally();
+        if (s.listenSocket != -1) routeAsHost();
+        handleServerMessages();
+        unlock();
+        afterPass();
+        if (linkLost) break;
+        if (!activity) waitIdle();
+    }
+    exit();
+}
+
+void Worker::announceNewRecords() {
+    for (;;) {
+        SessionPlayer* record = s.localPlayers.first;
+        while (record != nullptr && record->id != SESSION_ID_NEW)
+            record = record->next;
+        if (record == nullptr) return;
+        uint8_t message[SESSION_MESSAGE_BUFFER_SIZE] = {};
+        writeSessionHeader(message, {MSG_ANNOUNCE, ANNOUNCE_PAYLOAD_SIZE, SESSION_HOST_ID, 0});
+        uint8_t* payload = message + SESSION_HEADER_SIZE;
+        const uint32_t socket = static_cast<uint32_t>(record->socket);
+        for (int i = 0; i < 4; ++i)
+            payload[i] = static_cast<uint8_t>(socket >> (8 * i));
+        payload[4] = static_cast<uint8_t>(record->id & 0xFF);
+        payload[5] = static_cast<uint8_t>(record->id >> 8);
+        payload[ANNOUNCE_IS_QUERY_OFFSET] = record->isQuery;
+        payload[ANNOUNCE_IS_QUERY_OFFSET + 1] = record->isHost;
+        std::memcpy(payload + ANNOUNCE_NAME_OFFSET, record->name, sizeof record->name);
+        const uint32_t tag = record->tag;
+        unlock();
+        const bool sent = netSendMessage(s.serverSocket, message) == 1;
+        lock();
+        // The main thread may have given the record up while the announce went out.
+        record = s.localPlayers.first;
+        while (record != nullptr && record->tag != tag)
+            record = record->next;
+        if (record != nullptr)
+            record->id = SESSION_ID_ANNOUNCED;
+        else if (sent)
+            ++s.abandonedAnnounces;
+        activity = true;
+        if (!sent) {
+            linkLost = true;
+            return;
+        }
+    }
+}
+
+void Worker::readServerLink() {
+    const int32_t slot = s.serverSocket;
+    if (!netSlotStillHolds(slot, s.serverGeneration)) {
+        linkLost = true;
+        return;
+    }
+    for (int n = 0; n < SERVER_READS_PER_PASS; ++n) {
+        const SessionRead state = readSessionMessage(serverReader, slot);
+        if (state == SessionRead::Nothing) return;
+        if (state != SessionRead::Message) {
+            linkLost = true;
+            return;
+        }
+        lock();
+        s.incoming.appendCopy(serverReader.buffer, SESSION_SOURCE_SERVER_LINK);
+        unlock();
+        activity = true;
+    }
+}
+
+void Worker::acceptConnection() {
+    lock();
+    const bool accepting = s.acceptNewPlayers != 0;
+    unlock();
+    if (!accepting) return;
+    const int slot = netAcceptTcp(s.listenSocket, nullptr);
+    if (slot < 0) return;
+    activity = true;
+    // A full table takes no more connections: they are accepted and closed at once.
+    if (clientCount >= SESSION_CLIENT_MAX) {
+        netCloseSocket(slot);
+        return;
+    }
+    // Messages are small and each is sent whole: they go out at once.
+    netSetNoDelay(slot);
+    ClientConnection& client = clients[clientCount++];
+    client = ClientConnection{};
+    client.slot = slot;
+    client.generation = netSlotGeneration(slot);
+    client.tag = nextClientTag++;
+}
+
+void Worker::readClients() {
+    const int present = clientCount;
+    for (int i = 0; i < present && i < clientCount; ++i) {
+        ClientConnection& client = clients[i];
+        if (!netSlotStillHolds(client.slot, client.generation)) {
+            dropClient(i);
+            activity = true;
+            continue;
+        }
+        const SessionRead state = readSessionMessage(client.reader, client.slot);
+        if (state == SessionRead::Nothing) continue;
+        activity = true;
+        if (state == SessionRead::Message)
+            takeClientMessage(i);
+        else
+            dropClient(i);
+    }
+}
+
+void Worker::takeClientMessage(int index) {
+    ClientConnection& client = clients[index];
+    uint8_t* message = client.reader.buffer;
+    const SessionMessageHeader header = readSessionHeader(message);
+    lock();
+    bool trusted = header.type == MSG_ANNOUNCE;
+    if (trusted) {
+        setSessionFromId(message, static_cast<uint16_t>(index));
+    } else {
+        // Any other message must come from a player of this very connection.
+        for (SessionPlayer* p = s.players.first; p != nullptr && !trusted; p = p->next)
+            trusted = p->id == header.fromId && p->tag == client.tag;
+    }
+    if (trusted) s.incoming.appendCopy(message, client.tag);
+    unlock();
+}
+
+void Worker::removePlayer(SessionPlayer* player) {
+    DepartedId* departed = new DepartedId;
+    departed->id = player->id;
+    s.departedIds.append(departed);
+    delete s.players.unlink(player);
+}
+
+void Worker::dropClient(int index) {
+    ClientConnection& client = clients[index];
+    lock();
+    for (SessionPlayer* p = s.players.first; p != nullptr;) {
+        SessionPlayer* next = p->next;
+        if (p->tag == client.tag) removePlayer(p);
+        p = next;
+    }
+    unlock();
+    if (netSlotStillHolds(client.slot, client.generation)) netCloseSocket(client.slot);
+    --clientCount;
+    if (index != clientCount) clients[index] = clients[clientCount];
+    clients[clientCount] = ClientConnection{};
+}
+
+void Worker::deliverLocally() {
+    for (SessionMessage* m = s.incoming.first; m != nullptr;) {
+        SessionMessage* next = m->next;
+        const SessionMessageHeader header = readSessionHeader(m->buffer);
+        if (header.type == MSG_TEXT && header.toId != SESSION_ID_ALL) {
+            SessionPlayer* record = s.localPlayers.first;
+            while (record != nullptr && record->id != header.toId)
+                record = record->next;
+            if (record != nullptr) {
+                // A full inbox drops the newest text.
+                record->inbox.appendCopy(m->buffer, m->source);
+                delete s.incoming.unlink(m);
+            }
+        }
+        m = next;
+    }
+}
+
+ClientConnection* Worker::clientByTag(uint32_t tag) {
+    for (int i = 0; i < clientCount; ++i)
+        if (clients[i].tag == tag) return &clients[i];
+    return nullptr;
+}
+
+ClientConnection* Worker::clientBySlot(int32_t slot) {
+    for (int i = 0; i < clientCount; ++i)
+        if (clients[i].slot == slot) return &clients[i];
+    return nullptr;
+}
+
+void Worker::sendToClient(int32_t slot, const uint8_t* message) {
+    ClientConnection* client = clientBySlot(slot);
+    if (client == nullptr || client->lost) return;
+    unlock();
+    const bool sent = netSendMessage(slot, message) == 1;
+    lock();
+    if (!sent) client->lost = true;
+}
+
+// The lock is held; only this thread changes incoming, players and the client table, so
+// walking them across the unlocked sends is safe.
+void Worker::routeAsHost() {
+    if (s.incoming.first != nullptr) activity = true;
+    for (SessionMessage* m = s.incoming.first; m != nullptr;) {
+        SessionMessage* next = m->next;
+        // What the server link brings is this process's own; it is never routed back.
+        if (m->source == SESSION_SOURCE_SERVER_LINK) {
+            m = next;
+            continue;
+        }
+        const SessionMessageHeader header = readSessionHeader(m->buffer);
+        if (header.type == MSG_TEXT && header.toId == SESSION_ID_ALL) {
+            for (SessionPlayer* p = s.players.first; p != nullptr; p = p->next) {
+                if (p->isQuery != 0 || p->isHost != 0 || p->id == header.fromId) continue;
+                setSessionToId(m->buffer, p->id);
+                sendToClient(p->socket, m->buffer);
+            }
+        } else if (header.type == MSG_TEXT) {
+            SessionPlayer* p = s.players.first;
+            while (p != nullptr && p->id != header.toId)
+                p = p->next;
+            if (p != nullptr) sendToClient(p->socket, m->buffer);
+        } else if (header.toId == SESSION_HOST_ID) {
+            answerAsHost(m->buffer, m->source);
+        } else {
+            m = next;
+            continue;
+        }
+        delete s.incoming.unlink(m);
+        m = next;
+    }
+}
+
+void Worker::answer(const uint8_t* request, const void* payload, int length) {
+    const SessionMessageHeader header = readSessionHeader(request);
+    SessionPlayer* asker = s.players.first;
+    while (asker != nullptr && asker->id != header.fromId)
+        asker = asker->next;
+    if (asker == nullptr) return;
+    uint8_t reply[SESSION_MESSAGE_BUFFER_SIZE];
+    writeSessionHeader(
+        reply, {header.type, static_cast<uint16_t>(length), header.fromId, SESSION_HOST_ID});
+    if (length > 0) std::memcpy(reply + SESSION_HEADER_SIZE, payload, length);
+    sendToClient(asker->socket, reply);
+}
+
+void Worker::answerAsHost(const uint8_t* message, uint32_t source) {
+    const SessionMessageHeader header = readSessionHeader(message);
+    const auto u16Answer = [&](uint16_t value) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
+                                  static_cast<uint8_t>(value >> 8)};
+        answer(message, bytes, 2);
+    };
+    switch (header.type) {
+    case MSG_ANNOUNCE: {
+        // No answer while not accepting, once the ids are used up, past the connection's
+        // share of players, or when the connection is gone already.
+        ClientConnection* client = clientByTag(source);
+        if (s.acceptNewPlayers == 0 || s.nextPlayerId > SESSION_LAST_PLAYER_ID ||
+            client == nullptr || client->lost)
+            return;
+        int owned = 0;
+        for (SessionPlayer* p = s.players.first; p != nullptr; p = p->next)
+            owned += p->tag == source ? 1 : 0;
+        if (owned >= SESSION_PLAYERS_PER_CONNECTION) return;
+        SessionPlayer* player = new SessionPlayer;
+        player->socket = client->slot;
+        player->id = s.nextPlayerId++;
+        player->tag = source;
+        const uint8_t* payload = payloadOf(message);
+        const int length = header.payloadLength;
+        // Bytes a short payload lacks read as 0; the name ends at its first zero byte.
+        player->isQuery = ANNOUNCE_IS_QUERY_OFFSET < length ? payload[ANNOUNCE_IS_QUERY_OFFSET] : 0;
+        int nameLength = 0;
+        while (nameLength < SESSION_NAME_LIMIT && ANNOUNCE_NAME_OFFSET + nameLength < length &&
+               payload[ANNOUNCE_NAME_OFFSET + nameLength] != 0)
+            ++nameLength;
+        std::memcpy(player->name, payload + ANNOUNCE_NAME_OFFSET, nameLength);
+        player->name[nameLength] = 0;
+        s.players.append(player);
+        uint8_t reply[SESSION_HEADER_SIZE + 1];
+        writeSessionHeader(reply, {MSG_ASSIGN_ID, 0, player->id, SESSION_HOST_ID});
+        sendToClient(client->slot, reply);
+        return;
+    }
+    case MSG_LEAVE:
+        for (SessionPlayer* p = s.players.first; p != nullptr;) {
+            SessionPlayer* next = p->next;
+            if (p->id == header.fromId) removePlayer(p);
+            p = next;
+        }
+        return;
+    case MSG_PLAYER_COUNT: {
+        uint16_t count = 0;
+        for (SessionPlayer* p = s.players.first; p != nullptr; p = p->next)
+            if (p->isQuery == 0 && isSessionPlayerId(p->id)) ++count;
+        u16Answer(count);
+        return;
+    }
+    case MSG_PLAYER_ID: {
+        int n = sessionPayloadU16(message, 0);
+        SessionPlayer* p = s.players.first;
+        for (; p != nullptr; p = p->next)
+            if (p->isQuery == 0 && n-- == 0) break;
+        u16Answer(p != nullptr ? p->id : 0);
+        return;
+    }
+    case MSG_PLAYER_NAME: {
+        const uint16_t id = sessionPayloadU16(message, 0);
+        SessionPlayer* p = s.players.first;
+        while (p != nullptr && p->id != id)
+            p = p->next;
+        const char* name = p != nullptr && p->name[0] != 0 ? p->name : NO_DATA;
+        answer(message, name, static_cast<int>(std::strlen(name)));
+        return;
+    }
+    case MSG_PING:
+        u16Answer(1);
+        return;
+    default:
+        return;
+    }
+}
+
+void Worker::handleServerMessages() {
+    for (SessionMessage* m = s.incoming.first; m != nullptr; m = m->next) {
+        const SessionMessageHeader header = readSessionHeader(m->buffer);
+        if (m->source != SESSION_SOURCE_SERVER_LINK || header.fromId != SESSION_HOST_ID) continue;
+        if (header.type > SESSION_REPLY_TYPES_ABOVE) {
+            s.replies.appendCopy(m->buffer, m->source);
+        } else if (header.type == MSG_ASSIGN_ID && isSessionPlayerId(header.toId)) {
+            // Answers come in announce order: the oldest given-up announces take theirs.
+            if (s.abandonedAnnounces > 0) {
+                --s.abandonedAnnounces;
+                abandonedIds.push_back(header.toId);
+                continue;
+            }
+            SessionPlayer* record = s.localPlayers.first;
+            while (record != nullptr && record->id != SESSION_ID_ANNOUNCED)
+                record = record->next;
+            if (record != nullptr) record->id = header.toId;
+        }
+    }
+    s.incoming.clear();
+}
+
+void Worker::afterPass() {
+    // The host keeps a player for an id whose record is gone: it leaves at once.
+    for (uint16_t id : abandonedIds)
+        if (sendSessionMessage(s.serverSocket, MSG_LEAVE, SESSION_HOST_ID, id, nullptr, 0) != 1)
+            linkLost = true;
+    abandonedIds.clear();
+    for (int i = clientCount - 1; i >= 0; --i)
+        if (clients[i].lost) dropClient(i);
+}
+
+// A pass without activity waits up to 10 ms, but a message or connection that arrives
+// meanwhile ends the wait at once.
+void Worker::waitIdle() {
+    int slots[SESSION_CLIENT_MAX + 2];
+    int count = 0;
+    slots[count++] = s.serverSocket;
+    lock();
+    const bool accepting = s.acceptNewPlayers != 0;
+    unlock();
+    if (s.listenSocket != -1 && accepting) slots[count++] = s.listenSocket;
+    for (int i = 0; i < clientCount; ++i)
+        slots[count++] = clients[i].slot;
+    netWaitAnyReadable(slots, count, IDLE_SLEEP_MS);
+}
+
+void Worker::exit() {
+    lock();
+    for (int i = 0; i < clientCount; ++i) {
+        if (netSlotStillHolds(clients[i].slot, clients[i].generation))
+            netCloseSocket(clients[i].slot);
+        clients[i].slot = -1;
+    }
+    clientCount = 0;
+    closeSessionSockets(s);
+    netShutdown();
+    s.stopRequest = 1;
+    s.acceptNewPlayers = 1;
+    s.nextPlayerId = SESSION_FIRST_PLAYER_ID;
+    s.queryId = 0;
+    // The last touch of the session: once running reads 0 the main thread may free it, so
+    // the unlock goes through a copy of the handle.
+    Mutex* mutex = s.mutex;
+    s.running = 0;
+    mutexUnlock(&mutex);
+}
+
+} // namespace
+
+uint32_t netSessionThread(void* session) {
+    std::unique_ptr<Worker> worker = std::make_unique<Worker>(*static_cast<NetSession*>(session));
+    worker->run();
+    return 0;
+}
+
+} // namespace tdl
