@@ -69,6 +69,14 @@ void pauseLoop() {
 
 } // namespace
 
+void waitPassChecks() {
+    checkMusicLoopStep();
+    if (inputState == nullptr || allowEscape == 0) return;
+    keyPollCounter = 0;
+    pollKeyboard(*inputState);
+    if (escapeDown()) endApplication();
+}
+
 SubFunction lookUpMessageHook() {
     if (win32MessageHookState == -1) {
         win32MessageHook = findSubByName(StringValue(SUB_WIN32_MSG));

@@ -28,6 +28,10 @@ void resetFrameRenderState();
 // pause loop while the program is paused.
 void idleWaitStep();
 
+// What each pass of a blocking wait checks (installed for pumpWhileWaiting): the music
+// loop check, then, when Escape is allowed, a keyboard poll and the end of the run on Escape.
+void waitPassChecks();
+
 // The message hook, looked up once per process.
 SubFunction lookUpMessageHook();
 

@@ -61,6 +61,8 @@ void enterProgramFolderLogged() {
 void installFrameHooks() {
     installEndOfRunHandlers({endApplication, shutdownEngine});
     setEngineMessageHandler(handleEngineMessage);
+    setWaitPassChecks(waitPassChecks);
+    setMessageHookLookup(lookUpMessageHook);
     endShadowPassStep = endShadowPass;
 }
 
