@@ -8,6 +8,7 @@
 #include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
 #include "input/input_state.h"
+#include "input/joysticks.h"
 #include "input/keyboard.h"
 #include "platform/window.h"
 #include "frame/startup.h"
@@ -145,7 +146,7 @@ void idleWaitStep() {
         readMouseSnapshot(after);
         for (int i = 0; i < 4; ++i)
             if (after[i] != before[i]) return;
-        if (controllerActive()) return;
+        if (inputState != nullptr && joysticksShowActivity(*inputState)) return;
         sleepMs(IDLE_PASS_SLEEP_MS);
     }
 }

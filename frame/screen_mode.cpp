@@ -49,6 +49,15 @@ std::string workingDirectory() {
 
 } // namespace
 
+void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen) {
+    if (fullscreen)
+        enterFullscreenMode(g);
+    else
+        enterWindowedMode(g);
+}
+
+void hideStartupWindow(OpenGLLumora& g) { hideWindowForDialog(g); }
+
 void rebindWindowPointers() {
     if (graphicsEngine == nullptr) return;
     WindowHandle window = graphicsEngine->window;

@@ -5,6 +5,7 @@
 #include "audio/sound_device.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
+#include "frame/screen_mode.h"
 #include "frame/subsystem_steps.h"
 #include "frame/window_proc.h"
 #include "graphics/display_window.h"

@@ -31,8 +31,6 @@ bool createEngine3D(OpenGLLumora& g) {
     return true;
 }
 
-void applyStartupWindowMode(OpenGLLumora& g, bool) { showWindow(g.window); }
-
 void createArchiveSlots() {
     movieArchiveSlot = newArchiveSlot();
     mediaArchiveSlot = newArchiveSlot();
@@ -53,7 +51,6 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     }
     setCurrentFont(0, 1.0);
 }
-void hideStartupWindow(OpenGLLumora&) {}
 // The window procedure's module registers the two pointer functions before the entry; once
 // bound, mouse input is asked to arrive as pointer messages too.
 void bindPointerFunctions() {
@@ -88,8 +85,6 @@ void resetMouseReferences(InputState& state) {
 void readMouseSnapshot(int32_t values[4]) {
     getMouseStateCommand(&values[0], &values[1], &values[2], &values[3]);
 }
-
-bool controllerActive() { return false; }
 
 // Only the viewport: the engine has no 3D texture mode or shaders to reset.
 void resetViewportAndShaders(OpenGLLumora&) {
