@@ -56,7 +56,9 @@ void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen) {
         enterWindowedMode(g);
 }
 
-void hideStartupWindow(OpenGLLumora& g) { hideWindowForDialog(g); }
+void hideStartupWindow(OpenGLLumora& g) {
+    hideWindowForDialog(g);
+}
 
 void rebindWindowPointers() {
     if (graphicsEngine == nullptr) return;
