@@ -3,7 +3,7 @@
 
 #include "audio/sound_device.h"
 #include "frame/frame_step.h"
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 #include "graphics/display_modes.h"
 #include "graphics/display_window.h"
 #include "graphics/graphics_object.h"
@@ -48,17 +48,6 @@ std::string workingDirectory() {
 }
 
 } // namespace
-
-void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen) {
-    if (fullscreen)
-        enterFullscreenMode(g);
-    else
-        enterWindowedMode(g);
-}
-
-void hideStartupWindow(OpenGLLumora& g) {
-    hideWindowForDialog(g);
-}
 
 void rebindWindowPointers() {
     if (graphicsEngine == nullptr) return;

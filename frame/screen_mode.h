@@ -2,7 +2,6 @@
 // running program and re-bind what depends on it, and two small host entry points: the
 // screen-size notification and query (the texture switch is with the texture backup).
 #pragma once
-#include "graphics/graphics_object.h"
 #include "platform/file_dialog.h"
 #include "runtime/string_value.h"
 
@@ -15,13 +14,6 @@ namespace tdl {
 constexpr int MODE_SETTLE_FRAMES = 5;
 // Bytes of the dialog's filter, file-name and folder buffers.
 constexpr int DIALOG_BUFFER_BYTES = 1024;
-
-// Start-up: fullscreen in the requested size (enterFullscreenMode) when asked, else the
-// framed window centred on its work area (enterWindowedMode).
-void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen);
-// Start-up with the hide request: the window out of the way as for a dialog (fullscreen
-// left, unframed, hidden, messages pumped); start-up then hides mainWindow as well.
-void hideStartupWindow(OpenGLLumora& g);
 
 // The pointer show/hide step with the input object's current visibility, then the input
 // object's window, mainWindow and the sound device's window set to the graphics window.

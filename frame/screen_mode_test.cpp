@@ -3,7 +3,7 @@
 // sizes, the re-binding of the window pointers, the dialog's filters and flags, its answers
 // and the working directory, and the screen-size entry points.
 #include "frame/screen_mode.h"
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 #include "frame/startup.h"
 #include "graphics/display_window.h"
 #include "graphics/graphics_object.h"
