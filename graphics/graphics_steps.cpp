@@ -1,6 +1,7 @@
 // The graphics steps of start-up, the per-frame 2D reset and shutdown (see graphics_steps.h).
 #include "graphics/graphics_steps.h"
 
+#include "graphics/display_modes.h"
 #include "graphics/font_commands.h"
 #include "graphics/fonts.h"
 #include "graphics/screen_commands.h"
@@ -14,8 +15,11 @@ void createGraphicsObject() {
     graphicsEngine = new OpenGLLumora();
 }
 
-void applyStartupWindowMode(OpenGLLumora& g, bool) {
-    showWindow(g.window);
+void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen) {
+    if (fullscreen)
+        enterFullscreenMode(g);
+    else
+        enterWindowedMode(g);
 }
 
 void installStartupFont(OpenGLLumora& g) {
@@ -33,7 +37,7 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     setCurrentFont(0, 1.0);
 }
 
-void hideStartupWindow(OpenGLLumora&) {}
+void hideStartupWindow(OpenGLLumora& g) { hideWindowForDialog(g); }
 
 void resetFrameViewport() {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);

@@ -10,9 +10,8 @@ namespace tdl {
 // Start-up: a new graphics object into graphicsEngine (its display is created next).
 void createGraphicsObject();
 
-// Start-up: the window is shown as created, which also raises it and gives it input focus;
-// the fullscreen flag is not applied here (the display modes' enterFullscreenMode and
-// enterWindowedMode are not called).
+// Start-up: fullscreen in the requested size (enterFullscreenMode) when asked, else the
+// framed window centred on its work area (enterWindowedMode).
 void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen);
 
 // Start-up: the built-in font into font slot 0 (installBuiltInFont).
@@ -22,9 +21,9 @@ void installStartupFont(OpenGLLumora& g);
 // name is tried; then, whether or not one resolved, setCurrentFont(0, 1.0).
 void loadDefaultFont(OpenGLLumora& g, const char* const* names, int count);
 
-// Start-up, when the program was started hidden, before the window is hidden: the step of
-// the window put away for a system dialog. Does nothing: the window is hidden by the
-// start-up's own hide that follows (hideWindowForDialog is not called).
+// Start-up, when the program was started hidden, before the window is hidden: the window
+// put away as for a system dialog (hideWindowForDialog: fullscreen left, unframed, hidden,
+// messages pumped).
 void hideStartupWindow(OpenGLLumora& g);
 
 // Per-frame 2D reset: the viewport on the whole screen, or the whole virtual screen when a

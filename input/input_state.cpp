@@ -2,6 +2,7 @@
 // with the mice).
 #include "input/input_state.h"
 
+#include "input/joysticks.h"
 #include "input/keyboard.h"
 #include "input/mice.h"
 #include "platform/pointer.h"
@@ -44,7 +45,7 @@ int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
     active.y = active.refY = y;
     for (auto& b : state.keyState) b = 0;
     if (result != INPUT_OK) {
-        // Controller discovery of the fallback path belongs to the controller set-up.
+        discoverJoysticks(state);
         buildKeyMap(state, false);
         return result;
     }
@@ -70,6 +71,7 @@ int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
     } else {
         showSystemPointer(state, true);
     }
+    discoverJoysticks(state);
     return result;
 }
 
@@ -79,7 +81,7 @@ void destroyInput(InputState& state) {
     state.mouse = nullptr;
     delete state.keyboard;
     state.keyboard = nullptr;
-    for (auto& j : state.joysticks) j = nullptr;
+    releaseJoysticks(state);
     state.directInput = false;
     state.mice.release();
     state.charQueue.release();

@@ -2,6 +2,7 @@
 #include "input/input_steps.h"
 
 #include "input/input_state.h"
+#include "input/joysticks.h"
 #include "input/keyboard.h"
 #include "input/mice.h"
 
@@ -30,9 +31,7 @@ void readMouseSnapshot(int32_t values[4]) {
     getMouseStateCommand(&values[0], &values[1], &values[2], &values[3]);
 }
 
-bool controllerActive() {
-    return false;
-}
+bool controllerActive() { return inputState != nullptr && joysticksShowActivity(*inputState); }
 
 void destroyInputObject() {
     if (inputState == nullptr) return;

@@ -23,7 +23,7 @@ void pollKeyboardStep();
 // Idle wait: the four values of the mouse-state command (x, y, buttons 1 and 2).
 void readMouseSnapshot(int32_t values[4]);
 // Idle wait: true when a game controller shows activity (a button down, an axis or the hat
-// off centre). No controllers are read in this engine yet: always false.
+// off centre; joysticksShowActivity).
 bool controllerActive();
 
 // Shutdown: the input object's devices and queues released and the object freed; inputState

@@ -28,9 +28,18 @@ void* lookupGlFunction(const char* name) { return name ? SDL_GL_GetProcAddress(n
 
 bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
+namespace {
+uint64_t swapsDone = 0;
+} // namespace
+
 void swapWindowBuffers(WindowHandle window) {
-    if (SDL_Window* sdl = sdlWindowOf(window)) SDL_GL_SwapWindow(sdl);
+    if (SDL_Window* sdl = sdlWindowOf(window)) {
+        SDL_GL_SwapWindow(sdl);
+        ++swapsDone;
+    }
 }
+
+uint64_t bufferSwapCount() { return swapsDone; }
 
 bool pixelFormatWorks(const PixelFormatRequest& format) {
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();

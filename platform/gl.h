@@ -5,6 +5,8 @@
 
 #include "platform/window.h"
 
+#include <cstdint>
+
 namespace tdl {
 
 using GlContextHandle = void*;  // null = no context
@@ -25,6 +27,8 @@ bool setSwapInterval(int interval);
 
 // Shows the back buffer of the window's current context.
 void swapWindowBuffers(WindowHandle window);
+// Swaps done on live windows since the process started (for diagnostics and tests).
+uint64_t bufferSwapCount();
 
 // True when a window and context of this format can be made: tried on a throwaway hidden
 // window, after which the previously current context is current again.

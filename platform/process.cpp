@@ -122,7 +122,12 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
     return words;
 }
 
-ProcessId startProcess(const std::vector<std::string>& argv, bool willWait) {
+namespace {
+
+// posix_spawnp of argv with default signal handling and only descriptors 0 to 2 open in
+// the child; stdoutFd >= 0 becomes the child's standard output and the one-way pipe's other
+// end, pipeEnd >= 0, is closed in it. 0 when the program could not be started.
+pid_t spawnProgram(const std::vector<std::string>& argv, int stdoutFd, int pipeEnd) {
     if (argv.empty() || argv[0].empty()) return 0;
     std::vector<char*> arguments;
     arguments.reserve(argv.size() + 1);
@@ -136,6 +141,8 @@ ProcessId startProcess(const std::vector<std::string>& argv, bool willWait) {
         posix_spawn_file_actions_destroy(&actions);
         return 0;
     }
+    if (pipeEnd >= 0) posix_spawn_file_actions_addclose(&actions, pipeEnd);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     // Only standard input, output and error reach the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t noSignals;
@@ -150,8 +157,29 @@ ProcessId startProcess(const std::vector<std::string>& argv, bool willWait) {
     const int failed = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0 || pid <= 0) return 0;
+    return failed != 0 || pid <= 0 ? 0 : pid;
+}
+
+} // namespace
+
+ProcessId startProcess(const std::vector<std::string>& argv, bool willWait) {
+    const pid_t pid = spawnProgram(argv, -1, -1);
+    if (pid == 0) return 0;
     if (!willWait) reapInBackground(pid);
+    return static_cast<ProcessId>(pid);
+}
+
+ProcessId startProcessReadingOutput(const std::vector<std::string>& argv, int& outputFd) {
+    outputFd = -1;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = spawnProgram(argv, ends[1], ends[0]);
+    ::close(ends[1]);
+    if (pid == 0) {
+        ::close(ends[0]);
+        return 0;
+    }
+    outputFd = ends[0];
     return static_cast<ProcessId>(pid);
 }
 

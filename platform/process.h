@@ -55,6 +55,11 @@ using ProcessId = int32_t;
 // ends, so it never lingers as a zombie.
 ProcessId startProcess(const std::vector<std::string>& argv, bool willWait);
 
+// Starts argv like startProcess with willWait, its standard output going into a pipe whose
+// reading end (close-on-exec) is left in outputFd; the caller reads it to its end, closes it
+// and waits for the process. 0 (and outputFd -1) when the program could not be started.
+ProcessId startProcessReadingOutput(const std::vector<std::string>& argv, int& outputFd);
+
 // Blocks until a process started with willWait ends and gives its exit status: the exit
 // code (0..255 on this platform), or 128 + the signal number when a signal ended it.
 // False when the id is not a child that can be waited for.

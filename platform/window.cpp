@@ -117,16 +117,27 @@ const char* videoFailureReason() {
     return videoFailure.c_str();
 }
 
-bool displayIsInteractive() {
+namespace {
+bool nonInteractiveSet() {
     const char* nonInteractive = std::getenv("TINDREL_NONINTERACTIVE");
-    if (nonInteractive && std::strcmp(nonInteractive, "1") == 0) return false;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver != nullptr && !isInvisibleDriver(driver);
-    }
+    return nonInteractive != nullptr && std::strcmp(nonInteractive, "1") == 0;
+}
+} // namespace
+
+bool desktopCanBeAsked() {
+    if (nonInteractiveSet()) return false;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+}
+
+bool displayIsInteractive() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (nonInteractiveSet()) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && !isInvisibleDriver(driver);
+    }
+    return desktopCanBeAsked();
 }
 
 WindowHandle createWindow(const char* title, int width, int height, const PixelFormatRequest& format) {

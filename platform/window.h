@@ -40,6 +40,9 @@ const char* videoFailureReason();
 // offscreen or dummy driver) and TINDREL_NONINTERACTIVE is not "1". Without SDL video
 // started, the DISPLAY / WAYLAND_DISPLAY variables decide.
 bool displayIsInteractive();
+// True when another program could show a person a window on the desktop: DISPLAY or
+// WAYLAND_DISPLAY is set and TINDREL_NONINTERACTIVE is not "1" (whatever driver SDL uses).
+bool desktopCanBeAsked();
 
 // Creates a hidden window with a client area of width x height pixels (sizes below 1 become
 // 1) and the given pixel format. Null when the window or its format cannot be made.
