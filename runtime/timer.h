@@ -15,6 +15,11 @@ extern double timerCounterFrequency;
 extern double timerBaseMs;
 // A getTimerMs value recorded by the start-up sequence; 0 until then.
 extern double startTimeMs;
+// The tick count extended to 64 bits: the last 32-bit reading, and the wraps passed so far
+// (a multiple of 2^32 ms). Every reading below the previous one has passed a wrap, which
+// holds as long as the clock is read at least once per 49.7 days. Main thread.
+extern uint32_t timerLastTick;
+extern uint64_t timerTickHighPart;
 
 // Chooses the clock source: the counter when its frequency is above 0, else the tick count.
 // Called by the start-up sequence before anything reads the clock.
