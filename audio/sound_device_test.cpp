@@ -7,7 +7,8 @@
 #include "audio/wav_testlib.h"
 #include "frame/subsystem_steps.h"
 #include "platform/audio.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 namespace tdl {
 namespace {
+
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
 // A device whose mixer runs without an output (tests drive the mixing), and one slot.
 class SlotTest : public ::testing::Test {
@@ -323,27 +326,6 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
 
 // ---- The real output device ---------------------------------------------------------------
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentValue {
-  public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     SoundDevice device;
     constructSoundDevice(device);
@@ -387,9 +369,9 @@ TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
 TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     ScratchFolder scratch;
     const std::string out = scratch.at("mixed.raw");
-    EnvironmentValue driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentValue file("SDL_DISKAUDIOFILE", out);
-    EnvironmentValue delay("SDL_DISKAUDIODELAY", "1");
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", out.c_str());
+    ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
 
     SoundDevice device;
     constructSoundDevice(device);
@@ -410,8 +392,7 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     destroySoundSlot(slot);
     releaseSoundDevice(device);
 
-    std::ifstream in(out, std::ios::binary);
-    Bytes raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes raw = testing::readBytes(out);
     std::vector<int16_t> frames(raw.size() / 2);
     std::memcpy(frames.data(), raw.data(), frames.size() * 2);
     size_t start = 0;

@@ -13,12 +13,13 @@
 #include "frame/subsystem_steps.h"
 #include "graphics/display_window.h"
 #include "graphics/text_drawing.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
 
 using testing::Engine3DTest;
+using testing::ScratchFolder;
 
 TEST_F(Engine3DTest, ConstructionGivesEmptySlotsAndBindsTheGraphicsObject) {
     EXPECT_EQ(e->slots.count, 4096u);

@@ -8,8 +8,8 @@
 #include "input/input_state.h"
 #include "net/net_session.h"
 #include "net/socket_layer.h"
-#include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,16 @@
 namespace tdl {
 namespace {
 
+using testing::ScratchFolder;
+
+// The log goes to a folder shared with the death test's child; the shutdown's change of
+// the working folder is undone after each test.
 class ShutdownOrderTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch.useAsTemporaryFolder(); }
-    ScratchFolder scratch;
+    void TearDown() override { std::filesystem::current_path(workingFolder); }
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
+    std::filesystem::path workingFolder = std::filesystem::current_path();
 };
 
 TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFolder) {

@@ -6,6 +6,7 @@
 #include "frame/startup.h"
 #include "platform/process.h"
 #include "storage/error_log.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,33 +31,18 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A private temporary folder (where the log goes) for one run.
+// A private temporary folder (where the log goes) for one run, shared with the child that
+// runs it.
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "fast");
+        ASSERT_FALSE(scratch.root.empty());
         fakeGame.logHooks = true;
-        char pattern[] = "/tmp/tdl_run_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        const char* old = std::getenv("TMPDIR");
-        savedTmp = old ? old : "";
-        setenv("TMPDIR", dir.c_str(), 1);
+        scratch.useAsTemporaryFolder();
     }
-    void TearDown() override {
-        if (savedTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", savedTmp.c_str(), 1);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> logLines() { return splitLines(readFile(dir / "ErrorLog.txt")); }
-    std::string stdoutText() { return readFile(dir / "stdout.txt"); }
+    void TearDown() override { fakeGame.logHooks = false; }
+    std::vector<std::string> logLines() { return splitLines(scratch.read("ErrorLog.txt")); }
+    std::string stdoutText() { return scratch.read("stdout.txt"); }
     // Runs the whole program in a child whose standard output goes to stdout.txt.
     void runProgram() {
         std::string out = (dir / "stdout.txt").string();
@@ -68,8 +54,8 @@ protected:
             ::testing::ExitedWithCode(0), "");
     }
 
-    fs::path dir;
-    std::string savedTmp;
+    testing::ScratchFolder scratch{testing::ScratchFolder::SharedWithChildren{}};
+    const fs::path& dir = scratch.root;
 };
 
 std::vector<std::string> startupLines() {
@@ -104,9 +90,10 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
 TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
     // An empty folder of the log's name is removed and the log created in its place.
     fs::create_directory(dir / "ErrorLog.txt");
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    runProgram();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no-such-driver");
+        runProgram();
+    }
     std::vector<std::string> expected = {"Start new log...", "timer", "lumo", "lumo init",
                                          "Shut down TDL", "game exit hook", "tdl is shut down"};
     EXPECT_EQ(logLines(), expected);

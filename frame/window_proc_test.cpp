@@ -17,6 +17,7 @@
 #include "graphics/graphics_object.h"
 #include "platform/dynlib.h"
 #include "runtime/sub_calls.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
@@ -57,6 +58,7 @@ class WindowProc : public ::testing::Test {
         for (TouchSlot& slot : touchSlots)
             slot = TouchSlot{};
         getPointerTouchInfoBound = nullptr;
+        takeQuitMessage(nullptr); // the close tests ask the thread to quit
     }
     std::unique_ptr<OpenGLLumora> g;
     const SubNameEntry* savedTable = nullptr;
@@ -257,13 +259,12 @@ TEST_F(WindowProc, MessageHookIsLookedUpOnceOnItsOwn) {
 }
 
 TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
-    char pattern[] = "/tmp/tdl_winproc_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("TMPDIR", pattern, 1);
+    testing::ScratchFolder scratch;
+    scratch.useAsTemporaryFolder();
     enableMouseInPointer(0);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     bindPointerFunctions();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(getPointerTouchInfoBound, &getPointerTouchInfo);
     EXPECT_EQ(enableMouseInPointerBound, &enableMouseInPointer);
     EXPECT_TRUE(mouseIsPointer());
@@ -271,14 +272,16 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
 
     // A system without the function: one line on standard error, pointer mode stays off.
     registerBuiltInFunction("user32.dll", "EnableMouseInPointer", nullptr);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     bindPointerFunctions();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "!!! EnableMouseInPointer() not found in user32.dll. If this is >=Win8, you get no "
               "mouse messages.\n");
     EXPECT_EQ(enableMouseInPointerBound, nullptr);
     EXPECT_FALSE(mouseIsPointer());
-    std::filesystem::remove_all(pattern);
+    registerBuiltInFunction("user32.dll", "EnableMouseInPointer",
+                            reinterpret_cast<void*>(&enableMouseInPointer));
+    getPointerTouchInfoBound = nullptr;
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "frame/frame_globals.h"
 #include "frame/subsystem_steps.h"
@@ -15,14 +14,14 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/timer.h"
-#include "storage/archive_writer_testlib.h"
 #include "storage/packed_archive.h"
+#include "testing/archive_writer.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
@@ -103,7 +102,7 @@ TEST_F(FontCommands, LoadFallsBackToTheBuiltInFontAndEmptyNameFrees) {
     EXPECT_EQ(lastErrorCode, 0);
     EXPECT_FLOAT_EQ(g->fontScale[5], 1.0f);
     const auto junk = dir / "junk.png";
-    test::writeBytes(junk, test::Bytes(40, 7));
+    testing::writeBytes(junk, testing::Bytes(40, 7));
     loadFontCommand(StringValue(junk.c_str()), 5);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_FLOAT_EQ(g->fontScale[5], 4.0f);
@@ -139,12 +138,10 @@ TEST_F(FontCommands, BackgroundPictureAndItsFailure) {
 }
 
 TEST_F(FontCommands, PicturesLoadFromTheArchiveOfTheProgramFile) {
-    std::ifstream in(picture(0, 0, 180), std::ios::binary);
-    std::stringstream bmp;
-    bmp << in.rdbuf();
+    const std::string bmp = testing::readText(picture(0, 0, 180));
     const auto carrier = dir / "game.exe";
     std::ofstream(carrier, std::ios::binary)
-        << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp.str())}});
+        << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp)}});
     createArchiveSlots();
     aimArchiveSlotsAtProgramFile(carrier.c_str());
 

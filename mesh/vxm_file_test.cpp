@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_folder_testlib.h"
-#include "storage/memory_file_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 constexpr uint32_t RED = 0x0000FF;
 

@@ -3,7 +3,7 @@
 // temporary folder.
 #include "platform/files.h"
 
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@ namespace tdl {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchFolder;
 
 // Reads the whole file through the service; "<none>" when it cannot be opened.
 std::string readThroughService(const std::string& path) {

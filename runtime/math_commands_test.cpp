@@ -2,6 +2,7 @@
 
 #include "runtime/sub_calls.h"
 #include "storage/file_reader.h"
+#include "testing/text_values.h"
 
 #include <cmath>
 #include <filesystem>
@@ -16,9 +17,7 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, v.length);
-}
+using tdl::testing::text;
 } // namespace
 
 TEST(MathCommands, DegreeFunctionsAndLimits) {

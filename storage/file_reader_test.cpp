@@ -2,9 +2,9 @@
 // from both), end-of-data results, sizes, close, and the writers' opens.
 #include "storage/file_reader.h"
 
-#include "platform/scratch_folder_testlib.h"
-#include "storage/memory_file_testlib.h"
 #include "storage/memory_files.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::MemoryFile;
+using testing::ScratchFolder;
 
 class FileReaderTest : public ::testing::Test {
   protected:

@@ -4,11 +4,12 @@
 #include "storage/packed_archive.h"
 
 #include "platform/files.h"
-#include "platform/scratch_folder_testlib.h"
-#include "storage/archive_writer_testlib.h"
-#include "storage/memory_file_testlib.h"
 #include "storage/file_reader.h"
 #include "storage/memory_files.h"
+#include "testing/scratch_folder.h"
+#include "testing/archive_writer.h"
+#include "testing/file_contents.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,14 +31,9 @@ using testing::directoryRecord;
 using testing::MemoryFile;
 using testing::packLzoBlock;
 using testing::TestArchiveEntry;
+using testing::ScratchFolder;
 
-std::string randomBytes(size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
+using testing::randomBytes;
 
 // The content of a live memory-file name; "<dead>" once its block is released.
 std::string memoryContent(const std::string& name) {

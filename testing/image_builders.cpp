@@ -1,60 +1,16 @@
-// Image test fixtures: BMP bytes built by hand, PNG and JPEG bytes made by the libraries.
-#include "graphics/image_testlib.h"
-
-#include "storage/error_log.h"
-#include "storage/memory_files.h"
+// Test support: image files built by hand or by the image libraries (see image_builders.h).
+#include "testing/image_builders.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <iterator>
+
 #include <png.h>
 
 #include <jpeglib.h>
 
-namespace tdl::test {
-
-namespace fs = std::filesystem;
-
-fs::path scratchFolder(const std::string& name) {
-    const char* binary = std::getenv("TINDREL_BINARY_DIR");
-    fs::path base = binary != nullptr ? fs::path(binary) / "test-scratch" : fs::temp_directory_path();
-    // One folder per test: CTest runs the tests of a binary in parallel processes.
-    std::string test = name;
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        test += std::string("-") + info->test_suite_name() + "." + info->name();
-    fs::path dir = base / test;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-MemoryFile::MemoryFile(const Bytes& bytes) {
-    block_ = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
-    if (!bytes.empty()) std::memcpy(block_, bytes.data(), bytes.size());
-    registerMemoryBlock(block_, bytes.size());
-    char name[MEMORY_FILE_NAME_CAPACITY];
-    makeMemoryFileName(name, sizeof name, block_, bytes.size());
-    name_ = name;
-}
-
-MemoryFile::~MemoryFile() {
-    releaseMemoryBlock(block_);
-    std::free(block_);
-}
+namespace tdl::testing {
 
 namespace {
 
@@ -69,16 +25,18 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 
 } // namespace
 
-int64_t bmpStride(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
+int64_t bmpStride(int64_t width, int bitsPerPixel) {
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
 
 Bytes buildBmp(const BmpLayout& layout) {
     const size_t header = 14 + std::max<size_t>(layout.headerSize, 4);
     Bytes b(header, 0);
     b[0] = 'B';
     b[1] = 'M';
-    const int64_t offset =
-        layout.dataOffsetOverride >= 0 ? layout.dataOffsetOverride
-                                     : static_cast<int64_t>(header + layout.palette.size());
+    const int64_t offset = layout.dataOffsetOverride >= 0
+                               ? layout.dataOffsetOverride
+                               : static_cast<int64_t>(header + layout.palette.size());
     put32(b, 10, static_cast<uint32_t>(offset));
     put32(b, 14, layout.headerSize);
     if (layout.headerSize == 12) {
@@ -156,9 +114,11 @@ Bytes buildPng(const PngLayout& layout) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<Bytes> rows;
-    for (uint32_t y = 0; y < layout.height; ++y) rows.push_back(packPngRow(layout, y));
+    for (uint32_t y = 0; y < layout.height; ++y)
+        rows.push_back(packPngRow(layout, y));
     std::vector<png_bytep> pointers;
-    for (Bytes& r : rows) pointers.push_back(r.data());
+    for (Bytes& r : rows)
+        pointers.push_back(r.data());
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return Bytes();
@@ -169,12 +129,14 @@ Bytes buildPng(const PngLayout& layout) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
-        palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
+        palette.push_back(
+            png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 trnsColour{};
     if (!layout.trns.empty()) {
         if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
+            png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()),
+                         nullptr);
         } else {
             trnsColour.gray = layout.trns[0];
             trnsColour.red = layout.trns[0];
@@ -223,13 +185,4 @@ Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& sa
     return out;
 }
 
-void useScratchTemporaryFolder(const fs::path& dir) {
-    setenv("TMPDIR", dir.c_str(), 1);
-}
-
-std::string readErrorLog() {
-    std::ifstream in(errorLogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace tdl::test
+} // namespace tdl::testing
