@@ -10,6 +10,7 @@
 #include "runtime/sub_calls.h"
 #include "storage/file_reader.h"
 #include "testing/scratch_folder.h"
+#include "testing/child_process.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,9 +42,12 @@ class EndOfRunTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(root.empty());
         scratch.useAsTemporaryFolder();
+        savedTable = subNameTable;
         subNameTable = quitTable;
         quitCalls = 0;
     }
+    // A quit callback left behind would end the test process at a later shutdown.
+    void TearDown() override { subNameTable = savedTable; }
     void redirectStdout() const {
         if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
@@ -52,6 +56,7 @@ class EndOfRunTest : public ::testing::Test {
     // The death tests' children write here too.
     ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
     const fs::path& root = scratch.root;
+    const SubNameEntry* savedTable = nullptr;
 };
 
 using EndOfRunDeathTest = EndOfRunTest;
@@ -108,6 +113,8 @@ TEST_F(EndOfRunDeathTest, DebugModeWritesTheEndReportBeforeTheShutdownLines) {
 }
 
 TEST_F(EndOfRunTest, ShutdownCallsTheQuitFunctionOnceAndIsSafeToRepeat) {
+    // Once per process: in a process where no shutdown has run yet.
+    if (testing::ranInFreshProcess()) return;
     graphicsEngine = new OpenGLLumora();
     scratch.write("data.txt", "data");
     ASSERT_TRUE(fileReaderOpen(fileChannels[7], (root / "data.txt").c_str()));

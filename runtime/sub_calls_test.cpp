@@ -79,6 +79,7 @@ const SubNameEntry fakeTable[] = {
 class SubCallsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        savedTable = subNameTable;
         subNameTable = fakeTable;
         calls.clear();
         loopCalls = 0;
@@ -86,11 +87,13 @@ class SubCallsTest : public ::testing::Test {
         autoPauseEnabled = 1;
     }
     void TearDown() override {
+        subNameTable = savedTable;
         stringDestroy(currentLoopSubName);
         stringDestroy(pendingLoopSubName);
         isPaused = 0;
         autoPauseEnabled = 1;
     }
+    const SubNameEntry* savedTable = nullptr;
 };
 
 TEST_F(SubCallsTest, LookupsAreExactAndTheFirstRowWins) {

@@ -1,11 +1,12 @@
 // The main of every test binary: the headless test environment, death tests that start a
-// fresh process, and a check after each test that it left nothing behind that the tests
-// of one process share.
+// fresh process, a check after each test that it left nothing behind that the tests of one
+// process share, and a failed run when a test ends the process early.
 #include "platform/events.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,9 +72,23 @@ class SharedStateCheck : public ::testing::EmptyTestEventListener {
     State testState_;
 };
 
+// Set once every test has run. A test that ends the process (exit reached outside a death
+// test's child) would otherwise end the run early with the code it chose, often 0.
+bool testsFinished = false;
+
+void failAnEarlyExit() {
+    if (testsFinished) return;
+    std::fputs("the test process ended before its tests finished: a test called exit\n", stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A death test's child is meant to end inside its test.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild |= std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0;
     // Headless: SDL's offscreen video and dummy audio drivers, and no message box that waits
     // for a person. A value given from outside is kept.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -84,5 +99,8 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SharedStateCheck);
-    return RUN_ALL_TESTS();
+    if (!deathTestChild) std::atexit(failAnEarlyExit);
+    const int result = RUN_ALL_TESTS();
+    testsFinished = true;
+    return result;
 }
