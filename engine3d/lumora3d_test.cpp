@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "engine3d/engine3d_fixture_testlib.h"
@@ -156,7 +157,9 @@ TEST(Engine3DLifecycle, StartupCreatesAndShutdownDestroysTheObject) {
     EXPECT_EQ(shadowCalls[0].first, engine3D);
     EXPECT_EQ(shadowCalls[0].second, 0);
 
-    shutdownEngine();
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    shutdownEngine(); // which makes the program's folder the working folder
+    std::filesystem::current_path(workingFolder);
     EXPECT_EQ(graphicsEngine, nullptr);
     EXPECT_EQ(engine3D, nullptr);
 }

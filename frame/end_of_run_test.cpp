@@ -46,8 +46,12 @@ class EndOfRunTest : public ::testing::Test {
         subNameTable = quitTable;
         quitCalls = 0;
     }
-    // A quit callback left behind would end the test process at a later shutdown.
-    void TearDown() override { subNameTable = savedTable; }
+    // A quit callback left behind would end the test process at a later shutdown, which
+    // also makes the program's folder the working folder.
+    void TearDown() override {
+        subNameTable = savedTable;
+        fs::current_path(workingFolder);
+    }
     void redirectStdout() const {
         if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
@@ -57,6 +61,7 @@ class EndOfRunTest : public ::testing::Test {
     ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
     const fs::path& root = scratch.root;
     const SubNameEntry* savedTable = nullptr;
+    fs::path workingFolder = fs::current_path();
 };
 
 using EndOfRunDeathTest = EndOfRunTest;

@@ -17,17 +17,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tdl {
 namespace {
 
 using testing::readErrorLog;
 
-// One started engine for the suite, shut down after it; its temporary folder is shared with
-// the death tests' children, which start the engine again.
+// One started engine for the suite, shut down after it, and the working folder that start-up
+// changes put back; its temporary folder is shared with the death tests' children, which
+// start the engine again.
 class FrameStepTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        workingFolder = std::filesystem::current_path();
         scratch = new testing::ScratchFolder(testing::ScratchFolder::SharedWithChildren{});
         scratch->useAsTemporaryFolder();
         StringValue title("frame test");
@@ -37,6 +40,7 @@ protected:
         shutdownEngine();
         delete scratch;
         scratch = nullptr;
+        std::filesystem::current_path(workingFolder);
     }
     void SetUp() override {
         for (auto& b : inputState->keyState) b = 0;
@@ -45,6 +49,7 @@ protected:
         activateRequest = 0;
     }
     static inline testing::ScratchFolder* scratch = nullptr;
+    static inline std::filesystem::path workingFolder;
 };
 
 TEST_F(FrameStepTest, FrameTimesAdvanceAndTheHookIsLookedUpOnce) {
