@@ -3,7 +3,7 @@
 #include "audio/sound_commands.h"
 
 #include "audio/sound_device.h"
-#include "graphics/font_commands.h"
+#include "storage/packed_archive.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/runtime_errors.h"
 

@@ -144,6 +144,8 @@ int32_t openSoundDevice(SoundDevice& device, WindowHandle window) {
     return 1;
 }
 
+void beginOpeningSoundOutput() { beginOpeningAudioDevice(); }
+
 void setSoundWindow(SoundDevice& device, WindowHandle window) {
     if (device.device != nullptr) setCooperativeLevel(*device.device, window, SOUND_PRIORITY_LEVEL);
 }

@@ -5,7 +5,7 @@
 
 #include "audio/sound_mixer.h"
 #include "platform/window.h"
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <cstdint>
 
@@ -66,6 +66,10 @@ void constructSoundDevice(SoundDevice& device);
 // success; 0 when the device or the window step fails, -1 when the format is not the one
 // asked for. Only a failure to open leaves the device without a mixer.
 int32_t openSoundDevice(SoundDevice& device, WindowHandle window);
+// Begins opening the output device on a helper thread, so that the probing of sound
+// servers and cards overlaps the rest of start-up; openSoundDevice then waits for it and
+// uses its outcome. No other sound or SDL subsystem start may run until then.
+void beginOpeningSoundOutput();
 // With a mixer: the cooperative level again (SOUND_PRIORITY_LEVEL) for the window, whose
 // keyboard focus the sound now follows. A null window is refused (nothing changes).
 void setSoundWindow(SoundDevice& device, WindowHandle window);

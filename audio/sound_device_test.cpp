@@ -1,11 +1,10 @@
 // Tests of the sound device and slots: WAV files that load and that fail (from memory and
 // from disk), voice counts and shared samples, the voice rotation of repeated plays, volume
 // conversion, stopping, the slot operations no command uses, and the real output device
-// (dummy and disk drivers) with start-up's and shutdown's sound steps.
+// (dummy and disk drivers).
 #include "audio/sound_device.h"
 
 #include "audio/wav_testlib.h"
-#include "frame/subsystem_steps.h"
 #include "platform/audio.h"
 #include "testing/scratch_folder.h"
 #include "testing/file_contents.h"
@@ -352,20 +351,6 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     destroyWindow(window);
 }
 
-TEST(SoundDeviceOutput, StartUpAndShutdownStepsMakeAndFreeTheTable) {
-    createSoundObjects(nullptr);
-    ASSERT_NE(soundDevice, nullptr);
-    ASSERT_NE(soundSlots, nullptr);
-    EXPECT_NE(soundDevice->device, nullptr);
-    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) ASSERT_EQ(soundSlots[i].voiceCount, 0);
-    MemoryWav wav(simpleWav());
-    ASSERT_TRUE(loadSound(soundSlots[4095], soundDevice, wav.fileName(), 4));
-    destroySoundObjects();
-    EXPECT_EQ(soundDevice, nullptr);
-    EXPECT_EQ(soundSlots, nullptr);
-    EXPECT_FALSE(audioDeviceIsOpen());
-}
-
 TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     ScratchFolder scratch;
     const std::string out = scratch.at("mixed.raw");
@@ -402,6 +387,49 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
         ASSERT_EQ(frames[start + 2 * i], 0) << i;
         ASSERT_EQ(frames[start + 2 * i + 1], ramp[i]) << i;
     }
+}
+
+TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
+    ScratchFolder scratch;
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    // The disk driver cannot create its output file in a folder that does not exist.
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
+    SoundDevice device;
+    constructSoundDevice(device);
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
+    releaseSoundDevice(device); // nothing to release
+
+    // The audio layer is still usable: the next open, with an output it can write, works.
+    ScopedEnvironmentVariable goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw").c_str());
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0); // opened, but no window to follow
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+    releaseSoundDevice(device);
+    EXPECT_FALSE(audioDeviceIsOpen());
+}
+
+TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {
+    beginOpeningSoundOutput();
+    beginOpeningSoundOutput(); // one is under way: nothing more
+    SoundDevice device;
+    constructSoundDevice(device);
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0); // the device is there; the window step fails
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_TRUE(audioDeviceIsOpen());
+    beginOpeningSoundOutput(); // already open: nothing
+    releaseSoundDevice(device);
+    EXPECT_FALSE(audioDeviceIsOpen());
+
+    // A failed early open is the open's outcome: no sound, and the device stays closed.
+    ScratchFolder scratch;
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
+    beginOpeningSoundOutput();
+    EXPECT_EQ(openSoundDevice(device, nullptr), 0);
+    EXPECT_EQ(device.device, nullptr);
+    EXPECT_FALSE(audioDeviceIsOpen());
 }
 
 } // namespace

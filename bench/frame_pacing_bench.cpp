@@ -43,6 +43,7 @@ void BM_FramePacing60(benchmark::State& state) {
         for (double v : intervals) sum += v;
         std::sort(intervals.begin(), intervals.end());
         state.counters["interval_mean_ms"] = sum / FRAMES;
+        state.counters["interval_p50_ms"] = intervals[FRAMES / 2];
         state.counters["interval_p99_ms"] = intervals[(FRAMES * 99) / 100 - 1];
         state.counters["cpu_ms_per_frame"] = cpuMs / FRAMES;
     }

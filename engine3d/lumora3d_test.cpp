@@ -1,26 +1,20 @@
 // Tests of the 3D object: its state after construction, the teardown of slots and shader
-// objects, the matrix reader of the graphics object, and creation and destruction by the
-// start-up and shutdown steps.
+// objects and the matrix reader of the graphics object.
 #include "engine3d/lumora3d.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "engine3d/engine3d_fixture_testlib.h"
-#include "frame/end_of_run.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/display_window.h"
 #include "graphics/text_drawing.h"
-#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
 
 using testing::Engine3DTest;
-using testing::ScratchFolder;
 
 TEST_F(Engine3DTest, ConstructionGivesEmptySlotsAndBindsTheGraphicsObject) {
     EXPECT_EQ(e->slots.count, 4096u);
@@ -128,40 +122,6 @@ TEST_F(Engine3DTest, WithoutShaderEntryPointsOnlyTheSlotsAreTornDown) {
     EXPECT_EQ(e->slots.count, 0u);
     EXPECT_EQ(e->shaderSlots[3].program, 31u); // never handed to GL
     e->shaderSlots[3] = {};
-}
-
-std::vector<std::pair<Lumora3D*, uint8_t>> shadowCalls;
-void recordShadowPass(Lumora3D& engine, uint8_t on) {
-    shadowCalls.push_back({&engine, on});
-}
-
-// Start-up creates the one 3D object on the graphics object; the frame step closes its shadow
-// pass; shutdown destroys it after the graphics object.
-TEST(Engine3DLifecycle, StartupCreatesAndShutdownDestroysTheObject) {
-    if (!testing::makeEngine3DTestContext()) GTEST_SKIP() << "no GL context";
-    ScratchFolder scratch;
-    scratch.useAsTemporaryFolder();
-    ASSERT_EQ(engine3D, nullptr);
-    endShadowPass(); // no 3D object yet: nothing to close
-    graphicsEngine = new OpenGLLumora();
-    ASSERT_TRUE(createEngine3D(*graphicsEngine));
-    ASSERT_NE(engine3D, nullptr);
-    EXPECT_EQ(graphicsEngine->lumora3D, engine3D);
-    EXPECT_EQ(engine3D->slots.count, 4096u);
-
-    setShadowPassHook = recordShadowPass;
-    shadowCalls.clear();
-    endShadowPass();
-    setShadowPassHook = nullptr;
-    ASSERT_EQ(shadowCalls.size(), 1u);
-    EXPECT_EQ(shadowCalls[0].first, engine3D);
-    EXPECT_EQ(shadowCalls[0].second, 0);
-
-    const std::filesystem::path workingFolder = std::filesystem::current_path();
-    shutdownEngine(); // which makes the program's folder the working folder
-    std::filesystem::current_path(workingFolder);
-    EXPECT_EQ(graphicsEngine, nullptr);
-    EXPECT_EQ(engine3D, nullptr);
 }
 
 } // namespace

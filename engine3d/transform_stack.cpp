@@ -100,35 +100,29 @@ void cullModeOff(Lumora3D& e) {
     disableCapability(CAP_CULL_FACE);
 }
 
-// Step 5 of the frame start: viewport and the start of GL's projection; the aspect ratio.
+// At the frame start: viewport and the start of GL's projection; the aspect ratio.
 float startViewportAndProjection(const OpenGLLumora& g) {
     const int32_t x = g.viewportX, y = g.viewportY, w = g.viewportWidth, h = g.viewportHeight;
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
     glMatrixMode(GL_PROJECTION);
     if (g.currentScreen >= 0 && g.currentScreen < OFFSCREEN_SCREEN_COUNT) {
         const int32_t screenHeight = getSpriteSize(g, g.screens[g.currentScreen].spriteId).h;
         glViewport(x, screenHeight - h - y, w, h);
         glLoadIdentity();
-        return static_cast<float>(w) / static_cast<float>(h);
+        return aspect;
     }
+    // The 3D picture turns with the 2D one: the projection is built in the screen's own frame
+    // (its aspect is the screen rectangle's), the quarter turn carries it onto the device, and
+    // the viewport is the device rectangle the 2D viewport covers. The device extents of a
+    // turned rectangle are signed and exchanged; taken as they stand they would give a
+    // negative aspect, which mirrors the picture, and a viewport GL refuses.
     float turn[16];
     quarterTurnMatrix(turn, g.orientation);
     glLoadMatrixf(turn);
-    if (g.orientation < 1 || g.orientation > 3) {
-        glViewport(x, g.windowHeight - h - y, w, h);
-        return static_cast<float>(w) / static_cast<float>(h);
-    }
-    // A turned screen: the device rectangle of the viewport, extents signed, exchanged when
-    // the sides swap. GL refuses a negative extent, so the 2D viewport, which the graphics
-    // object already placed on the device, then stays in force; the call is skipped rather
-    // than left as a pending GL error.
-    RectI d = screenToDeviceRect(g.orientation, g.windowWidth, g.windowHeight, x, y, w, h);
-    if (g.orientation != 2) {
-        const int32_t t = d.width;
-        d.width = d.height;
-        d.height = t;
-    }
-    if (d.width >= 0 && d.height >= 0) glViewport(d.x, g.windowHeight - d.height - d.y, d.width, d.height);
-    return static_cast<float>(d.width) / static_cast<float>(d.height);
+    const RectI d =
+        screenRectToGlViewport(g.orientation, g.windowWidth, g.windowHeight, x, y, w, h);
+    glViewport(d.x, d.y, d.width, d.height);
+    return aspect;
 }
 
 void glStateFor3D() {

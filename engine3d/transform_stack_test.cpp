@@ -13,6 +13,7 @@
 
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
+#include "graphics/orientation.h"
 #include "graphics/render_state.h"
 
 namespace tdl {
@@ -471,6 +472,75 @@ TEST_F(Start3DTest, OffscreenScreenAndTurnedScreensStartTheProjection) {
     g->viewportHeight = 480;
     start3D(*e, 1, 10, 45);
     EXPECT_FLOAT_EQ(e->projection[5] / e->projection[0], 640.0f / 480.0f);
+}
+
+// On every orientation the 3D picture turns with the 2D one: the viewport is the 2D viewport's
+// device rectangle, the aspect is the screen rectangle's, and a point to the camera's right,
+// left, above and below lands on that side of the screen rectangle, read back from the pixels.
+TEST_F(Start3DTest, TurnedScreensTurnThe3DPictureWithThe2DOne) {
+    struct Case {
+        int32_t orientation;
+        int32_t x, y, w, h; // the viewport in screen coordinates
+    };
+    const Case cases[] = {
+        {0, 0, 0, 640, 480},   {1, 0, 0, 480, 640},   {2, 0, 0, 640, 480},   {3, 0, 0, 480, 640},
+        {0, 40, 30, 300, 200}, {1, 40, 30, 200, 300}, {2, 40, 30, 300, 200}, {3, 40, 30, 200, 300},
+    };
+    // Eye-space points 5 units ahead, 2 units to one side; with a 90 degree field of view the
+    // side lies 0.2 of the rectangle's height from its centre (the aspect keeps x at that scale).
+    struct Side {
+        const char* name;
+        float x, y;
+        float dx, dy; // screen offset from the centre, in rectangle heights
+    };
+    const Side sides[] = {{"right", 2, 0, 0.2f, 0},
+                          {"left", -2, 0, -0.2f, 0},
+                          {"above", 0, 2, 0, -0.2f},
+                          {"below", 0, -2, 0, 0.2f}};
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    for (const Case& c : cases) {
+        const std::string what = "orientation " + std::to_string(c.orientation) + " rect " +
+                                 std::to_string(c.x) + "," + std::to_string(c.y) + " " +
+                                 std::to_string(c.w) + "x" + std::to_string(c.h);
+        g->orientation = c.orientation;
+        g->viewportX = c.x;
+        g->viewportY = c.y;
+        g->viewportWidth = c.w;
+        g->viewportHeight = c.h;
+        start3D(*e, 1, 100, 90);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const RectI expected = computeViewport(*g, c.x, c.y, c.w, c.h, 1.0f).glViewport;
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
+                  (std::vector<GLint>{expected.x, expected.y, expected.width, expected.height}))
+            << what;
+        EXPECT_FLOAT_EQ(e->projection[5] / e->projection[0], float(c.w) / float(c.h)) << what;
+
+        for (const Side& side : sides) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glColor4f(1, 1, 1, 1);
+            glBegin(GL_POINTS);
+            glVertex3f(side.x, side.y, -5);
+            glEnd();
+            glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            int lit = 0;
+            PointI at;
+            for (int row = 0; row < 480; ++row)
+                for (int col = 0; col < 640; ++col)
+                    if (pixels[(row * 640 + col) * 4] > 128) {
+                        ++lit;
+                        at = deviceToScreenPoint(c.orientation, 640, 480, col, 479 - row);
+                    }
+            ASSERT_EQ(lit, 1) << what << " " << side.name;
+            const float wantX = c.x + c.w / 2.0f + side.dx * c.h;
+            const float wantY = c.y + c.h / 2.0f + side.dy * c.h;
+            EXPECT_NEAR(at.x, wantX, 1.5f) << what << " " << side.name;
+            EXPECT_NEAR(at.y, wantY, 1.5f) << what << " " << side.name;
+        }
+    }
+    g->orientation = 0;
 }
 
 TEST_F(Start3DTest, FrustumPlanesBoundTheViewAndCullSpheres) {

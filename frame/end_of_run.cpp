@@ -5,28 +5,25 @@
 
 #include "frame/settings.h"
 #include "frame/frame_globals.h"
+#include "frame/game_hooks.h"
 #include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "storage/file_channel_commands.h"
+#include "storage/text_line_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace tdl {
 
-bool endOfRunUnderWay = false;
-int32_t allowEscape = 1;
 int32_t currentSourceModule = 0;
 
 namespace {
-
-// Set just before the game's quit function is called, so it runs at most once per process.
-bool quitCallbackCalled = false;
 
 // The debug-mode end report: where the run ended and with which error.
 void appendEndReport() {
@@ -45,42 +42,41 @@ void appendEndReport() {
 } // namespace
 
 void shutdownEngine() {
-    // 1. The game's quit function, first, while every engine object still exists.
-    if (!quitCallbackCalled) {
-        quitCallbackCalled = true;
-        callSubByName(StringValue(SUB_ON_QUIT));
-    }
-    // 2. Nothing more to do without a graphics object (never started, or shut down already).
+    // The game's quit function, first, while every engine object still exists.
+    callQuitSubOnce();
+    // Nothing more to do without a graphics object (never started, or shut down already).
     if (graphicsEngine == nullptr) return;
     appendErrorLog("Shut down TDL\n");
-    // 4. Music stopped and its window closed.
+    // Music stopped and its window closed.
     stopMusicForShutdown();
-    // 5. The program folder is the working directory again, as at start-up.
+    // The program folder is the working directory again, as at start-up.
     enterProgramFolder();
-    // 6. File channels, then the game's exit hook.
+    // File channels and the held text-line file, then the game's exit hook.
     closeAllFileChannels();
-    // 7. The session (its worker stopped first, then sockets, lists and mutex).
+    flushTextLineFileAtExit();
+    gameExitHook();
+    // The session (its worker stopped first, then sockets, lists and mutex).
     if (netSession != nullptr) {
         destroyNetSession(netSession);
         netSession = nullptr;
     }
-    // 8. The further socket-layer releases, so that no socket stays open.
+    // The further socket-layer releases, so that no socket stays open.
     releaseSocketLayerForShutdown();
-    // 9. Input object.
+    // Input object.
     if (inputState != nullptr) {
         destroyInput(*inputState);
         delete inputState;
         inputState = nullptr;
     }
-    // 10, 11. Sound slots (last to first), then the sound device.
+    // Sound slots (last to first), then the sound device.
     destroySoundObjects();
-    // 12. Graphics object; its teardown destroys the engine window and the GL context.
+    // Graphics object; its teardown destroys the engine window and the GL context.
     deleteOpenGLLumora(graphicsEngine);
     graphicsEngine = nullptr;
-    // 13. 3D object; 14. archive slots (movie slot, then media slot).
+    // 3D object, then the archive slots (movie slot, then media slot).
     destroyEngine3D();
     destroyArchiveSlots();
-    // 15. The window went with the graphics object: only the handle is cleared, so the
+    // The window went with the graphics object: only the handle is cleared, so the
     // window is destroyed exactly once.
     mainWindow = nullptr;
     appendErrorLog("tdl is shut down\n");
@@ -93,18 +89,7 @@ void endApplication() {
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.
-    std::fputs("exit\n", stdout);
-    std::fflush(stdout);
-    std::exit(0);
-}
-
-int32_t setAllowEscape(int32_t flag) {
-    allowEscape = flag != 0 ? 1 : 0;
-    return allowEscape;
-}
-
-int32_t getAllowEscape() {
-    return allowEscape != 0 ? 1 : 0;
+    exitAfterEndOfRun();
 }
 
 void setSourceLine(int32_t module, int32_t line) {

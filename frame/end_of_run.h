@@ -1,17 +1,14 @@
-// The end of a run and the shutdown sequence, with the small run switches that live beside
-// them: the Escape switch and the game's source position.
+// The end of a run and the shutdown sequence, with the game's source position beside them.
+// The code below frame reaches both through the handlers of runtime/end_of_run_hooks.h,
+// which start-up installs (installFrameHooks, frame/startup.h).
 #pragma once
+
+#include "runtime/end_of_run_hooks.h"
 
 #include <cstdint>
 
 namespace tdl {
 
-// Set on the first entry of endApplication: the run is ending, and every later call returns
-// at once.
-extern bool endOfRunUnderWay;
-
-// Escape ends the run in the frame step while this is 1 (initially 1).
-extern int32_t allowEscape;
 // Source module of the game being run, as last reported by setSourceLine.
 extern int32_t currentSourceModule;
 
@@ -29,10 +26,6 @@ void endApplication();
 // second call finds no graphics object and stops after the quit step. Does not end the
 // process.
 void shutdownEngine();
-
-// allowEscape := 1 for a non-zero flag, else 0; returns the new value.
-int32_t setAllowEscape(int32_t flag);
-int32_t getAllowEscape();
 
 // Stores the game's current module and line (currentSourceLine, runtime/runtime_errors.h),
 // which runtime errors record and the end report prints.

@@ -8,9 +8,9 @@
 #include "graphics/graphics_object.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
-#include "storage/file_reader.h"
-#include "testing/scratch_folder.h"
+#include "runtime/file_reader.h"
 #include "testing/child_process.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,17 +1,25 @@
-// The program entry, the start-up-only entry and the texture-backup host entry.
+// The program entry and the start-up-only entry.
 #include "frame/entry.h"
 
 #include "frame/end_of_run.h"
 #include "frame/game_hooks.h"
 #include "frame/startup.h"
-#include "graphics/texture_backup.h"
 #include "platform/process.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
+#include "system/runtime_setup.h"
 
 namespace tdl {
 
 namespace {
+
+// Runs the runtime's set-up with the static constructors and its tear-down with the
+// destructors: this file is in every program the engine runs.
+struct RuntimeGlobalsLifetime {
+    RuntimeGlobalsLifetime() { initRuntimeGlobals(1); }
+    ~RuntimeGlobalsLifetime() { initRuntimeGlobals(0); }
+} runtimeGlobalsLifetime;
+
 void clearErrorState() {
     errorSourceLine = 0;
     currentSourceLine = 0;
@@ -37,11 +45,6 @@ int initFrameOnlyEntry(ModuleInstance instance, void*, void*) {
     startEngine(instance, 1, getProgramNameRef());
     clearErrorState();
     return 1;
-}
-
-int32_t swapTextures(int32_t flag) {
-    if (graphicsEngine == nullptr) return 0;
-    return swapTexturesWithTempFile(*graphicsEngine, flag != 0 ? 1 : 0) != 0 ? 1 : 0;
 }
 
 } // namespace tdl

@@ -15,9 +15,4 @@ int runApplication(ModuleInstance instance, ModuleInstance previousInstance,
 // A second entry that nothing calls: settings and start-up without running the game.
 int initFrameOnlyEntry(ModuleInstance instance, void* unused1, void* unused2);
 
-// A host entry that nothing calls: the texture backup of the graphics object (flag 0 saves
-// every sprite's pixels to the temporary backup file, non-zero makes the sprites again from
-// it). 1 when that call succeeded, 0 when it failed or there is no graphics object.
-int32_t swapTextures(int32_t flag);
-
 } // namespace tdl

@@ -6,7 +6,7 @@
 #include "frame/game_hooks.h"
 #include "frame/startup.h"
 #include "runtime/sub_calls.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

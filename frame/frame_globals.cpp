@@ -7,9 +7,6 @@
 
 namespace tdl {
 
-WindowHandle mainWindow = nullptr;
-int32_t currentFont = 0;
-
 namespace {
 StringValue* captionValue = nullptr;
 } // namespace
@@ -26,8 +23,6 @@ void destroyCaptionString() {
     delete captionValue;
     captionValue = nullptr;
 }
-
-WindowHandle getMainWindowHandle() { return mainWindow; }
 
 bool enterProgramFolder() { return changeWorkingFolder(programFolder().c_str()); }
 

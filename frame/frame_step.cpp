@@ -6,12 +6,13 @@
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
+#include "graphics/screen_commands.h"
 #include "input/input_state.h"
 #include "input/keyboard.h"
 #include "platform/window.h"
 #include "frame/startup.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <GL/gl.h>
 
@@ -19,8 +20,6 @@
 
 namespace tdl {
 
-double frameTime = 0.0;
-double previousFrameTime = 0.0;
 int32_t activateRequest = 0;
 SubFunction win32MessageHook = nullptr;
 int32_t win32MessageHookState = -1;

@@ -8,15 +8,13 @@
 
 namespace tdl {
 
-extern double frameTime;          // ms, timer value at the start of the current frame step
-extern double previousFrameTime;  // ms, frameTime of the previous frame step
 extern int32_t activateRequest;   // 1 asks the next frame step to bring the window forward
 extern SubFunction win32MessageHook;   // the game's TDL_WIN32_MSG, null = none
 extern int32_t win32MessageHookState;  // -1 not looked up, 0 none, 1 found
 
 // Key codes the frame step tests.
 constexpr uint32_t KEY_ESCAPE = 1;
-constexpr uint32_t KEY_ESCAPE_ALT = 129; // no PC key produces it; kept as the Part's second Escape
+constexpr uint32_t KEY_ESCAPE_ALT = 129; // no PC key produces it; still tested as a second Escape
 constexpr uint32_t KEY_LEFT_ALT = 56;
 constexpr uint32_t KEY_F4 = 62;
 

@@ -1,11 +1,13 @@
 // Tests of the frame step on a started engine (offscreen window): frame times, the key
 // tests that end the run, re-activation, the pause loop's log lines, the message hook
-// lookup and the per-frame 2D reset.
+// lookup and the per-frame 2D reset with the alpha mode.
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/startup.h"
 #include "frame/window_proc.h"
+#include "graphics/draw_commands.h"
 #include "graphics/graphics_object.h"
+#include "graphics/screen_commands.h"
 #include "input/input_state.h"
 #include "input/mice.h"
 #include "runtime/sub_calls.h"
@@ -23,6 +25,12 @@ namespace tdl {
 namespace {
 
 using testing::readErrorLog;
+
+float currentAlpha() {
+    float c[4];
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    return c[3];
+}
 
 // One started engine for the suite, shut down after it, and the working folder that start-up
 // changes put back; its temporary folder is shared with the death tests' children, which
@@ -148,6 +156,17 @@ TEST_F(FrameStepTest, ResetRestoresThe2DDefaults) {
     GLint alphaTest = 1;
     glGetIntegerv(GL_ALPHA_TEST, &alphaTest);
     EXPECT_EQ(alphaTest, 0);
+}
+
+// The alpha mode and the frame reset share one colour cache: after the reset turned the
+// colour back to white, the same alpha mode in the next frame must reach GL again.
+TEST_F(FrameStepTest, AlphaModeHoldsAcrossTheFrameReset) {
+    for (int frame = 0; frame < 3; ++frame) {
+        setAlphaMode(-0.5);
+        EXPECT_EQ(currentAlpha(), 0.5f) << "frame " << frame;
+        resetFrameRenderState();
+        EXPECT_EQ(currentAlpha(), 1.0f) << "frame " << frame;
+    }
 }
 
 } // namespace

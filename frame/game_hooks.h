@@ -9,7 +9,7 @@ namespace tdl {
 void applyProjectSettings();
 // Runs the game's initialisation hook, then its main body.
 void gameEntry();
-// Called last by the file channels' close-all during shutdown.
+// Called by shutdown right after the file channels are closed.
 void gameExitHook();
 
 } // namespace tdl

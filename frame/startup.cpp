@@ -2,12 +2,17 @@
 // order, writing the diagnostic line of each step.
 #include "frame/startup.h"
 
+#include "audio/sound_device.h"
+#include "frame/end_of_run.h"
 #include "frame/frame_step.h"
 #include "frame/subsystem_steps.h"
+#include "frame/window_proc.h"
 #include "graphics/display_window.h"
+#include "graphics/font_commands.h"
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
+#include "graphics/screen_commands.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
 #include "platform/process.h"
@@ -15,7 +20,7 @@
 #include "runtime/numeric_helpers.h"
 #include "runtime/sub_calls.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +36,7 @@ namespace {
 constexpr const char* DEFAULT_FONT_NAMES[] = {"Media/smalfont.png", "Media/smalfont.bmp",
                                               "smalfont.png", "smalfont.bmp"};
 
-// Step 1: the log is deleted (an empty folder of its name removed) and restarted.
+// First of all the log is deleted (an empty folder of its name removed) and restarted.
 void restartLog() {
     // remove() deletes a file or an empty folder, and nothing else.
     std::error_code ignored;
@@ -39,7 +44,7 @@ void restartLog() {
     appendErrorLog("Start new log...\n");
 }
 
-// Steps 14 and 15: program folder as working directory, then the archive slots.
+// The program folder as working directory (the archive slots come next).
 void enterProgramFolderLogged() {
     appendErrorLog("getexe\n");
     std::string folder = programFolder();
@@ -53,7 +58,14 @@ void enterProgramFolderLogged() {
 
 } // namespace
 
+void installFrameHooks() {
+    installEndOfRunHandlers({endApplication, shutdownEngine});
+    setEngineMessageHandler(handleEngineMessage);
+    endShadowPassStep = endShadowPass;
+}
+
 bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& title) {
+    installFrameHooks();
     restartLog();
     autoPauseEnabled = 1;
     appendErrorLog("timer\n");
@@ -100,6 +112,10 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     aimArchiveSlotsAtProgramFile(programPath().c_str());
 
     appendErrorLog("init gettimer\n");
+    // The sound device of step 22 starts opening now, beside the first flip's frame wait and
+    // the font steps; step 22 takes the result. Nothing from here to there starts or stops
+    // an SDL subsystem.
+    beginOpeningSoundOutput();
 
     appendErrorLog("clear screen\n");
     setClearColour(g, 0);

@@ -5,7 +5,7 @@
 #include "frame/fake_game_testlib.h"
 #include "frame/startup.h"
 #include "platform/process.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +43,16 @@ protected:
     void TearDown() override { fakeGame.logHooks = false; }
     std::vector<std::string> logLines() { return splitLines(scratch.read("ErrorLog.txt")); }
     std::string stdoutText() { return scratch.read("stdout.txt"); }
-    // Runs the whole program in a child whose standard output goes to stdout.txt.
+    std::string stderrText() { return scratch.read("stderr.txt"); }
+    // Runs the whole program in a child whose standard output goes to stdout.txt and its
+    // standard error to stderr.txt.
     void runProgram() {
         std::string out = (dir / "stdout.txt").string();
+        std::string err = (dir / "stderr.txt").string();
         EXPECT_EXIT(
             {
                 if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+                if (!std::freopen(err.c_str(), "w", stderr)) std::abort();
                 runApplication(nullptr, nullptr, nullptr, 1);
             },
             ::testing::ExitedWithCode(0), "");
@@ -94,9 +98,36 @@ TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
         testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no-such-driver");
         runProgram();
     }
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 5u);
+    // The reason is one line of ours, in the log and on standard error.
+    const std::string reason = lines[4];
+    EXPECT_EQ(reason.rfind("no display: SDL_VIDEODRIVER=no-such-driver: ", 0), 0u) << reason;
+    EXPECT_NE(stderrText().find(reason + "\n"), std::string::npos) << stderrText();
+    lines.erase(lines.begin() + 4);
     std::vector<std::string> expected = {"Start new log...", "timer", "lumo", "lumo init",
                                          "Shut down TDL", "game exit hook", "tdl is shut down"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+// Without a display and without SDL_VIDEODRIVER asking for an invisible driver, the display
+// creation fails: the program must not run on with a window nobody sees.
+TEST_F(RunTest, NoDisplayIsAFailedDisplayCreation) {
+    {
+        testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", nullptr);
+        testing::ScopedEnvironmentVariable display("DISPLAY", nullptr);
+        testing::ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", nullptr);
+        runProgram();
+    }
+    const std::string line = "no display: DISPLAY is not set, WAYLAND_DISPLAY is not set "
+                             "(SDL_VIDEODRIVER=offscreen runs "
+                             "without a display)";
+    const std::vector<std::string> expected = {
+        "Start new log...", "timer",           "lumo", "lumo init", line, "Shut down TDL",
+        "game exit hook",   "tdl is shut down"};
     EXPECT_EQ(logLines(), expected);
+    EXPECT_NE(stderrText().find(line + "\n"), std::string::npos) << stderrText();
     EXPECT_EQ(stdoutText(), "exit\n");
 }
 

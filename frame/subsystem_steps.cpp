@@ -1,5 +1,5 @@
-// Start-up, frame and shutdown steps of subsystems added later: today each does what exists of
-// its step (see the header); the owning subsystem replaces the body.
+// Start-up, frame and shutdown steps of other subsystems, each doing what exists of its step
+// (see the header).
 #include "frame/subsystem_steps.h"
 
 #include "audio/sound_device.h"
@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "runtime/dll_binding.h"
 #include "runtime/runtime_errors.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "storage/packed_archive.h"
 
 #include <new>
@@ -91,7 +91,7 @@ void readMouseSnapshot(int32_t values[4]) {
 
 bool controllerActive() { return false; }
 
-// The viewport part; 3D texture mode and shaders join when the 3D engine exists.
+// Only the viewport: the engine has no 3D texture mode or shaders to reset.
 void resetViewportAndShaders(OpenGLLumora&) {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);
 }

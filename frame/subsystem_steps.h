@@ -1,7 +1,6 @@
-// Steps of start-up, the frame step and shutdown whose engine objects belong to subsystems
-// that are added later (3D engine, archive, fonts, display modes, delay-loaded functions,
-// sound, music, mice and controllers). Each keeps its place in the fixed order; the owning
-// subsystem fills it in.
+// Steps of start-up, the frame step and shutdown whose engine objects belong to other
+// subsystems (3D engine, archive, fonts, display modes, delay-loaded functions, sound,
+// music, mice and controllers). Each keeps its place in the fixed order.
 #pragma once
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
@@ -10,27 +9,27 @@
 
 namespace tdl {
 
-// Step 9: the 3D object bound to the graphics object (constructLumora3D, engine3D). False,
+// Start-up: the 3D object bound to the graphics object (constructLumora3D, engine3D). False,
 // with engine3D left null, when it cannot be allocated: start-up then stops.
 bool createEngine3D(OpenGLLumora& g);
-// Step 11: enterFullscreenMode or enterWindowedMode. Until the display modes exist the
-// window is shown as created, which also raises it and gives it input focus.
+// Start-up: the window is shown as created, which also raises it and gives it input focus;
+// the fullscreen flag is not applied here.
 void applyStartupWindowMode(OpenGLLumora& g, bool fullscreen);
-// Step 15: the movie slot, then the media slot; then both aimed at the program file
+// Start-up: the movie slot, then the media slot; then both aimed at the program file
 // (resetArchiveSlots).
 void createArchiveSlots();
 void aimArchiveSlotsAtProgramFile(const char* programPath);
-// Step 17: installBuiltInFont(slot 0).
+// Start-up: installBuiltInFont(slot 0).
 void installStartupFont(OpenGLLumora& g);
-// Step 18: the first default font name that resolves (resolvePackedPath) is loaded into
+// Start-up: the first default font name that resolves (resolvePackedPath) is loaded into
 // slot 0 (loadFontCommand); then setCurrentFont(0, 1.0).
 void loadDefaultFont(OpenGLLumora& g, const char* const* names, int count);
-// Step 19: hideWindowForDialog before the window is hidden.
+// Start-up: hideWindowForDialog before the window is hidden.
 void hideStartupWindow(OpenGLLumora& g);
-// Step 21: resolveAllDeclares; then, when "EnableMouseInPointer" was bound, the log line
+// Start-up: resolveAllDeclares; then, when "EnableMouseInPointer" was bound, the log line
 // "Win8+ mouse as pointer" and the call with TRUE, else the line about it on standard error.
 void bindPointerFunctions();
-// Step 22: sound device, 4096 sound slots, opened on the window.
+// Start-up: sound device, 4096 sound slots, opened on the window.
 void createSoundObjects(WindowHandle window);
 
 // Frame step: end an open 3D shadow pass (setShadowPass on engine3D with off).

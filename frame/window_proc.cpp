@@ -1,5 +1,5 @@
-// The engine window's message procedure, the touch-slot table it fills and the typed-character
-// producer (see window_proc.h).
+// The engine window's message procedure and the pointer updates of the touch-slot table
+// (see window_proc.h).
 #include "frame/window_proc.h"
 
 #include <string>
@@ -7,6 +7,8 @@
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
 #include "frame/settings.h"
+#include "graphics/graphics_object.h"
+#include "input/char_queue.h"
 #include "input/input_state.h"
 #include "runtime/dll_binding.h"
 #include "runtime/string_value.h"
@@ -14,13 +16,10 @@
 
 namespace tdl {
 
-TouchSlot touchSlots[TOUCH_SLOT_COUNT];
 GetPointerTouchInfoFunction getPointerTouchInfoBound = nullptr;
 EnableMouseInPointerFunction enableMouseInPointerBound = nullptr;
 
 namespace {
-
-constexpr uint32_t TYPED_CHAR_LIMIT = 16; // characters waiting before more are dropped
 
 // The two pointer functions are bound later from the system's user interface library (the
 // start-up's binding pass); the slots need no work, being zero from static initialisation.
@@ -100,30 +99,9 @@ int64_t windowProc(const EngineMessage& message) {
     return defaultWindowMessage(mainWindow, message);
 }
 
-int32_t pushTypedChar(int32_t character) {
-    uint8_t c = static_cast<uint8_t>(character & 0xFF);
-    if (c == 0) return character;
-    if (c == 13) c = 10;
-    if (c < 32 && c != 8 && c != 9 && c != 10) return character;
-    if (inputState == nullptr) return character;
-    GrowArray<uint8_t>& queue = inputState->charQueue;
-    if (queue.count >= TYPED_CHAR_LIMIT) return character;
-    if (!queue.push(c)) {
-        queue.release();
-        return 0;
-    }
-    return c;
-}
-
-void readTouchSlot(int32_t index, int32_t& x, int32_t& y, int32_t& down) {
-    if (index < 0 || index >= TOUCH_SLOT_COUNT) {
-        x = y = down = 0;
-        return;
-    }
-    const TouchSlot& slot = touchSlots[index];
-    x = slot.x;
-    y = slot.y;
-    down = slot.down;
+void handleEngineMessage(const EngineMessage& message) {
+    if (message.kind == MSG_CHAR) pushTypedChar(static_cast<int8_t>(message.w & 0xFF));
+    windowProc(message);
 }
 
 void handlePointerMessage(int32_t mode, uint64_t wParam) {

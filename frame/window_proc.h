@@ -1,27 +1,14 @@
 // The engine window's message procedure: focus changes pause and resume the game, a close
-// request ends the run, pointer messages fill the touch-slot table the mouse reads, and the
-// screen saver is held off; plus the producer side of the typed-character queue.
+// request ends the run, pointer messages fill the touch-slot table the mouse reads
+// (input/mice.h), and the screen saver is held off.
 #pragma once
 
 #include <cstdint>
 
+#include "input/mice.h"
 #include "platform/events.h"
 
 namespace tdl {
-
-// One touch point (or the mouse in pointer mode), in client pixels of the engine window.
-struct TouchSlot {
-    int32_t x = 0;         // last horizontal position
-    int32_t y = 0;         // last vertical position
-    int32_t down = 0;      // 1 while the pointer is pressed, else 0
-    int32_t pointerId = 0; // the system's pointer id owning the slot; 0 = free
-};
-
-constexpr int TOUCH_SLOT_COUNT = 32;
-
-// Slot i serves mouse record i when the system gives more than one mouse record. All zero
-// from static initialisation.
-extern TouchSlot touchSlots[TOUCH_SLOT_COUNT];
 
 // The functions bound by name from "user32.dll" at start-up (registered by this module's
 // static initialiser, resolved by the start-up's binding pass); null until then, and for good
@@ -38,15 +25,10 @@ constexpr int32_t POINTER_MOVED = 0; // any value other than 1 and -1
 // procedure's result (the default result for messages it leaves to the system).
 int64_t windowProc(const EngineMessage& message);
 
-// Queues one typed character (a signed byte widened to int); the pump calls it for each
-// MSG_CHAR before the message reaches windowProc. 13 becomes 10; 0 and the control
-// characters other than 8, 9 and 10 are dropped, and so is every character while 16 are
-// waiting or no input object exists: those return the argument. Returns the queued byte, or
-// 0 when the queue could not grow (its block is released and it is left empty).
-int32_t pushTypedChar(int32_t character);
-
-// Copies a slot's position and pressed state; an index outside 0..31 gives zeros.
-void readTouchSlot(int32_t index, int32_t& x, int32_t& y, int32_t& down);
+// The pump's handler of each message it takes for the engine window (installed at
+// start-up, graphics/present.h): a MSG_CHAR's character is queued first (pushTypedChar,
+// input/char_queue.h), then the message goes to windowProc.
+void handleEngineMessage(const EngineMessage& message);
 
 // The pointer update for pointer id = low word of wParam: finds the slot the id holds, else
 // the first free one (none: nothing happens); a press claims it (down 1), a release frees it

@@ -15,7 +15,10 @@
 #include "frame/startup.h"
 #include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
+#include "graphics/present.h"
+#include "input/input_state.h"
 #include "platform/dynlib.h"
+#include "platform/typed_input_testlib.h"
 #include "runtime/sub_calls.h"
 #include "testing/scratch_folder.h"
 
@@ -131,6 +134,29 @@ TEST_F(WindowProc, CloseWhileTheRunEndsHidesTheWindowAndAsksToQuit) {
     int32_t code = -1;
     EXPECT_TRUE(quitMessagePosted(&code));
     EXPECT_EQ(code, 0);
+}
+
+// Typed characters do not pass through the window procedure's table: the pump's handler, as
+// start-up installs it, queues each one before the message is dispatched. Typed here through
+// SDL's own queue and taken by the engine's pump.
+TEST_F(WindowProc, PumpQueuesEachTypedCharacterBeforeDispatching) {
+    InputState state;
+    InputState* const savedState = inputState;
+    inputState = &state;
+    setEngineMessageHandler(handleEngineMessage);
+    testing::pushTypedText(g->window, "ab");
+    testing::pushControlKeyDown(g->window, 13);
+    testing::pushControlKeyDown(g->window, 9);
+    testing::pushTypedText(g->window, "\xC3\xA9 "); // e acute, space
+    testing::pushControlKeyDown(g->window, 27);     // Escape: a control character, dropped
+    EXPECT_EQ(pumpMessages(*g, nullptr), 1);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(state.charQueue.data), state.charQueue.count),
+        "ab\n\t\xE9 ");
+    EngineMessage m;
+    EXPECT_FALSE(takeMessage(g->window, m)); // every message was taken
+    setEngineMessageHandler(nullptr);
+    inputState = savedState;
 }
 
 TEST_F(WindowProc, FixedResultsOfTheMessageTable) {

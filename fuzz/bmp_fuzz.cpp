@@ -1,7 +1,7 @@
 // Fuzz target for the BMP reader: the input is read through a memory-file name, with and
 // without a colour key.
 #include "graphics/bmp_codec.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzz target for the file reader over a memory block: line reads with buffer sizes from 2
 // to 1024 and mixed byte reads must stay inside the block and the buffer, end every line
 // with a terminator and always make progress; memory-file names parse without overreading.
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // control bytes; a changed document written back and read again gives the same sections
 // (when no section named empty follows another, which a "[]" header cannot give back).
 #include "storage/ini_document.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // must stay inside the carrier, unpack into a block of the size it names, and hand out a
 // name that opens until the next lookup. The input also goes through the block codec.
 #include "storage/compression.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstddef>

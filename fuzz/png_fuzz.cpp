@@ -1,6 +1,6 @@
 // Fuzz target for the PNG reader: the input is read through a memory-file name.
 #include "graphics/png_codec.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Fuzz target for the VXM reader over a file held in memory: a load either fails with the
 // mesh left empty or gives nodes whose palette indexes lie inside the palette; a loaded
 // mesh then goes through triangle building and edge linking.
-#include "engine3d/triangle_lists.h"
+#include "mesh/triangle_lists.h"
 #include "mesh/vxm_file.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstddef>
 #include <cstdint>

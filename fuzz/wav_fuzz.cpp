@@ -2,8 +2,8 @@
 // or give a layout whose samples lie inside the input; loading them into a sound slot (a
 // mixer without an output) must copy exactly those samples and never read outside.
 #include "audio/sound_device.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #pragma once
 #include "frame/game_hooks.h"
 #include "runtime/array_value.h"
-#include "runtime/platform_info.h"
+#include "system/platform_info.h"
 #include "runtime/string_value.h"
 
 namespace tdl {

@@ -39,10 +39,7 @@ bool loadPicture(ImageBuffer& image, const char* path) {
            loadJpegImage(image, path);
 }
 
-void setTileFilter(GLint filter) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-}
+void setTileFilter(GLint filter) { setTextureFilters(filter, filter); }
 
 // A fresh e x e texture under a new name in tex, replacing any name held there.
 void makeGrabTile(const OpenGLLumora& g, uint32_t& tex, int32_t e) {
@@ -50,11 +47,10 @@ void makeGrabTile(const OpenGLLumora& g, uint32_t& tex, int32_t e) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    if (tex != 0) glDeleteTextures(1, &tex);
+    if (tex != 0) deleteTextures(1, &tex);
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    bindTexture2D(tex);
+    setTextureWrap(GL_REPEAT);
     setTileFilter(GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e, e, 0, g.bgraSupported ? GL_BGRA : GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
@@ -132,7 +128,7 @@ void grabScreenToBackground(OpenGLLumora& g, int32_t slot) {
             const int32_t x0 = c * e;
             const int32_t i = tileIndex(c, r);
             if (b.texW[i] == e && b.texH[i] == e && b.tex[i] != 0)
-                glBindTexture(GL_TEXTURE_2D, b.tex[i]);
+                bindTexture2D(b.tex[i]);
             else
                 makeGrabTile(g, b.tex[i], e);
             const int32_t cw = std::min(e, W - x0);
@@ -167,12 +163,9 @@ void drawBackground(OpenGLLumora& g, int32_t slot) {
     g.drawAlpha = 1.0f;
     setColour2D(1.0f, 1.0f, 1.0f, 1.0f);
     setAlphaTest(g, 1.0f);
-    if (const auto activeTexture = glExtensions.glActiveTextureARB) {
-        activeTexture(GL_TEXTURE1_ARB);
-        glDisable(GL_TEXTURE_2D);
-        activeTexture(GL_TEXTURE0_ARB);
-    }
-    glEnable(GL_TEXTURE_2D);
+    if (glExtensions.glActiveTextureARB) setTexturingOnUnit(1, false);
+    selectTextureUnit(0);
+    setTexturing(true);
     boundSpriteId = 0;  // the quad drawer then passes texture coordinates
 
     const int32_t columns = std::min<int32_t>(b.columns, BACKGROUND_GRID_SIDE);
@@ -182,7 +175,7 @@ void drawBackground(OpenGLLumora& g, int32_t slot) {
         float y = 0.0f;
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t i = tileIndex(c, r);
-            glBindTexture(GL_TEXTURE_2D, b.tex[i]);
+            bindTexture2D(b.tex[i]);
             setTileFilter(GL_NEAREST);
             const float w = b.w[i];
             const float h = b.h[i];
@@ -208,7 +201,7 @@ void deleteBackground(OpenGLLumora& g, int32_t slot) {
     // Every name, not only those inside columns x rows: a load that failed part-way and a
     // grab over a smaller window leave names outside the grid.
     for (uint32_t& tex : b.tex)
-        if (tex != 0) glDeleteTextures(1, &tex);
+        if (tex != 0) deleteTextures(1, &tex);
     std::memset(&b, 0, sizeof b);
 }
 

@@ -4,8 +4,8 @@
 
 #include "graphics/image_reading.h"
 #include "platform/files.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstring>
 

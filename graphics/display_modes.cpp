@@ -8,9 +8,10 @@
 
 #include "graphics/orientation.h"
 #include "graphics/present.h"
+#include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 
@@ -64,7 +65,7 @@ void deleteBackgroundTiles(OpenGLLumora& g) {
         for (int c = 0; c < slot.columns && c < 8; ++c)
             for (int r = 0; r < slot.rows && r < 8; ++r) {
                 const uint32_t tex = slot.tex[c * 8 + r];
-                if (tex != 0) glDeleteTextures(1, &tex);
+                if (tex != 0) deleteTextures(1, &tex);
             }
         std::memset(&slot, 0, sizeof slot);
     }

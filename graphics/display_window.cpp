@@ -12,12 +12,12 @@
 #include "platform/gl.h"
 #include "platform/message_box.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
+#include "runtime/runtime_errors.h"
 
 namespace tdl {
 
-GlExtensionTable glExtensions;
 bool windowClassRegistered = false;
 bool softwareWarningShown = false;
 std::string rendererString;
@@ -99,6 +99,14 @@ uint8_t failDisplay(OpenGLLumora& g, const char* why) {
     deleteGlContext(g.glContext);
     g.glContext = nullptr;
     return 0;
+}
+
+// No display to open: said once in the log and on standard error, since the run ends
+// without a window that could show anything.
+void reportNoDisplay() {
+    const std::string line = std::string("no display: ") + videoFailureReason() + "\n";
+    appendErrorLog(line.c_str());
+    printToStderr(StringValue(line.c_str()));
 }
 
 void warnAboutSoftwareRenderer() {
@@ -195,7 +203,10 @@ uint8_t createDisplay(OpenGLLumora& g, ModuleInstance instance, int32_t width, i
     if (glExtensions.wglSwapIntervalEXT) glExtensions.wglSwapIntervalEXT(0);
     g.framePeriod = framePeriodFor(framesPerSecond);
     if (!windowClassRegistered) {
-        if (!initVideo()) return 0;
+        if (!initVideo()) {
+            reportNoDisplay();
+            return 0;
+        }
         windowClassRegistered = true;
     }
     g.instance = instance;

@@ -1,6 +1,6 @@
 // The engine window and its OpenGL context: createDisplay, the multisample format search,
-// the software-renderer warning, and the process-wide table of OpenGL extension entry points
-// shared by the 2D core and the 3D engine.
+// the software-renderer warning, and the fetching of the OpenGL extension entry points
+// (graphics/gl_extensions.h).
 #pragma once
 
 #include <GL/gl.h>
@@ -9,45 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/gl_extensions.h"
 #include "graphics/graphics_object.h"
 
 namespace tdl {
-
-// Extension entry points, null while absent. Presence is decided from the extension string
-// (whole words), never from the loader's answer; tests clear entries to make them absent.
-struct GlExtensionTable {
-    // Swap interval: the platform's setter when the driver accepts a swap interval.
-    bool (*wglSwapIntervalEXT)(int interval) = nullptr;
-    // Multitexture ("GL_ARB_multitexture").
-    PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
-    PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB = nullptr;
-    PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
-    // Buffer objects ("GL_ARB_multitexture" and "GL_ARB_vertex_buffer_object").
-    PFNGLGENBUFFERSARBPROC glGenBuffersARB = nullptr;
-    PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
-    PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
-    PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
-    PFNGLMAPBUFFERARBPROC glMapBufferARB = nullptr;
-    PFNGLUNMAPBUFFERARBPROC glUnmapBufferARB = nullptr;
-    PFNGLGETBUFFERPARAMETERIVARBPROC glGetBufferParameterivARB = nullptr;
-    // Shader objects ("GL_ARB_fragment_program" and "GL_ARB_shader_objects").
-    PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
-    PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
-    PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = nullptr;
-    PFNGLSHADERSOURCEARBPROC glShaderSourceARB = nullptr;
-    PFNGLCOMPILESHADERARBPROC glCompileShaderARB = nullptr;
-    PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB = nullptr;
-    PFNGLATTACHOBJECTARBPROC glAttachObjectARB = nullptr;
-    PFNGLGETINFOLOGARBPROC glGetInfoLogARB = nullptr;
-    PFNGLLINKPROGRAMARBPROC glLinkProgramARB = nullptr;
-    PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = nullptr;
-    PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB = nullptr;
-    PFNGLUNIFORM1FARBPROC glUniform1fARB = nullptr;
-    PFNGLUNIFORM1IARBPROC glUniform1iARB = nullptr;
-    PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB = nullptr;
-    PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB = nullptr;
-};
-extern GlExtensionTable glExtensions;
 
 extern bool windowClassRegistered;  // video started; never started twice
 extern bool softwareWarningShown;   // the software-renderer warning was given this process

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "frame/frame_step.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/primitives.h"
 
@@ -89,13 +88,6 @@ TEST_F(DrawCommands, AlphaModeHoldsInTheSecondFrame) {
         EXPECT_EQ(currentAlpha(), 0.5f) << "frame " << frame;
         resetRenderState(*g);
         EXPECT_EQ(currentAlpha(), 1.0f);
-    }
-    // The same across the frame step's own reset.
-    for (int frame = 0; frame < 3; ++frame) {
-        setAlphaMode(-0.5);
-        EXPECT_EQ(currentAlpha(), 0.5f) << "frame " << frame;
-        resetFrameRenderState();
-        EXPECT_EQ(currentAlpha(), 1.0f) << "frame " << frame;
     }
 }
 

@@ -2,7 +2,6 @@
 // the picture shown for a time.
 #include "graphics/font_commands.h"
 
-#include "frame/frame_globals.h"
 #include "graphics/backgrounds.h"
 #include "graphics/draw_commands.h"
 #include "graphics/fonts.h"
@@ -36,8 +35,7 @@ void failPicture(OpenGLLumora& g) {
 } // namespace
 
 PictureFrameStep pictureFrameStep = presentAndReset;
-
-bool resolveCommandFileName(StringValue& name) { return resolvePackedPath(name) == 1; }
+int32_t currentFont = 0;
 
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional) {
     if (graphicsEngine == nullptr) return;

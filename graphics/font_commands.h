@@ -16,10 +16,8 @@ namespace tdl {
 using PictureFrameStep = void (*)();
 extern PictureFrameStep pictureFrameStep;
 
-// The file-name resolution of the load commands, in place: resolvePackedPath
-// (storage/packed_archive.h), so an existing file or memory-file name stays as it is and an
-// archive entry becomes the memory-file name of its unpacked block. True when resolved.
-bool resolveCommandFileName(StringValue& name);
+// The current font slot (0..31).
+extern int32_t currentFont;
 
 // drawText in the current font at (x, y), z 0, with the font's scale.
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional);

@@ -8,12 +8,10 @@
 #include <fstream>
 #include <memory>
 
-#include "frame/frame_globals.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/backgrounds.h"
-#include "graphics/bmp_codec.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_fixture_testlib.h"
+#include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
@@ -50,15 +48,7 @@ protected:
     }
     // A 64 x 32 BMP picture in one colour.
     std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
-        ImageBuffer image;
-        EXPECT_TRUE(resizeImageBuffer(image, 64, 32));
-        for (int i = 0; i < 64 * 32; ++i) {
-            image.pixels[i * 4] = r, image.pixels[i * 4 + 1] = gr, image.pixels[i * 4 + 2] = b;
-            image.pixels[i * 4 + 3] = 255;
-        }
-        const auto file = dir / "picture.bmp";
-        EXPECT_TRUE(writeBmpFile(file.c_str(), image));
-        return file.string();
+        return testing::writeOneColourBmp(dir / "picture.bmp", 64, 32, r, gr, b);
     }
     PictureFrameStep savedStep = pictureFrameStep;
 };
@@ -142,8 +132,9 @@ TEST_F(FontCommands, PicturesLoadFromTheArchiveOfTheProgramFile) {
     const auto carrier = dir / "game.exe";
     std::ofstream(carrier, std::ios::binary)
         << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp)}});
-    createArchiveSlots();
-    aimArchiveSlotsAtProgramFile(carrier.c_str());
+    movieArchiveSlot = newArchiveSlot();
+    mediaArchiveSlot = newArchiveSlot();
+    resetArchiveSlots(carrier.c_str(), carrier.c_str());
 
     loadBackgroundPictureCommand(StringValue((dir / "media/Title.BMP").c_str()));
     EXPECT_EQ(lastErrorCode, 0);
@@ -151,9 +142,10 @@ TEST_F(FontCommands, PicturesLoadFromTheArchiveOfTheProgramFile) {
     loadBackgroundPictureCommand(StringValue("media/other.bmp"));
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
 
-    destroyArchiveSlots();
-    EXPECT_EQ(mediaArchiveSlot, nullptr);
-    EXPECT_EQ(movieArchiveSlot, nullptr);
+    deleteArchiveSlot(movieArchiveSlot);
+    movieArchiveSlot = nullptr;
+    deleteArchiveSlot(mediaArchiveSlot);
+    mediaArchiveSlot = nullptr;
 }
 
 TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
@@ -183,25 +175,6 @@ TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(framesShown, 0);
     EXPECT_EQ(g->backgrounds[0].columns, 0);
-}
-
-TEST_F(FontCommands, StartupFontIsTheFirstNameFoundOrTheBuiltInOne) {
-    installStartupFont(*g);
-    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);
-    const std::string missing = (dir / "Media/smalfont.png").string();
-    const std::string present = picture(9, 9, 9);
-    const char* none[] = {missing.c_str()};
-    currentFont = 7;
-    loadDefaultFont(*g, none, 1);
-    EXPECT_EQ(lastErrorCode, 0);
-    EXPECT_EQ(currentFont, 0);
-    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);  // the built-in font stays
-    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
-
-    const char* names[] = {missing.c_str(), present.c_str(), missing.c_str()};
-    loadDefaultFont(*g, names, 3);
-    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 64);
-    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
 }
 
 } // namespace

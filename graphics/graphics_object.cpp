@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <type_traits>
 
 #include "graphics/display_modes.h"
 #include "graphics/offscreen_screens.h"
@@ -19,6 +20,9 @@
 namespace tdl {
 
 OpenGLLumora* graphicsEngine = nullptr;
+WindowHandle mainWindow = nullptr;
+
+WindowHandle getMainWindowHandle() { return mainWindow; }
 
 namespace {
 
@@ -44,7 +48,11 @@ OpenGLLumora::~OpenGLLumora() { destroyOpenGLLumora(*this); }
 void constructOpenGLLumora(OpenGLLumora& g) {
     std::memset(g.fonts, 0, sizeof g.fonts);
     for (float& scale : g.fontScale) scale = 1.0f;
-    g.sprites = new (std::nothrow) SpriteRecord[SPRITE_TABLE_SIZE]();
+    // calloc, not a value-initialised new[]: the table's 1.8 MB come as untouched zero pages,
+    // so a page costs memory and a page fault only once a sprite id in it is used.
+    static_assert(std::is_trivially_copyable_v<SpriteRecord> &&
+                  std::is_trivially_destructible_v<SpriteRecord>);
+    g.sprites = static_cast<SpriteRecord*>(std::calloc(SPRITE_TABLE_SIZE, sizeof(SpriteRecord)));
     g.drawAlpha = 0.0f;
     g.clearColourEachFrame = 1;
     g.clearDepthNextFrame = 1;
@@ -84,7 +92,7 @@ void destroyOpenGLLumora(OpenGLLumora& g) {
         deleteGlContext(g.glContext);
         g.glContext = nullptr;
     }
-    delete[] g.sprites;
+    std::free(g.sprites);
     g.sprites = nullptr;
     for (int i = OFFSCREEN_SCREEN_COUNT - 1; i >= 0; --i) g.screens[i] = OffscreenScreen{};
     g.textVertices.release();

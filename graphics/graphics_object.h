@@ -13,7 +13,7 @@
 
 namespace tdl {
 
-class Lumora3D;  // the 3D object; absent until the 3D engine exists
+class Lumora3D;  // the 3D object (engine3d/lumora3d.h), which graphics only points to
 
 inline constexpr int FONT_COUNT = 32;
 inline constexpr int FONT_GLYPH_COUNT = 256;
@@ -72,6 +72,11 @@ public:
 
 // The graphics object; null before start-up and after shutdown.
 extern OpenGLLumora* graphicsEngine;
+// The window that the start-up's display creation made; null before start-up and after
+// shutdown.
+extern WindowHandle mainWindow;
+// mainWindow, for the program-running and platform-information services.
+WindowHandle getMainWindowHandle();
 
 // Constructor and destructor steps by name (the class's constructor and destructor run them).
 void constructOpenGLLumora(OpenGLLumora& g);

@@ -3,7 +3,7 @@
 // names alike.
 #pragma once
 
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

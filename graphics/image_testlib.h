@@ -1,11 +1,14 @@
-// Test support for the image tests (header only): one RGBA pixel of an image buffer, for
-// comparisons. The image files themselves come from testing/image_builders.h.
+// Test support for the image tests: one RGBA pixel of an image buffer, for comparisons, and
+// one-colour BMP files written by the engine's own writer. Image files built byte by byte or
+// by the image libraries come from testing/image_builders.h.
 #pragma once
 
 #include "graphics/image_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace tdl::testing {
 
@@ -18,5 +21,10 @@ inline Rgba pixelAt(const ImageBuffer& image, int x, int y) {
     const uint8_t* p = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
+
+// A BMP file of w x h pixels in one opaque colour, written by the engine's BMP writer (a
+// failure is a test failure); returns the file's path.
+std::string writeOneColourBmp(const std::filesystem::path& file, int32_t w, int32_t h, uint8_t r,
+                              uint8_t g, uint8_t b);
 
 } // namespace tdl::testing

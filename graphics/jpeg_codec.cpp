@@ -7,9 +7,9 @@
 
 #include "graphics/image_reading.h"
 #include "platform/files.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <csetjmp>
 #include <cstdio>

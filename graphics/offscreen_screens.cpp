@@ -9,11 +9,12 @@
 #include "graphics/orientation.h"
 #include "graphics/pixel_collision.h"
 #include "graphics/primitives.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_grab.h"
 #include "graphics/sprite_drawing.h"
 #include "graphics/sprite_store.h"
 #include "platform/gl.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 
@@ -128,7 +129,7 @@ bool createFramebuffer(OffscreenScreen& record, int32_t width, int32_t height, u
         return false;
     }
     bindFramebuffer(record);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture2D(texture);
     e.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
     if (withDepth) {
         GLuint depth = 0;

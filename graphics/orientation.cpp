@@ -90,6 +90,21 @@ RectI screenToDeviceRect(int32_t orientation, int32_t W, int32_t H, int32_t x, i
     return {corner.x, corner.y, size.x, size.y};
 }
 
+RectI screenRectToGlViewport(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y,
+                             int32_t width, int32_t height) {
+    RectI d = screenToDeviceRect(orientation, W, H, x, y, width, height);
+    // A negative extent runs left or up from the corner pixel, which it still covers.
+    if (d.width < 0) {
+        d.x = d.x + d.width + 1;
+        d.width = -d.width;
+    }
+    if (d.height < 0) {
+        d.y = d.y + d.height + 1;
+        d.height = -d.height;
+    }
+    return {d.x, H - d.height - d.y, d.width, d.height};
+}
+
 void deviceToScreenPoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX, int32_t& outY) {
     const PointI p = deviceToScreenPoint(g.orientation, g.windowWidth, g.windowHeight, x, y);
     outX = p.x;
@@ -151,18 +166,9 @@ ViewportSetup computeViewport(const OpenGLLumora& g, int32_t x, int32_t y, int32
     }
     float rotation[16], ortho[16];
     rotationMatrix(rotation, g.orientation);
-    RectI d = screenToDeviceRect(g.orientation, W, H, x, y, w, h);
-    if (d.width < 0) {
-        d.x = d.x + d.width + 1;
-        d.width = -d.width;
-    }
-    if (d.height < 0) {
-        d.y = d.y + d.height + 1;
-        d.height = -d.height;
-    }
-    v.glViewport = {d.x, H - d.height - d.y, d.width, d.height};
-    const int32_t sw = sidesSwapped(g.orientation) ? d.height : d.width;
-    const int32_t sh = sidesSwapped(g.orientation) ? d.width : d.height;
+    v.glViewport = screenRectToGlViewport(g.orientation, W, H, x, y, w, h);
+    const int32_t sw = sidesSwapped(g.orientation) ? v.glViewport.height : v.glViewport.width;
+    const int32_t sh = sidesSwapped(g.orientation) ? v.glViewport.width : v.glViewport.height;
     orthoMatrix(ortho, static_cast<float>(sw), static_cast<float>(sh));
     multiply(v.projection, rotation, ortho);
     v.stored = {x, y, sw, sh};

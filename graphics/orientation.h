@@ -25,6 +25,10 @@ PointI screenToDeviceVector(int32_t orientation, int32_t x, int32_t y);
 // Corner by screenToDevicePoint, size by screenToDeviceVector; sizes may be negative.
 RectI screenToDeviceRect(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y, int32_t width,
                          int32_t height);
+// The device pixels a screen rectangle covers, as glViewport takes them (corner at the bottom
+// left, y up, extents non-negative); the 2D and the 3D viewport both come from it.
+RectI screenRectToGlViewport(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y,
+                             int32_t width, int32_t height);
 
 // The same mappings with the graphics object's orientation and window size.
 void deviceToScreenPoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX, int32_t& outY);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "graphics/render_state.h"
+
 namespace tdl {
 
 namespace {
@@ -76,7 +78,7 @@ bool cellOf(const SpriteRecord& s, int32_t frame, Cell& cell) {
 void buildAlphaMask(OpenGLLumora& g, int32_t id) {
     if (!inTable(g, id) || g.alphaMasks[id]) return;
     const SpriteRecord& s = g.sprites[id];
-    glBindTexture(GL_TEXTURE_2D, s.tex);
+    bindTexture2D(s.tex);
     GLint width = s.texW, height = s.texH;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);

@@ -5,7 +5,7 @@
 
 #include "graphics/image_reading.h"
 #include "platform/files.h"
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -73,7 +73,7 @@ void printPngRejection(const char* first, const char* fileName, int value, const
     std::fflush(stdout);
 }
 
-// Steps 4 to 7 of the open, on the stream already in pngReadState. Every libpng call here
+// The header part of the open, on the stream already in pngReadState. Every libpng call here
 // may jump back to the setjmp below; nothing read after the jump was changed after it.
 bool readPngHeader(const char* fileName, int32_t& width, int32_t& height, int32_t& rowBytes,
                    int32_t& channels) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "graphics/image_buffer.h"
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <cstdint>
 #include <png.h>

@@ -3,14 +3,18 @@
 
 #include <GL/gl.h>
 
-#include "frame/window_proc.h"
 #include "graphics/backgrounds.h"
 #include "graphics/display_window.h"
 #include "graphics/offscreen_screens.h"
-#include "runtime/numeric_helpers.h"
 #include "runtime/timer.h"
 
 namespace tdl {
+
+namespace {
+EngineMessageHandler engineMessageHandler = nullptr;
+} // namespace
+
+void setEngineMessageHandler(EngineMessageHandler handler) { engineMessageHandler = handler; }
 
 double framePeriodFor(int32_t framesPerSecond) {
     return framesPerSecond > 0 ? 1000.0 / framesPerSecond : 2.0;
@@ -36,15 +40,13 @@ void clearFrame(OpenGLLumora& g) {
 }
 
 double waitUntilDue(double due, const PacingServices& services) {
+    const double wakeAt = due - PACING_LEAVE_BEFORE_DUE_MS - PACING_SPIN_MARGIN_MS;
     for (;;) {
         if (services.pump() == 0) return -1.0;
         const double now = services.now();
-        const double remaining = due - now;
-        if (remaining > 7.0) {
-            services.sleep(truncToInt32(remaining - 3.0));
-        } else if (remaining <= 1.0) {
-            return now;
-        }
+        if (due - now <= PACING_LEAVE_BEFORE_DUE_MS) return now;
+        // One sleep, then the spin: every later pass finds the wake-up time behind it.
+        if (now < wakeAt) services.sleepUntil(wakeAt);
     }
 }
 
@@ -63,7 +65,7 @@ int32_t presentFrame(OpenGLLumora& g, MessageHook hook) {
     const PacingServices services{
         [&g, hook] { return pumpMessages(g, hook); },
         [] { return getTimerMs(); },
-        [](int32_t ms) { sleepMs(ms); },
+        [](double timerMs) { sleepUntilTimerMs(timerMs); },
     };
     const double now = waitUntilDue(g.nextFrameDue, services);
     if (now < 0.0) return 0;
@@ -76,8 +78,7 @@ MessageSource engineMessageSource() {
         [](WindowHandle w, EngineMessage& m) { return peekMessage(w, m); },
         [](WindowHandle w, EngineMessage& m) { return takeMessage(w, m); },
         [](const EngineMessage& m) {
-            if (m.kind == MSG_CHAR) pushTypedChar(static_cast<int8_t>(m.w & 0xFF));
-            windowProc(m);
+            if (engineMessageHandler != nullptr) engineMessageHandler(m);
         },
     };
 }

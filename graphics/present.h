@@ -28,8 +28,14 @@ void setFrameRateLimit(OpenGLLumora& g, int32_t framesPerSecond, uint8_t vertica
 // The frame period for a rate: 1000 / fps, or 2.0 ms for 0 or less.
 double framePeriodFor(int32_t framesPerSecond);
 
+// What the engine's pump does with each message it takes for the engine window: frame
+// installs its handler (the typed character queued, then the window procedure) at start-up.
+// Until then, and for null, taken messages are dropped.
+using EngineMessageHandler = void (*)(const EngineMessage& message);
+void setEngineMessageHandler(EngineMessageHandler handler);
+
 // Where the pump gets messages and what it does with each; the engine's default is the
-// event service and the window procedure. Tests give their own.
+// event service and the installed message handler. Tests give their own.
 struct MessageSource {
     std::function<bool(WindowHandle, EngineMessage&)> peek;  // look, leave in the queue
     std::function<bool(WindowHandle, EngineMessage&)> take;  // remove
@@ -41,13 +47,20 @@ MessageSource engineMessageSource();
 // have pumped already, so a failed take handles nothing).
 int32_t pumpMessagesFrom(WindowHandle window, MessageHook hook, const MessageSource& source);
 
-// The pacing wait on injected services: pump, read the clock, sleep or spin until at most
-// 1 ms before `due`. Returns the reading that ended the loop, or a negative value when the
-// pump returned 0.
+// The pacing wait leaves at the first clock reading at most PACING_LEAVE_BEFORE_DUE_MS before
+// the due time. It sleeps in one piece, to an absolute deadline PACING_SPIN_MARGIN_MS before
+// that, and spins (pumping messages) only for the margin, which absorbs the scheduler's
+// late wake-ups.
+constexpr double PACING_LEAVE_BEFORE_DUE_MS = 1.0;
+constexpr double PACING_SPIN_MARGIN_MS = 0.3;
+
+// The pacing wait on injected services: pump, read the clock, sleep to a time on that clock
+// or spin, until at most PACING_LEAVE_BEFORE_DUE_MS before `due`. Returns the reading that
+// ended the loop, or a negative value when the pump returned 0.
 struct PacingServices {
     std::function<int32_t()> pump;
     std::function<double()> now;
-    std::function<void(int32_t)> sleep;
+    std::function<void(double)> sleepUntil; // returns once `now` reads at least the argument
 };
 double waitUntilDue(double due, const PacingServices& services);
 // The next due time after a wait that ended at `now`: one period on, or two when the frame

@@ -34,39 +34,65 @@ TEST(Pacing, DueTimeKeepsTheRhythmUpToOnePeriodLate) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(nextDueTime(100.0, period, c.now), c.expected) << c.now;
 }
 
-// A clock that moves 0.25 ms per reading and by the slept time per sleep.
+// A clock that moves 0.25 ms per reading; a sleep ends at its deadline plus `oversleep`.
 struct FakeTime {
     double time = 0.0;
+    double oversleep = 0.0;
     int pumps = 0;
-    std::vector<int32_t> sleeps;
+    std::vector<double> sleeps;
     PacingServices services() {
         return {[this] { ++pumps; return 1; },
                 [this] { time += 0.25; return time; },
-                [this](int32_t ms) { sleeps.push_back(ms); time += ms; }};
+                [this](double until) {
+                    sleeps.push_back(until);
+                    if (time < until + oversleep) time = until + oversleep;
+                }};
     }
 };
 
-TEST(Pacing, SleepsInOnePieceThenSpinsUntilOneMillisecondBeforeDue) {
+TEST(Pacing, SleepsToADeadlineThenSpinsOnlyTheMargin) {
     FakeTime t;
     t.time = 5.0;
     const double due = 1000.0 / 60;
     const double ended = waitUntilDue(due, t.services());
+    // One sleep to an absolute time: the margin before the moment the wait may end.
     ASSERT_EQ(t.sleeps.size(), 1u);
-    EXPECT_EQ(t.sleeps[0], 8);  // 16.67 - 5.25 - 3, truncated
-    EXPECT_LE(due - ended, 1.0);
-    EXPECT_GT(due - ended, 0.75);
-    EXPECT_GT(t.pumps, 2);  // the spin keeps pumping
+    EXPECT_DOUBLE_EQ(t.sleeps[0], due - PACING_LEAVE_BEFORE_DUE_MS - PACING_SPIN_MARGIN_MS);
+    EXPECT_LE(due - ended, PACING_LEAVE_BEFORE_DUE_MS);
+    EXPECT_GT(due - ended, PACING_LEAVE_BEFORE_DUE_MS - 0.25);
+    // The spin keeps pumping, for no more than the margin's readings.
+    EXPECT_GE(t.pumps, 2);
+    EXPECT_LE(t.pumps, 2 + static_cast<int>(PACING_SPIN_MARGIN_MS / 0.25) + 1);
 }
 
-TEST(Pacing, LateOrPumpFailure) {
+TEST(Pacing, ALateWakeUpEndsTheWaitWithoutAnotherSleep) {
     FakeTime t;
+    t.time = 2.0;
+    t.oversleep = 3.0;  // the scheduler woke the thread 3 ms after the deadline
+    const double ended = waitUntilDue(20.0, t.services());
+    EXPECT_EQ(t.sleeps.size(), 1u);
+    EXPECT_EQ(t.pumps, 2);
+    EXPECT_DOUBLE_EQ(ended, 20.0 - PACING_LEAVE_BEFORE_DUE_MS - PACING_SPIN_MARGIN_MS + 3.25);
+}
+
+TEST(Pacing, InsideTheMarginItSpinsAndWhenLateItLeavesAtOnce) {
+    FakeTime t;
+    t.time = 18.6;  // 1.15 ms before due: inside the margin, no sleep
+    EXPECT_DOUBLE_EQ(waitUntilDue(20.0, t.services()), 19.1);
+    EXPECT_TRUE(t.sleeps.empty());
     t.time = 50.0;
+    t.pumps = 0;
     EXPECT_DOUBLE_EQ(waitUntilDue(20.0, t.services()), 50.25);
     EXPECT_TRUE(t.sleeps.empty());
     EXPECT_EQ(t.pumps, 1);
+}
+
+TEST(Pacing, PumpFailureEndsTheWait) {
+    FakeTime t;
     PacingServices failing = t.services();
     failing.pump = [] { return 0; };
     EXPECT_LT(waitUntilDue(1000.0, failing), 0.0);
+    EXPECT_TRUE(t.sleeps.empty());
 }
 
 // A queue of messages and a record of what was handled.

@@ -1,6 +1,9 @@
 // The 2D primitives: rectangles, pixels, lines, read-back, the transparent-colour probe, quads,
-// text vertices and the polygon batch, all drawn from vertex arrays the engine owns (lines
-// excepted) with capabilities and colour going through the shared caches.
+// text vertices and the polygon batch. Every state they need goes through the render-state
+// cache, so a run of draws sends only what changes between them. A quad is sent as one
+// glBegin/glEnd fan: with nothing changing in between, the driver gathers consecutive quads
+// into one batch of its own, where a client-array draw per quad costs a driver draw each.
+// Text and polygons, many vertices in one command, are drawn from client arrays.
 #include "graphics/primitives.h"
 
 #include <GL/glext.h>
@@ -24,9 +27,37 @@ namespace {
 
 constexpr float BYTE_SCALE = 1.0f / 255.0f;
 
-void restoreWhite(const OpenGLLumora& g) { setColour2D(1.0f, 1.0f, 1.0f, g.drawAlpha); }
+void restoreWhite(const OpenGLLumora& g) {
+    setColour2D(1.0f, 1.0f, 1.0f, g.drawAlpha);
+}
 
-bool textured() { return boundSpriteId >= 0; }
+// Red, green and blue of a 0x00BBGGRR colour scaled by 1/255; alpha 0 for the transparent
+// colour, else drawAlpha.
+ColourCache drawColourOf(const OpenGLLumora& g, uint32_t colour) {
+    const float alpha = colour == g.transparentColour ? 0.0f : g.drawAlpha;
+    return {static_cast<float>(colour & 0xFF) * BYTE_SCALE,
+            static_cast<float>((colour >> 8) & 0xFF) * BYTE_SCALE,
+            static_cast<float>((colour >> 16) & 0xFF) * BYTE_SCALE, alpha};
+}
+
+// Sends a draw's own colour unconditionally, so that a colour the game set behind the cache
+// can never stand in for it.
+void sendDrawColour(const OpenGLLumora& g, uint32_t colour) {
+    const ColourCache c = drawColourOf(g, colour);
+    sendColour2D(c.r, c.g, c.b, c.a);
+}
+
+// The four corners of a fan, inside glBegin/glEnd.
+void sendQuadVertices(const QuadVertex v[4], bool withTexture) {
+    for (int i = 0; i < 4; ++i) {
+        if (withTexture) glTexCoord2f(v[i].u, v[i].v);
+        glVertex2f(v[i].x, v[i].y);
+    }
+}
+
+bool textured() {
+    return boundSpriteId >= 0;
+}
 
 // The alpha byte of a vertex: 0 for the key colour, 255 at full strength, else drawAlpha
 // scaled, clamped into the byte before it is truncated.
@@ -34,7 +65,7 @@ uint8_t vertexAlpha(const OpenGLLumora& g, uint32_t colour) {
     if (colour == g.transparentColour) return 0;
     if (g.drawAlpha == 1.0f) return 255;
     double scaled = static_cast<double>(g.drawAlpha) * 255.0;
-    if (!(scaled >= 0.0)) scaled = 0.0;  // NaN too
+    if (!(scaled >= 0.0)) scaled = 0.0; // NaN too
     if (scaled > 255.0) scaled = 255.0;
     return static_cast<uint8_t>(truncToInt32(scaled));
 }
@@ -57,12 +88,12 @@ int32_t knownState(int32_t capability) {
 } // namespace
 
 void setDrawColour(const OpenGLLumora& g, uint32_t colour) {
-    const float alpha = colour == g.transparentColour ? 0.0f : g.drawAlpha;
-    setColour2D(static_cast<float>(colour & 0xFF) * BYTE_SCALE, static_cast<float>((colour >> 8) & 0xFF) * BYTE_SCALE,
-                static_cast<float>((colour >> 16) & 0xFF) * BYTE_SCALE, alpha);
+    const ColourCache c = drawColourOf(g, colour);
+    setColour2D(c.r, c.g, c.b, c.a);
 }
 
-void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height,
+              uint32_t colour) {
     // 64-bit, so that extreme sizes from the game cannot overflow.
     int64_t left = x, top = y, w = width, h = height;
     if (w < 0) {
@@ -73,19 +104,23 @@ void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t heig
         top = top + h + 1;
         h = -h;
     }
-    setDrawColour(g, colour);
     bindSpriteTexture(g, -1, -1, 0);
     const float x0 = static_cast<float>(left), x1 = static_cast<float>(left + w);
     const float y0 = static_cast<float>(top), y1 = static_cast<float>(top + h);
     const QuadVertex quad[4] = {{x0, y1, 0, 0}, {x1, y1, 0, 0}, {x1, y0, 0, 0}, {x0, y0, 0, 0}};
-    drawQuad(quad);
+    glBegin(GL_TRIANGLE_FAN);
+    sendDrawColour(g, colour);
+    sendQuadVertices(quad, false);
+    glEnd();
     restoreWhite(g);
 }
 
-void setScreenPixel(OpenGLLumora& g, int32_t x, int32_t y, uint32_t colour) { fillRect(g, x, y, 1, 1, colour); }
+void setScreenPixel(OpenGLLumora& g, int32_t x, int32_t y, uint32_t colour) {
+    fillRect(g, x, y, 1, 1, colour);
+}
 
 void drawLine(OpenGLLumora& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-    setDrawColour(g, colour);
+    sendDrawColour(g, colour);
     bindSpriteTexture(g, -1, -1, 0);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -95,7 +130,7 @@ void drawLine(OpenGLLumora& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
     glVertex2i(x1, y1);
     glVertex2i(x2, y2);
     glEnd();
-    glBegin(GL_POINTS);  // a line leaves out its last pixel
+    glBegin(GL_POINTS); // a line leaves out its last pixel
     glVertex2i(x2, y2);
     glEnd();
     glMatrixMode(GL_PROJECTION);
@@ -145,32 +180,23 @@ uint32_t probeTransparentColour(OpenGLLumora& g) {
 
 void drawQuad(const QuadVertex v[4]) {
     const bool withTexture = textured();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &v[0].x);
-    if (withTexture) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v[0].u);
-    }
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (withTexture) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (withTexture) setTextureWrap(GL_CLAMP_TO_EDGE);
+    glBegin(GL_TRIANGLE_FAN);
+    sendQuadVertices(v, withTexture);
+    glEnd();
 }
 
 int32_t drawTextVertices(OpenGLLumora& g, GLenum mode) {
     const GrowArray<TextVertex>& text = g.textVertices;
     if (text.count == 0 || !text.data) return 0;
-    const bool withTexture = textured();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(TextVertex), &text.data[0].x);
-    if (withTexture) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TextVertex), &text.data[0].u);
-    }
+    useVertexArray(3, GL_FLOAT, sizeof(TextVertex), &text.data[0].x);
+    if (textured())
+        useTexCoordArray(2, GL_FLOAT, sizeof(TextVertex), &text.data[0].u);
+    else
+        disableTexCoordArray();
+    disableColourArray();
     glDrawArrays(mode, 0, static_cast<GLsizei>(text.count));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    disableClientArrays();
     return 0;
 }
 
@@ -233,19 +259,20 @@ void startPolygonStrip() {
 void endPolygon(OpenGLLumora& g) {
     const PolygonVertex* vertices = polygonVertices.data;
     const uint32_t count = vertices ? polygonVertices.count : 0;
-    const bool withTexture = textured();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(PolygonVertex), vertices ? &vertices[0].x : nullptr);
-    if (withTexture) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(PolygonVertex), vertices ? &vertices[0].u : nullptr);
+    if (count > 0) {
+        useVertexArray(2, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].x);
+        if (textured())
+            useTexCoordArray(2, GL_FLOAT, sizeof(PolygonVertex), &vertices[0].u);
+        else
+            disableTexCoordArray();
     }
     if (polygonHasColour || g.drawAlpha != 1.0f) {
         polygonHasColour = 1;
         enableCapability(CAP_DITHER);
         glShadeModel(GL_SMOOTH);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PolygonVertex), vertices ? &vertices[0].red : nullptr);
+        if (count > 0) useColourArray(4, GL_UNSIGNED_BYTE, sizeof(PolygonVertex), &vertices[0].red);
+    } else {
+        disableColourArray();
     }
     applyTextureFilter(g);
     if (count > 0) {
@@ -257,11 +284,11 @@ void endPolygon(OpenGLLumora& g) {
         else if (polygonMode == POLYGON_STRIP)
             glDrawArrays(GL_TRIANGLE_STRIP, 0, n);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    disableClientArrays();
     if (polygonHasColour) {
+        // GL leaves the current colour undefined after a draw from a colour array.
+        invalidateColourCache(colourCache2D);
         restoreWhite(g);
-        glDisableClientState(GL_COLOR_ARRAY);
         glShadeModel(GL_FLAT);
         disableCapability(CAP_DITHER);
     }

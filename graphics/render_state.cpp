@@ -1,7 +1,9 @@
-// Render-state cache, colour cache, 2D defaults and texture binding (see render_state.h).
+// Render-state cache, colour cache, texture and client-array records, 2D defaults and
+// texture binding (see render_state.h).
 #include "graphics/render_state.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstring>
 
@@ -16,18 +18,22 @@ RenderStateCache renderStateCache = [] {
     return cache;
 }();
 ColourCache colourCache2D;
+DrawStateCache drawStateCache;
 int32_t boundSpriteId = -1;
 
 namespace {
 
 constexpr uint32_t CAPABILITY_GL[RENDER_CAPABILITY_COUNT] = {
-    GL_BLEND,      GL_ALPHA_TEST,   GL_COLOR_MATERIAL,  GL_CULL_FACE,      GL_LIGHTING,
-    GL_STENCIL_TEST, GL_DEPTH_TEST, GL_FOG,             GL_DITHER,         GL_LINE_SMOOTH,
-    GL_POINT_SMOOTH, GL_NORMALIZE,  GL_POLYGON_SMOOTH,  GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL,
-    GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+    GL_BLEND,          GL_ALPHA_TEST,           GL_COLOR_MATERIAL, GL_CULL_FACE,
+    GL_LIGHTING,       GL_STENCIL_TEST,         GL_DEPTH_TEST,     GL_FOG,
+    GL_DITHER,         GL_LINE_SMOOTH,          GL_POINT_SMOOTH,   GL_NORMALIZE,
+    GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL,    GL_TEXTURE_GEN_S,
+    GL_TEXTURE_GEN_T,
 };
 
-bool inTable(int32_t capability) { return capability >= 0 && capability < RENDER_CAPABILITY_COUNT; }
+bool inTable(int32_t capability) {
+    return capability >= 0 && capability < RENDER_CAPABILITY_COUNT;
+}
 
 // The texture of sprite `id`, 0 for ids outside the sprite table or the names table.
 uint32_t textureOf(OpenGLLumora& g, int32_t id, const uint32_t* names, int32_t nameCount) {
@@ -37,16 +43,98 @@ uint32_t textureOf(OpenGLLumora& g, int32_t id, const uint32_t* names, int32_t n
     return g.useMipmapped ? record->texMip : record->tex;
 }
 
-void bindTexture(uint32_t texture) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+// The record of the selected unit; null when the unit is not known or not recorded.
+TextureUnitRecord* selectedUnit() {
+    const int32_t unit = drawStateCache.activeUnit;
+    return unit >= 0 && unit < RECORDED_TEXTURE_UNITS ? &drawStateCache.units[unit] : nullptr;
+}
+
+// The parameters of the texture bound on the selected unit, null when not known.
+TextureParameters* boundParameters() {
+    TextureUnitRecord* unit = selectedUnit();
+    return unit && unit->bindingKnown ? unit->parameters : nullptr;
+}
+
+void bindTexture(uint32_t texture, GLint wrap) {
+    bindTexture2D(texture);
+    setTexturing(true);
+    setTextureWrap(wrap);
+}
+
+void forgetClientArray(ClientArrayRecord& record) {
+    record = ClientArrayRecord{};
+}
+
+void forgetDrawState() {
+    DrawStateCache& c = drawStateCache;
+    c.activeUnit = -1;
+    for (TextureUnitRecord& unit : c.units)
+        unit = TextureUnitRecord{};
+    forgetClientArray(c.vertexArray);
+    forgetClientArray(c.texCoordArray);
+    forgetClientArray(c.colourArray);
+    c.textures.clear();
+}
+
+void setClientArray(ClientArrayRecord& record, GLenum array, bool on) {
+    const int32_t want = on ? 1 : 0;
+    if (record.enabled == want) return;
+    if (on)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
+    record.enabled = want;
+}
+
+// True when the record already holds this pointer; otherwise records it.
+bool samePointer(ClientArrayRecord& record, GLint size, GLenum type, GLsizei stride,
+                 const void* pointer) {
+    if (record.pointerKnown && record.size == size && record.type == type &&
+        record.stride == stride && record.pointer == pointer)
+        return true;
+    record.pointerKnown = true;
+    record.size = size;
+    record.type = type;
+    record.stride = stride;
+    record.pointer = pointer;
+    return false;
+}
+
+void bindSpriteTextures(OpenGLLumora& g, int32_t id, int32_t id2, uint8_t mipmapped,
+                        const uint32_t* names, int32_t nameCount, GLint wrap) {
+    boundSpriteId = id;
+    g.boundSprite = id;
+    g.boundSprite2 = id2;
+    g.useMipmapped = mipmapped != 0;
+    if (!glExtensions.glActiveTextureARB) {
+        selectTextureUnit(0);
+        if (id < 0) {
+            setTexturing(false);
+            enableCapability(CAP_COLOUR_MATERIAL);
+        } else {
+            bindTexture(textureOf(g, id, names, nameCount), wrap);
+        }
+        return;
+    }
+    if (id >= 0 && id2 >= 0) {
+        selectTextureUnit(1);
+        bindTexture(textureOf(g, id, names, nameCount), wrap);
+    } else {
+        setTexturingOnUnit(1, false);
+    }
+    selectTextureUnit(0);
+    if (id < 0) {
+        setTexturing(false);
+        return;
+    }
+    bindTexture(textureOf(g, id2 >= 0 ? id2 : id, names, nameCount), wrap);
 }
 
 } // namespace
 
-uint32_t glCapabilityOf(int32_t capability) { return inTable(capability) ? CAPABILITY_GL[capability] : 0; }
+uint32_t glCapabilityOf(int32_t capability) {
+    return inTable(capability) ? CAPABILITY_GL[capability] : 0;
+}
 
 bool enableCapability(int32_t capability) {
     if (!inTable(capability)) return false;
@@ -66,7 +154,11 @@ bool disableCapability(int32_t capability) {
     return true;
 }
 
-void invalidateRenderStateCache() { std::memset(&renderStateCache, 0x7F, sizeof renderStateCache); }
+void invalidateRenderStateCache() {
+    std::memset(&renderStateCache, 0x7F, sizeof renderStateCache);
+    invalidateColourCache(colourCache2D);
+    forgetDrawState();
+}
 
 bool setColourCached(ColourCache& cache, float r, float g, float b, float a) {
     if (cache.r == r && cache.g == g && cache.b == b && cache.a == a) return false;
@@ -75,9 +167,127 @@ bool setColourCached(ColourCache& cache, float r, float g, float b, float a) {
     return true;
 }
 
-bool setColour2D(float r, float g, float b, float a) { return setColourCached(colourCache2D, r, g, b, a); }
+bool setColour2D(float r, float g, float b, float a) {
+    return setColourCached(colourCache2D, r, g, b, a);
+}
 
-void invalidateColourCache(ColourCache& cache) { cache = ColourCache{}; }
+void sendColour2D(float r, float g, float b, float a) {
+    colourCache2D = {r, g, b, a};
+    glColor4f(r, g, b, a);
+}
+
+void invalidateColourCache(ColourCache& cache) {
+    cache = ColourCache{};
+}
+
+void selectTextureUnit(int32_t unit) {
+    const auto activeTexture = glExtensions.glActiveTextureARB;
+    if (!activeTexture) {
+        drawStateCache.activeUnit = 0; // the one unit there is
+        return;
+    }
+    if (drawStateCache.activeUnit == unit) return;
+    activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    drawStateCache.activeUnit = unit;
+}
+
+void setTexturing(bool on) {
+    TextureUnitRecord* unit = selectedUnit();
+    const int32_t want = on ? 1 : 0;
+    if (unit && unit->texturing == want) return;
+    if (on)
+        glEnable(GL_TEXTURE_2D);
+    else
+        glDisable(GL_TEXTURE_2D);
+    if (unit) unit->texturing = want;
+}
+
+void setTexturingOnUnit(int32_t unit, bool on) {
+    // A unit already known to be in that state is not selected at all: selecting a unit is
+    // itself a state change that makes the driver flush what it has gathered.
+    if (unit >= 0 && unit < RECORDED_TEXTURE_UNITS &&
+        drawStateCache.units[unit].texturing == (on ? 1 : 0))
+        return;
+    selectTextureUnit(unit);
+    setTexturing(on);
+}
+
+void bindTexture2D(uint32_t texture) {
+    TextureUnitRecord* unit = selectedUnit();
+    if (unit && unit->bindingKnown && unit->texture == texture) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (!unit) return;
+    unit->bindingKnown = true;
+    unit->texture = texture;
+    unit->parameters = &drawStateCache.textures[texture];
+}
+
+void setTextureWrap(GLint wrap) {
+    TextureParameters* p = boundParameters();
+    if (p && p->wrapS == wrap && p->wrapT == wrap) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (p) p->wrapS = p->wrapT = wrap;
+}
+
+void setTextureFilters(GLint magFilter, GLint minFilter) {
+    TextureParameters* p = boundParameters();
+    if (p && p->magFilter == magFilter && p->minFilter == minFilter) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    if (p) {
+        p->magFilter = magFilter;
+        p->minFilter = minFilter;
+    }
+}
+
+void deleteTextures(GLsizei count, const uint32_t* names) {
+    if (count <= 0 || names == nullptr) return;
+    glDeleteTextures(count, names);
+    DrawStateCache& c = drawStateCache;
+    for (GLsizei i = 0; i < count; ++i) {
+        const uint32_t name = names[i];
+        if (name == 0) continue;
+        for (TextureUnitRecord& unit : c.units)
+            if (unit.bindingKnown && unit.texture == name) {
+                unit.texture = 0;
+                unit.parameters = &c.textures[0];
+            }
+        c.textures.erase(name);
+    }
+}
+
+void useVertexArray(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    setClientArray(drawStateCache.vertexArray, GL_VERTEX_ARRAY, true);
+    if (!samePointer(drawStateCache.vertexArray, size, type, stride, pointer))
+        glVertexPointer(size, type, stride, pointer);
+}
+
+void useTexCoordArray(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    setClientArray(drawStateCache.texCoordArray, GL_TEXTURE_COORD_ARRAY, true);
+    if (!samePointer(drawStateCache.texCoordArray, size, type, stride, pointer))
+        glTexCoordPointer(size, type, stride, pointer);
+}
+
+void useColourArray(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    setClientArray(drawStateCache.colourArray, GL_COLOR_ARRAY, true);
+    if (!samePointer(drawStateCache.colourArray, size, type, stride, pointer))
+        glColorPointer(size, type, stride, pointer);
+}
+
+void disableTexCoordArray() {
+    setClientArray(drawStateCache.texCoordArray, GL_TEXTURE_COORD_ARRAY, false);
+}
+
+void disableColourArray() {
+    setClientArray(drawStateCache.colourArray, GL_COLOR_ARRAY, false);
+}
+
+void disableClientArrays() {
+    setClientArray(drawStateCache.vertexArray, GL_VERTEX_ARRAY, false);
+    disableTexCoordArray();
+    disableColourArray();
+}
 
 void resetRenderState(OpenGLLumora& g) {
     setViewport(g, 0, 0, 0, 0, 1.0f);
@@ -110,33 +320,13 @@ void resetRenderState(OpenGLLumora& g) {
     setColour2D(1.0f, 1.0f, 1.0f, g.drawAlpha);
 }
 
-void bindSpriteTexture(OpenGLLumora& g, int32_t id, int32_t id2, uint8_t mipmapped, const uint32_t* names,
-                       int32_t nameCount) {
-    boundSpriteId = id;
-    g.boundSprite = id;
-    g.boundSprite2 = id2;
-    g.useMipmapped = mipmapped != 0;
-    const auto activeTexture = glExtensions.glActiveTextureARB;
-    if (!activeTexture) {
-        if (id < 0) {
-            glDisable(GL_TEXTURE_2D);
-            enableCapability(CAP_COLOUR_MATERIAL);
-        } else {
-            bindTexture(textureOf(g, id, names, nameCount));
-        }
-        return;
-    }
-    activeTexture(GL_TEXTURE1_ARB);
-    if (id >= 0 && id2 >= 0)
-        bindTexture(textureOf(g, id, names, nameCount));
-    else
-        glDisable(GL_TEXTURE_2D);
-    activeTexture(GL_TEXTURE0_ARB);
-    if (id < 0) {
-        glDisable(GL_TEXTURE_2D);
-        return;
-    }
-    bindTexture(textureOf(g, id2 >= 0 ? id2 : id, names, nameCount));
+void bindSpriteTexture(OpenGLLumora& g, int32_t id, int32_t id2, uint8_t mipmapped,
+                       const uint32_t* names, int32_t nameCount) {
+    bindSpriteTextures(g, id, id2, mipmapped, names, nameCount, GL_REPEAT);
+}
+
+void bindSpriteTextureForQuad(OpenGLLumora& g, int32_t id) {
+    bindSpriteTextures(g, id, -1, 0, nullptr, 0, GL_CLAMP_TO_EDGE);
 }
 
 void setAlphaTest(OpenGLLumora& g, float reference) {
@@ -150,12 +340,13 @@ void setAlphaTest(OpenGLLumora& g, float reference) {
     }
 }
 
-void setSmoothing(OpenGLLumora& g, uint8_t flag) { g.smoothing = flag; }
+void setSmoothing(OpenGLLumora& g, uint8_t flag) {
+    g.smoothing = flag;
+}
 
 void applyTextureFilter(const OpenGLLumora& g) {
     const GLint filter = g.smoothing ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    setTextureFilters(filter, filter);
 }
 
 } // namespace tdl

@@ -15,7 +15,7 @@ namespace tdl {
 namespace {
 
 class RenderState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(testing::testGlContext().context, nullptr);
         savedExtensions = glExtensions;
@@ -31,7 +31,9 @@ protected:
     std::unique_ptr<OpenGLLumora> g;
 };
 
-bool enabled(GLenum cap) { return glIsEnabled(cap) == GL_TRUE; }
+bool enabled(GLenum cap) {
+    return glIsEnabled(cap) == GL_TRUE;
+}
 
 GLint boundTextureOnUnit(GLenum unit) {
     glExtensions.glActiveTextureARB(unit);
@@ -106,7 +108,7 @@ TEST_F(RenderState, AlphaTest) {
     EXPECT_TRUE(enabled(GL_ALPHA_TEST));
     EXPECT_EQ(g->alphaTestRef, 0.5f);
     glDisable(GL_ALPHA_TEST);
-    setAlphaTest(*g, 0.25f);  // already on in the cache: only the reference is sent
+    setAlphaTest(*g, 0.25f); // already on in the cache: only the reference is sent
     EXPECT_FALSE(enabled(GL_ALPHA_TEST));
     GLfloat ref = 0;
     glGetFloatv(GL_ALPHA_TEST_REF, &ref);
@@ -125,7 +127,7 @@ TEST_F(RenderState, AlphaTest) {
 
 TEST_F(RenderState, ColourCacheSkipsRepeatsOnly) {
     ColourCache cache;
-    EXPECT_TRUE(setColourCached(cache, 1, 1, 1, 1));  // the first request always goes through
+    EXPECT_TRUE(setColourCached(cache, 1, 1, 1, 1)); // the first request always goes through
     glColor4f(0, 0, 0, 0);
     EXPECT_FALSE(setColourCached(cache, 1, 1, 1, 1));
     GLfloat colour[4];
@@ -136,7 +138,7 @@ TEST_F(RenderState, ColourCacheSkipsRepeatsOnly) {
     EXPECT_EQ(colour[3], 0.5f);
     const float nan = std::nanf("");
     EXPECT_TRUE(setColourCached(cache, nan, 1, 1, 1));
-    EXPECT_TRUE(setColourCached(cache, nan, 1, 1, 1));  // NaN never matches
+    EXPECT_TRUE(setColourCached(cache, nan, 1, 1, 1)); // NaN never matches
     invalidateColourCache(cache);
     EXPECT_TRUE(setColourCached(cache, -1.0f + 2.0f, 1, 1, 1));
 }
@@ -158,7 +160,7 @@ TEST_F(RenderState, TextureBindingPerUnit) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_REPEAT);
 
-    bindSpriteTexture(*g, 5, 7, 1);  // first id to unit 1, second to unit 0, mip-mapped
+    bindSpriteTexture(*g, 5, 7, 1); // first id to unit 1, second to unit 0, mip-mapped
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), static_cast<GLint>(names[1]));
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[3]));
     EXPECT_EQ(g->boundSprite2, 7);
@@ -167,9 +169,9 @@ TEST_F(RenderState, TextureBindingPerUnit) {
     const uint32_t table[2] = {names[2], names[0]};
     bindSpriteTexture(*g, 1, -1, 0, table, 2);
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[0]));
-    bindSpriteTexture(*g, 2, -1, 0, table, 2);  // outside the names table: no texture
+    bindSpriteTexture(*g, 2, -1, 0, table, 2); // outside the names table: no texture
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), 0);
-    bindSpriteTexture(*g, 70000, -1, 0);  // outside the sprite table: no texture
+    bindSpriteTexture(*g, 70000, -1, 0); // outside the sprite table: no texture
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), 0);
 
     bindSpriteTexture(*g, -1, -1, 0);
@@ -178,8 +180,8 @@ TEST_F(RenderState, TextureBindingPerUnit) {
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
     EXPECT_EQ(active, GL_TEXTURE0_ARB);
-    EXPECT_FALSE(enabled(GL_COLOR_MATERIAL));  // not touched with multitexture
-    glDeleteTextures(4, names);
+    EXPECT_FALSE(enabled(GL_COLOR_MATERIAL)); // not touched with multitexture
+    deleteTextures(4, names);
 }
 
 TEST_F(RenderState, WithoutMultitextureOneUnitAndColourMaterial) {
@@ -195,15 +197,16 @@ TEST_F(RenderState, WithoutMultitextureOneUnitAndColourMaterial) {
     EXPECT_TRUE(enabled(GL_TEXTURE_2D));
     bindSpriteTexture(*g, -1, -1, 0);
     EXPECT_FALSE(enabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(enabled(GL_COLOR_MATERIAL));  // enabled again right after the defaults
+    EXPECT_TRUE(enabled(GL_COLOR_MATERIAL)); // enabled again right after the defaults
     EXPECT_EQ(renderStateCache.state[CAP_COLOUR_MATERIAL], 1);
-    glDeleteTextures(1, &name);
+    deleteTextures(1, &name);
 }
 
 TEST_F(RenderState, TextureFilterFollowsSmoothing) {
+    resetRenderState(*g);
     GLuint name;
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    bindTexture2D(name);
     GLint filter = 0;
     setSmoothing(*g, 0);
     applyTextureFilter(*g);
@@ -215,7 +218,137 @@ TEST_F(RenderState, TextureFilterFollowsSmoothing) {
     applyTextureFilter(*g);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
     EXPECT_EQ(filter, GL_LINEAR);
-    glDeleteTextures(1, &name);
+    deleteTextures(1, &name);
+}
+
+GLint textureParameter(GLenum parameter) {
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, parameter, &value);
+    return value;
+}
+
+GLint activeUnit() {
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    return unit;
+}
+
+// Each row changes GL behind the cache's back; the same request then sends nothing, and after
+// invalidateRenderStateCache() it sends everything again.
+TEST_F(RenderState, RepeatedRequestsSendNothingUntilInvalidated) {
+    resetRenderState(*g);
+    GLuint names[2];
+    glGenTextures(2, names);
+    g->sprites[5].tex = names[0];
+    struct Row {
+        const char* what;
+        void (*behind)(GLuint other);
+        bool (*stillAsLeft)(GLuint other); // GL still shows the change made behind
+    } rows[] = {
+        {"binding", [](GLuint other) { glBindTexture(GL_TEXTURE_2D, other); },
+         [](GLuint other) {
+             GLint bound = 0;
+             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+             return bound == static_cast<GLint>(other);
+         }},
+        {"wrap", [](GLuint) { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT); },
+         [](GLuint) { return textureParameter(GL_TEXTURE_WRAP_S) == GL_REPEAT; }},
+        {"filter", [](GLuint) { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); },
+         [](GLuint) { return textureParameter(GL_TEXTURE_MIN_FILTER) == GL_LINEAR; }},
+        {"texturing", [](GLuint) { glDisable(GL_TEXTURE_2D); },
+         [](GLuint) { return glIsEnabled(GL_TEXTURE_2D) == GL_FALSE; }},
+        {"unit 1",
+         [](GLuint) {
+             glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+             glEnable(GL_TEXTURE_2D);
+             glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+         },
+         [](GLuint) {
+             glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+             const bool on = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
+             glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+             return on;
+         }},
+        {"active unit", [](GLuint) { glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB); },
+         [](GLuint) { return activeUnit() == GL_TEXTURE1_ARB; }},
+    };
+    for (const Row& row : rows) {
+        setSmoothing(*g, 0);
+        bindSpriteTextureForQuad(*g, 5);
+        applyTextureFilter(*g);
+        row.behind(names[1]);
+        bindSpriteTextureForQuad(*g, 5);
+        applyTextureFilter(*g);
+        EXPECT_TRUE(row.stillAsLeft(names[1])) << row.what;
+        invalidateRenderStateCache();
+        bindSpriteTextureForQuad(*g, 5);
+        applyTextureFilter(*g);
+        EXPECT_FALSE(row.stillAsLeft(names[1])) << row.what;
+        EXPECT_EQ(activeUnit(), GL_TEXTURE0_ARB) << row.what;
+        EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE0_ARB), static_cast<GLint>(names[0])) << row.what;
+        EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1_ARB), -1) << row.what;
+        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE) << row.what;
+        EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST) << row.what;
+    }
+    deleteTextures(2, names);
+}
+
+// GL unbinds a deleted texture and may hand its name out again, as a new texture with the
+// default parameters: the cache must send the binding and the parameters again.
+TEST_F(RenderState, DeletedNamesAreForgotten) {
+    resetRenderState(*g);
+    GLuint name;
+    glGenTextures(1, &name);
+    selectTextureUnit(0);
+    bindTexture2D(name);
+    setTextureWrap(GL_CLAMP_TO_EDGE);
+    setTextureFilters(GL_NEAREST, GL_NEAREST);
+    deleteTextures(1, &name);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(drawStateCache.units[0].texture, 0u);
+    bindTexture2D(name); // a fresh texture under the old name, as uploads make them
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(name));
+    setTextureWrap(GL_CLAMP_TO_EDGE);
+    setTextureFilters(GL_NEAREST, GL_NEAREST);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    deleteTextures(1, &name);
+    const uint32_t none = 0;
+    deleteTextures(1, &none); // name 0 is skipped, as GL skips it
+    EXPECT_EQ(drawStateCache.textures.count(0), 1u);
+}
+
+TEST_F(RenderState, ClientArraysSendChangedPointersOnly) {
+    resetRenderState(*g);
+    static float a[8], b[8];
+    auto pointer = [] {
+        void* p = nullptr;
+        glGetPointerv(GL_VERTEX_ARRAY_POINTER, &p);
+        return p;
+    };
+    useVertexArray(2, GL_FLOAT, 0, a);
+    EXPECT_EQ(pointer(), a);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    glVertexPointer(2, GL_FLOAT, 0, b); // behind the cache
+    useVertexArray(2, GL_FLOAT, 0, a);
+    EXPECT_EQ(pointer(), b);
+    useVertexArray(2, GL_FLOAT, 8, a); // another stride is another pointer
+    EXPECT_EQ(pointer(), a);
+    useTexCoordArray(2, GL_FLOAT, 0, b);
+    useColourArray(4, GL_FLOAT, 0, b);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+    disableClientArrays();
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    glEnableClientState(GL_COLOR_ARRAY); // behind the cache, then told
+    invalidateRenderStateCache();
+    disableColourArray();
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "frame/frame_step.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/display_window.h"
 #include "graphics/offscreen_screens.h"
 #include "graphics/orientation.h"
@@ -20,6 +18,9 @@ int32_t virtualScreenOffsetY = 0;
 int32_t virtualScreenWidth = 0;
 int32_t virtualScreenHeight = 0;
 int32_t currentTargetScreen = -1;
+double frameTime = 0.0;
+double previousFrameTime = 0.0;
+void (*endShadowPassStep)() = nullptr;
 
 void resetVirtualScreenGlobals() {
     virtualScreenScale = 0.0f;
@@ -53,6 +54,10 @@ VirtualScale computeVirtualScale(int32_t W, int32_t H, double w, double h) {
 namespace {
 
 OpenGLLumora& engine() { return *graphicsEngine; }
+
+void endShadowPass() {
+    if (endShadowPassStep != nullptr) endShadowPassStep();
+}
 
 // The screen as the game sees it: the current off-screen screen's sprite, else the logical
 // size turned by the orientation.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_step.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/offscreen_screens.h"
 

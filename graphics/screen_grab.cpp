@@ -12,6 +12,7 @@
 #include "graphics/orientation.h"
 #include "graphics/pixel_collision.h"
 #include "graphics/primitives.h"
+#include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 
 namespace tdl {
@@ -112,10 +113,10 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
     const GLenum format = g.bgraSupported ? GL_BGRA : GL_RGBA;
 
     if (s->tex != 0 && s->texW == TW && s->texH == TH) {
-        glBindTexture(GL_TEXTURE_2D, s->tex);
+        bindTexture2D(s->tex);
     } else {
-        if (s->tex != 0) glDeleteTextures(1, &s->tex);
-        if (s->texMip != 0) glDeleteTextures(1, &s->texMip);
+        if (s->tex != 0) deleteTextures(1, &s->tex);
+        if (s->texMip != 0) deleteTextures(1, &s->texMip);
         s->tex = 0;
         s->texMip = 0;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -123,11 +124,9 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glGenTextures(1, &s->tex);
-        glBindTexture(GL_TEXTURE_2D, s->tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        bindTexture2D(s->tex);
+        setTextureWrap(GL_REPEAT);
+        setTextureFilters(GL_LINEAR, GL_LINEAR);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TW, TH, 0, format, GL_UNSIGNED_BYTE, nullptr);
     }
     s->texW = static_cast<int16_t>(TW);
@@ -186,7 +185,7 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
             return 0;
         }
     if (o == 1 || o == 3) std::swap(TW, TH);
-    glBindTexture(GL_TEXTURE_2D, s->tex);
+    bindTexture2D(s->tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TW, TH, 0, format, GL_UNSIGNED_BYTE, grabBuffer.pixels);
     return 1;

@@ -9,7 +9,7 @@
 #include "graphics/render_state.h"
 #include "graphics/screen_grab.h"
 #include "graphics/sprite_store.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 #include "testing/file_contents.h"
 
 namespace tdl::testing {

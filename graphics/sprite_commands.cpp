@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "graphics/font_commands.h"
 #include "graphics/graphics_object.h"
 #include "graphics/image_buffer.h"
 #include "graphics/pixel_collision.h"
@@ -15,6 +14,7 @@
 #include "graphics/sprite_store.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/runtime_errors.h"
+#include "storage/packed_archive.h"
 
 namespace tdl {
 namespace {

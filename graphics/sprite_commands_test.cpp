@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "graphics/bmp_codec.h"
 #include "graphics/pixel_collision.h"
 #include "graphics/screens_testlib.h"

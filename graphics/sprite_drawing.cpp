@@ -1,6 +1,7 @@
 // Sprite drawing. Every draw binds the sprite's texture through the render-state cache, sets
 // its filter from `smoothing` and sends one four-vertex primitive; the texture holds the image
-// in its lower-left corner with t = vMax at the image's top edge.
+// in its lower-left corner with t = vMax at the image's top edge. Binding, wrap and filter
+// reach GL only when they differ from the draw before.
 #include "graphics/sprite_drawing.h"
 
 #include "graphics/primitives.h"
@@ -23,7 +24,13 @@ const SpriteRecord* drawableRecord(const OpenGLLumora& g, int32_t id) {
     return &s;
 }
 
+// The fan draws clamp at the texture's edge; the cell quad keeps the repeat of a binding.
 void bindAndFilter(OpenGLLumora& g, int32_t id) {
+    bindSpriteTextureForQuad(g, id);
+    applyTextureFilter(g);
+}
+
+void bindRepeatingAndFilter(OpenGLLumora& g, int32_t id) {
     bindSpriteTexture(g, id, -1, 0);
     applyTextureFilter(g);
 }
@@ -106,7 +113,7 @@ void drawSpriteFrame(OpenGLLumora& g, int32_t id, int32_t frame, int32_t x, int3
     const SpriteRecord* s = drawableRecord(g, id);
     CellRect c;
     if (s == nullptr || !selectCell(*s, frame, c)) return;
-    bindAndFilter(g, id);
+    bindRepeatingAndFilter(g, id);
     // Integer vertices wrap as 32-bit sums rather than overflow.
     const GLint r = static_cast<GLint>(static_cast<uint32_t>(x) + static_cast<uint32_t>(s->cellW));
     const GLint b = static_cast<GLint>(static_cast<uint32_t>(y) + static_cast<uint32_t>(s->cellH));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/offscreen_screens.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_grab.h"
 #include "graphics/sprite_store.h"
 
@@ -31,7 +32,7 @@ void flipRows(ImageBuffer& image) {
 // Without a framebuffer the texels come straight from the texture: its lower-left w x h
 // texels, top row last, copied top row first.
 bool readTextureTexels(const SpriteRecord& s, ImageBuffer& image) {
-    glBindTexture(GL_TEXTURE_2D, s.tex);
+    bindTexture2D(s.tex);
     GLint texW = 0, texH = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texW);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texH);

@@ -45,8 +45,8 @@ void deleteSprite(OpenGLLumora& g, int32_t id) {
     g.alphaMasks[id] = nullptr;
     bindSpriteTexture(g, -1, -1, 0);
     SpriteRecord& s = g.sprites[id];
-    if (s.tex != 0) glDeleteTextures(1, &s.tex);
-    if (s.texMip != 0) glDeleteTextures(1, &s.texMip);
+    if (s.tex != 0) deleteTextures(1, &s.tex);
+    if (s.texMip != 0) deleteTextures(1, &s.texMip);
     s.tex = 0;
     s.texMip = 0;
     s.uMax = 1.0f;
@@ -149,11 +149,9 @@ void reduceLevelInPlace(uint8_t* p, int32_t S) {
 void makeMipCopy(uint8_t* buffer, int32_t texW, int32_t texH, uint32_t* mipName) {
     setUnpackState();
     glGenTextures(1, mipName);
-    glBindTexture(GL_TEXTURE_2D, *mipName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    bindTexture2D(*mipName);
+    setTextureWrap(GL_REPEAT);
+    setTextureFilters(GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
     int32_t w = texW, h = texH;
     while (w > h) {
         halveWidthInPlace(buffer, w, h);
@@ -208,16 +206,14 @@ bool uploadImageTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t 
     setUnpackState();
     if (record.tex != 0) {
         // The name is kept: binding it again makes a fresh texture under it.
-        glDeleteTextures(1, &record.tex);
+        deleteTextures(1, &record.tex);
     } else {
         glGenTextures(1, &record.tex);
     }
-    glBindTexture(GL_TEXTURE_2D, record.tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    bindTexture2D(record.tex);
+    setTextureWrap(GL_REPEAT);
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    setTextureFilters(filter, filter);
 
     if (normalMap) {
         auto* mapped = static_cast<uint8_t*>(std::malloc(bytes));

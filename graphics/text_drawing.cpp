@@ -276,8 +276,7 @@ void drawSpriteBillboard(OpenGLLumora& g, int32_t id, float x, float y, float z,
     v[2] = vertex(p2, s1, t1);
     v[3] = vertex(p3, 0.0f, t1);
     g.textVertices.count = 4;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureWrap(GL_CLAMP_TO_EDGE);
     drawTextVertices(g, GL_TRIANGLE_FAN);
 }
 

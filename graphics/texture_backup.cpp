@@ -8,9 +8,9 @@
 #include "graphics/sprite_pixels.h"
 #include "graphics/sprite_store.h"
 #include "platform/files.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 namespace tdl {
 
@@ -105,6 +105,11 @@ const char* textureBackupFileName() {
     static std::string name;
     name = graphicsEngine != nullptr ? textureBackupFileName(*graphicsEngine) : std::string();
     return name.c_str();
+}
+
+int32_t swapTextures(int32_t flag) {
+    if (graphicsEngine == nullptr) return 0;
+    return swapTexturesWithTempFile(*graphicsEngine, flag != 0 ? 1 : 0) != 0 ? 1 : 0;
 }
 
 } // namespace tdl

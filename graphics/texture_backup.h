@@ -1,6 +1,7 @@
 // Texture backup: the pixels of every sprite written to one file in the temporary folder,
 // and the sprites made again from that file, which is then deleted. Main thread only, with
-// the GL context current in both directions.
+// the GL context current in both directions; also the host entry that runs it on the
+// graphics object.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,10 @@ uint8_t swapTexturesWithTempFile(OpenGLLumora& g, uint8_t restore);
 // The backup file name of graphicsEngine (textureBackupFileName above), as text that stays
 // valid until the next call; empty while there is no graphics object.
 const char* textureBackupFileName();
+
+// A host entry that nothing calls: the texture backup of the graphics object (flag 0 saves
+// every sprite's pixels to the temporary backup file, non-zero makes the sprites again from
+// it). 1 when that call succeeded, 0 when it failed or there is no graphics object.
+int32_t swapTextures(int32_t flag);
 
 } // namespace tdl

@@ -3,7 +3,6 @@
 // and the host entry.
 #include "graphics/texture_backup.h"
 
-#include "frame/entry.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/sprite_pixels.h"
 #include "graphics/sprite_store.h"

@@ -1,4 +1,4 @@
-// Typed-character queue, consuming side, and the scan-code conversion (see char_queue.h).
+// The typed-character queue and the scan-code conversion (see char_queue.h).
 #include "input/char_queue.h"
 
 #include <cstring>
@@ -9,6 +9,8 @@ KeyboardLayout keptKeyboardLayout;
 bool keyboardLayoutKept = false;
 
 namespace {
+
+constexpr uint32_t TYPED_CHAR_LIMIT = 16; // characters waiting before more are dropped
 
 // Key codes the conversion answers without the layout.
 constexpr uint32_t KEY_BACKSPACE = 14;
@@ -41,6 +43,21 @@ bool isDown(const uint8_t keyState[KEY_CODE_COUNT], uint32_t keyCode) {
 
 } // namespace
 
+int32_t pushTypedChar(int32_t character) {
+    uint8_t c = static_cast<uint8_t>(character & 0xFF);
+    if (c == 0) return character;
+    if (c == 13) c = 10;
+    if (c < 32 && c != 8 && c != 9 && c != 10) return character;
+    if (inputState == nullptr) return character;
+    GrowArray<uint8_t>& queue = inputState->charQueue;
+    if (queue.count >= TYPED_CHAR_LIMIT) return character;
+    if (!queue.push(c)) {
+        queue.release();
+        return 0;
+    }
+    return c;
+}
+
 int32_t popInputChar(InputState& state) {
     uint8_t c = 0;
     if (!takeOldest(state, c)) return 0;
@@ -59,11 +76,12 @@ StringValue getTypedChar() {
 }
 
 int32_t characterForKey(const KeyboardLayout& layout, uint32_t keyCode,
-                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock) {
+                        const uint8_t keyState[KEY_CODE_COUNT], bool capsLock, bool numLock) {
     if (keyCode >= KEY_CODE_COUNT) return 0;
     if (isDown(keyState, KEY_LEFT_CTRL) || isDown(keyState, KEY_RIGHT_CTRL)) return 0;
     if (!layout.usLayout && isDown(keyState, KEY_RIGHT_ALT)) return 0;
     bool shift = isDown(keyState, KEY_LEFT_SHIFT) || isDown(keyState, KEY_RIGHT_SHIFT);
+    if (layout.numLock[keyCode]) return numLock && !shift ? layout.base[keyCode] : 0;
     if (capsLock && layout.capsLock[keyCode]) shift = !shift;
     return shift ? layout.shifted[keyCode] : layout.base[keyCode];
 }
@@ -92,7 +110,7 @@ int32_t scanCodeToChar(int32_t, uint32_t scanCode) {
     if (!keyboardServiceAvailable()) return 0;
     uint8_t keyState[KEY_CODE_COUNT];
     readKeyboardState(keyState);
-    int32_t c = characterForKey(keptKeyboardLayout, scanCode, keyState, capsLockOn());
+    int32_t c = characterForKey(keptKeyboardLayout, scanCode, keyState, capsLockOn(), numLockOn());
     if (c >= 1 && c <= 31 && c != 8 && c != 10) c = 0;
     return static_cast<int8_t>(static_cast<uint8_t>(c));
 }

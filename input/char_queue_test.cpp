@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "frame/window_proc.h"
 #include "input/fake_keyboard_testlib.h"
 
 namespace tdl {
@@ -171,20 +170,39 @@ TEST(KeyboardLayoutTable, ModifiersPickTheCharacter) {
         std::initializer_list<int> held;
         bool caps;
         int32_t expected;
+        bool numLock = false;
     };
     const Case cases[] = {
-        {&us, 30, {}, false, 'a'},   {&us, 30, {42}, false, 'A'},    {&us, 30, {54}, true, 'a'},
-        {&us, 30, {}, true, 'A'},    {&us, 3, {}, true, '2'},        {&us, 3, {54}, false, '@'},
-        {&us, 30, {29}, false, 0},   {&us, 30, {157, 56}, false, 0}, {&us, 30, {184}, false, 'a'},
-        {&us, 30, {56}, false, 'a'}, {&de, 40, {}, true, 0xC4},      {&de, 30, {184}, false, 0},
+        {&us, 30, {}, false, 'a'},
+        {&us, 30, {42}, false, 'A'},
+        {&us, 30, {54}, true, 'a'},
+        {&us, 30, {}, true, 'A'},
+        {&us, 3, {}, true, '2'},
+        {&us, 3, {54}, false, '@'},
+        {&us, 30, {29}, false, 0},
+        {&us, 30, {157, 56}, false, 0},
+        {&us, 30, {184}, false, 'a'},
+        {&us, 30, {56}, false, 'a'},
+        {&de, 40, {}, true, 0xC4},
+        {&de, 30, {184}, false, 0},
         {&us, 300, {}, false, 0},
+        // The keypad's digits type under Num Lock on any layout; without it, or with Shift
+        // held, they are cursor keys. Num Lock changes nothing else.
+        {&us, 79, {}, false, '1', true},
+        {&de, 82, {}, true, '0', true},
+        {&us, 73, {}, false, '9', true},
+        {&us, 79, {}, false, 0},
+        {&us, 79, {42}, false, 0, true},
+        {&us, 79, {29}, false, 0, true},
+        {&us, 30, {}, false, 'a', true},
+        {&us, 2, {}, false, '1', true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         uint8_t keys[KEY_CODE_COUNT] = {};
         for (int k : c.held)
             keys[k] = 0x80;
-        EXPECT_EQ(characterForKey(*c.layout, c.code, keys, c.caps), c.expected);
+        EXPECT_EQ(characterForKey(*c.layout, c.code, keys, c.caps, c.numLock), c.expected);
     }
 }
 
@@ -234,6 +252,13 @@ TEST_F(ScanCodeTest, KeysGoThroughTheKeptLayoutAndTheKeyboardState) {
         fakeKeyboard.down[29] = false;
     }
     EXPECT_EQ(scanCodeToChar(0, 21), 'z');
+    // The keypad's digits with Num Lock on and off.
+    const uint32_t keypadDigits[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
+    fakeKeyboard.numLock = true;
+    for (int digit = 0; digit < 10; ++digit)
+        EXPECT_EQ(scanCodeToChar(0, keypadDigits[digit]), '0' + digit) << digit;
+    fakeKeyboard.numLock = false;
+    EXPECT_EQ(scanCodeToChar(0, 79), 0);
     EXPECT_EQ(scanCodeToChar(0, 40), -28); // a umlaut, 0xE4, as a signed byte
     EXPECT_EQ(scanCodeToChar(0, 1000), 0);
     fakeKeyboard.available = false; // the state cannot be read

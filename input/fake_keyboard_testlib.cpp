@@ -15,6 +15,9 @@ void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
     ++fakeKeyboard.reads;
     for (int i = 0; i < KEY_CODE_COUNT; ++i) state[i] = fakeKeyboard.down[i] ? 0x80 : 0;
 }
+bool numLockOn() {
+    return fakeKeyboard.numLock;
+}
 bool isVirtualKeyDown(int virtualKey) {
     return virtualKey >= 0 && virtualKey < KEY_CODE_COUNT && fakeKeyboard.virtualDown[virtualKey];
 }

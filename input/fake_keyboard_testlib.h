@@ -9,6 +9,7 @@ struct FakeKeyboard {
     uint32_t focusWindowId = 0;      // window id that has keyboard focus, 0 = none
     bool down[KEY_CODE_COUNT] = {};  // key codes held down
     bool virtualDown[KEY_CODE_COUNT] = {}; // virtual keys held down (fallback reads)
+    bool numLock = false;                  // numLockOn
     int reads = 0;                   // readKeyboardState calls
 };
 extern FakeKeyboard fakeKeyboard;

@@ -5,7 +5,7 @@
 #include "input/keyboard.h"
 #include "input/mice.h"
 #include "platform/pointer.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

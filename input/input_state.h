@@ -36,7 +36,7 @@ struct KeyboardDevice {
     bool acquired = false;         // last acquire succeeded and focus has not moved since
 };
 
-// Opaque device records of the mouse and controller Parts.
+// Opaque device records of the mice (input/mice.h) and the game controllers.
 struct MouseDevice;
 struct JoystickDevice;
 

@@ -5,7 +5,7 @@
 #include "input/input_test_window_testlib.h"
 #include "input/keyboard.h"
 #include "platform/window.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <gtest/gtest.h>
 

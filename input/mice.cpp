@@ -2,17 +2,18 @@
 // readings against the reference point, the show/hide step and the game's mouse commands.
 #include "input/mice.h"
 
-#include "frame/window_proc.h"
 #include "graphics/orientation.h"
 #include "graphics/screen_commands.h"
 #include "platform/keyboard.h"
 #include "platform/pointer.h"
 #include "runtime/numeric_helpers.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <cstdio>
 
 namespace tdl {
+
+TouchSlot touchSlots[TOUCH_SLOT_COUNT];
 
 int32_t pointerMode = POINTER_MODE_UNKNOWN;
 
@@ -311,6 +312,17 @@ void setMousePosition(int32_t x, int32_t y) {
     if (graphicsEngine != nullptr) screenToDevicePoint(*graphicsEngine, x, y, dx, dy);
     m->x = m->refX = dx;
     m->y = m->refY = dy;
+}
+
+void readTouchSlot(int32_t index, int32_t& x, int32_t& y, int32_t& down) {
+    if (index < 0 || index >= TOUCH_SLOT_COUNT) {
+        x = y = down = 0;
+        return;
+    }
+    const TouchSlot& slot = touchSlots[index];
+    x = slot.x;
+    y = slot.y;
+    down = slot.down;
 }
 
 } // namespace tdl

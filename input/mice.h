@@ -1,5 +1,6 @@
-// Mice and pointers: the mouse records of the input object read through touch slots, the
-// exclusive mouse device or the system cursor; readings against a reference point, the
+// Mice and pointers: the mouse records of the input object read through touch slots (which
+// the window procedure fills from pointer messages), the exclusive mouse device or the system
+// cursor; readings against a reference point, the
 // pointer show/hide step, and the game's mouse commands in screen terms.
 #pragma once
 #include "input/input_state.h"
@@ -24,6 +25,23 @@ constexpr uint32_t MOUSE_FLAG_BUTTON3 = 4; // middle
 // Where the cursor is parked while hidden without a mouse device.
 constexpr int32_t HIDDEN_CURSOR_PARK_X = 200;
 constexpr int32_t HIDDEN_CURSOR_PARK_Y = 200;
+
+// One touch point (or the mouse in pointer mode), in client pixels of the engine window.
+struct TouchSlot {
+    int32_t x = 0;         // last horizontal position
+    int32_t y = 0;         // last vertical position
+    int32_t down = 0;      // 1 while the pointer is pressed, else 0
+    int32_t pointerId = 0; // the system's pointer id owning the slot; 0 = free
+};
+
+constexpr int TOUCH_SLOT_COUNT = 32;
+
+// Slot i serves mouse record i when the system gives more than one mouse record. All zero
+// from static initialisation.
+extern TouchSlot touchSlots[TOUCH_SLOT_COUNT];
+
+// Copies a slot's position and pressed state; an index outside 0..31 gives zeros.
+void readTouchSlot(int32_t index, int32_t& x, int32_t& y, int32_t& down);
 
 struct MouseReading {
     int16_t button1 = 0, button2 = 0, button3 = 0; // 1 when down

@@ -1,7 +1,6 @@
 // Tests of the mice: the pointer mode and its log line, record selection and growth, the
 // three device paths (touch slots, exclusive device, system cursor), readings against the
 // reference point, the show/hide step and the screen-term commands.
-#include "frame/window_proc.h"
 #include "graphics/graphics_object.h"
 #include "graphics/screen_commands.h"
 #include "input/fake_keyboard_testlib.h"
@@ -10,7 +9,7 @@
 #include "input/input_test_window_testlib.h"
 #include "input/mice.h"
 #include "platform/window.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include <gtest/gtest.h>
 

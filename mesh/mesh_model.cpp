@@ -8,7 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "graphics/display_window.h"
+#include "graphics/gl_extensions.h"
+#include "graphics/render_state.h"
 
 namespace tdl {
 
@@ -290,7 +291,7 @@ void clearMeshObjectX(MeshObjectX& surface, bool freeMemory) {
         if (surface.staticVbo) glExtensions.glDeleteBuffersARB(1, &surface.staticVbo);
         if (surface.streamVbo) glExtensions.glDeleteBuffersARB(1, &surface.streamVbo);
     }
-    if (surface.celRampTexture) glDeleteTextures(1, &surface.celRampTexture);
+    if (surface.celRampTexture) deleteTextures(1, &surface.celRampTexture);
     forgetSurfaceGlNames(surface);
 }
 
@@ -310,7 +311,7 @@ void resetObjectSlot(ObjectSlot& slot, bool freeMemory) {
     slot.surfaces.count = 0;
     slot.perSurfaceTextures = 0;
     if (slot.textureNames.count > 0)
-        glDeleteTextures(static_cast<GLsizei>(slot.textureNames.count), slot.textureNames.data);
+        deleteTextures(static_cast<GLsizei>(slot.textureNames.count), slot.textureNames.data);
     if (freeMemory) slot.textureNames.release();
     slot.textureNames.count = 0;
     slot.surfaces.growthStep = slot.surfaces.minimumCapacity = 1;

@@ -109,7 +109,7 @@ class MeshObjectX : public MeshObject {
     MeshObjectX() = default;
     ~MeshObjectX();
 
-    // Triangle lists, draw buffer and hasVertexColours from the nodes (engine3d/triangle_lists).
+    // Triangle lists, draw buffer and hasVertexColours from the nodes (mesh/triangle_lists).
     void buildTriangles() override;
 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/display_window.h"
+#include "graphics/gl_extensions.h"
 #include "platform/gl.h"
 #include "platform/window.h"
 

@@ -11,9 +11,9 @@
 
 #include "mesh/intersection.h"
 #include "platform/files.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 namespace tdl {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/scratch_folder.h"
 #include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {

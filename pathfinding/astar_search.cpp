@@ -1,6 +1,7 @@
-// The planner base and the A* search: nodes leave the open list smallest f first, their
-// neighbours are put in order by bisection, and closed cells reopen when a strictly cheaper
-// way to them turns up. No allocation happens during a search.
+// The planner base and the A* search: nodes leave the open list smallest f first (among equal
+// f, first in first out), open cells are found through their slot and closed ones through the
+// hash table, and closed cells reopen when a strictly cheaper way to them turns up. No
+// allocation happens during a search.
 #include "pathfinding/astar_search.h"
 
 #include <cstdlib>
@@ -9,7 +10,8 @@ namespace tdl {
 
 namespace {
 
-// Neighbour offsets in visiting order; the diagonal ones are visited only when allowed.
+// Neighbour offsets in visiting order: all eight when diagonal moves are allowed, otherwise
+// the four straight ones, in the same order.
 struct NeighbourStep {
     int32_t dx, dy;
     bool diagonal;
@@ -18,23 +20,8 @@ constexpr NeighbourStep NEIGHBOURS[8] = {
     {-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0, false},
     {-1, 0, false}, {-1, 1, true},  {0, 1, false}, {1, 1, true},
 };
-
-// Position of the cell's node in the open list, searched from the back (where the cheapest
-// nodes lie) towards the front; false when the list holds none.
-bool findOpenPosition(const FixedDeque<Node*>& open, int32_t x, int32_t y, uint32_t& position) {
-    const uint32_t size = dequeSize(open);
-    if (size == 0) return false;
-    uint32_t index = dequeLastIndex(open);
-    for (uint32_t p = size; p > 0; --p) {
-        const Node* node = open.items[index];
-        if (node->x == x && node->y == y) {
-            position = p - 1;
-            return true;
-        }
-        index = index == 0 ? open.capacity - 1 : index - 1;
-    }
-    return false;
-}
+constexpr NeighbourStep STRAIGHT_NEIGHBOURS[4] = {
+    {0, -1, false}, {1, 0, false}, {-1, 0, false}, {0, 1, false}};
 
 void setNodePath(Node* node, Node* parent, float g, float f) {
     node->parent = parent;
@@ -43,20 +30,6 @@ void setNodePath(Node* node, Node* parent, float g, float f) {
 }
 
 } // namespace
-
-bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node) {
-    uint32_t lo = 0;
-    uint32_t hi = dequeSize(open);
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (dequeAt(open, mid)->f > node->f) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return dequeInsertAt(open, lo, node);
-}
 
 // ---- Planner ---------------------------------------------------------------------------------
 
@@ -74,10 +47,12 @@ bool Planner::resetSearch() {
 }
 
 void Planner::clearSearch() {
-    for (uint32_t n = dequeSize(open); n > 0; --n)
+    // Every node handed out is in the open list or the closed set, so the closed set's chains
+    // hold only nodes from the pool's handed-out part.
+    releaseHashNodesOf(closed, pool, pool.nodes, pool.used);
+    for (uint32_t n = openHeapSize(open); n > 0; --n)
         releasePoolNode(pool);
-    clearFixedDeque(open);
-    releaseHashNodes(closed, pool);
+    clearOpenHeap(open);
     pathEnd = nullptr;
     finished = 1;
 }
@@ -85,6 +60,8 @@ void Planner::clearSearch() {
 // ---- AStarPlanner ----------------------------------------------------------------------------
 
 bool AStarPlanner::resetSearch() {
+    // A search left uncleared still holds nodes; a cell must never get a second one.
+    if (pool.used > 0) clearSearch();
     Planner::resetSearch();
     Node* start = takePoolNode(pool);
     if (start == nullptr) return false;
@@ -92,7 +69,11 @@ bool AStarPlanner::resetSearch() {
     start->x = settings.startX;
     start->y = settings.startY;
     start->g = 0.0f;
-    if (!dequePushBack(open, start)) {
+    // As the only node in the list it leaves first whatever its f; 0 is what the start node
+    // always held (nothing can lower a g of 0, so it is never reopened or updated).
+    start->f = 0.0f;
+    const int64_t cell = static_cast<int64_t>(settings.startY) * settings.width + settings.startX;
+    if (cell < 0 || cell > UINT32_MAX || !pushOpenNode(open, start, static_cast<uint32_t>(cell))) {
         releasePoolNode(pool);
         return false;
     }
@@ -102,7 +83,7 @@ bool AStarPlanner::resetSearch() {
 bool AStarPlanner::search() {
     ++searchCalls;
     HashCursor cursor(closed);
-    while (!dequeIsEmpty(open)) {
+    while (!openHeapIsEmpty(open)) {
         if (expandNextNode(cursor)) return true;
     }
     finished = 1;
@@ -110,8 +91,7 @@ bool AStarPlanner::search() {
 }
 
 bool AStarPlanner::expandNextNode(HashCursor& cursor) {
-    Node* cur = dequeBack(open);
-    dequePopBack(open);
+    Node* cur = popOpenNode(open);
     if (cur->x == settings.goalX && cur->y == settings.goalY) {
         insertHashNode(closed, cur);
         finished = 1;
@@ -120,13 +100,16 @@ bool AStarPlanner::expandNextNode(HashCursor& cursor) {
     }
     const int32_t width = settings.width;
     const int32_t height = settings.height;
-    for (const NeighbourStep& step : NEIGHBOURS) {
-        if (step.diagonal && !settings.allowDiagonal) continue;
+    const NeighbourStep* steps = settings.allowDiagonal ? NEIGHBOURS : STRAIGHT_NEIGHBOURS;
+    const NeighbourStep* stepsEnd = steps + (settings.allowDiagonal ? 8 : 4);
+    for (const NeighbourStep* s = steps; s != stepsEnd; ++s) {
+        const NeighbourStep& step = *s;
         const int32_t nx = cur->x + step.dx;
         const int32_t ny = cur->y + step.dy;
         if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
-        const float cost =
-            costs[static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx)];
+        // Below 2^32: the set-up refuses larger grids.
+        const uint32_t cell = static_cast<uint32_t>(static_cast<size_t>(ny) * width + nx);
+        const float cost = costs[cell];
         if (cost == WALL_COST) continue;
         // g and f are formed from the stored single-precision values and narrowed once; h is
         // an exact whole number of cells, also when diagonal moves are allowed.
@@ -139,23 +122,22 @@ bool AStarPlanner::expandNextNode(HashCursor& cursor) {
             static_cast<float>(static_cast<double>(g) +
                                static_cast<double>(settings.weight) * (static_cast<double>(h) - g));
 
-        if (Node* known = findHashNode(cursor, nx, ny)) {
-            // Reopened only for a strictly cheaper path, and only when the list has room:
-            // otherwise the closed node keeps its path.
-            if (g < known->g && !dequeIsFull(open)) {
-                unlinkCursorNode(cursor);
-                setNodePath(known, cur, g, f);
-                insertOpenInOrder(open, known);
+        // A cell is open, closed or not reached yet, never two of these, so the order of the
+        // two lookups does not matter; the open one is the cheaper.
+        if (Node* queued = findOpenNode(open, cell)) {
+            if (g < queued->g) {
+                setNodePath(queued, cur, g, f);
+                reinsertOpenNode(open, cell);
             }
             continue;
         }
-        uint32_t position = 0;
-        if (findOpenPosition(open, nx, ny, position)) {
-            Node* queued = dequeAt(open, position);
-            if (g < queued->g) {
-                dequeEraseAt(open, position);
-                setNodePath(queued, cur, g, f);
-                insertOpenInOrder(open, queued); // the erase left room
+        if (Node* known = findHashNode(cursor, nx, ny)) {
+            // Reopened only for a strictly cheaper path, and only when the list has room:
+            // otherwise the closed node keeps its path.
+            if (g < known->g && !openHeapIsFull(open)) {
+                unlinkCursorNode(cursor);
+                setNodePath(known, cur, g, f);
+                pushOpenNode(open, known, cell);
             }
             continue;
         }
@@ -165,7 +147,7 @@ bool AStarPlanner::expandNextNode(HashCursor& cursor) {
         fresh->y = ny;
         setNodePath(fresh, cur, g, f);
         // The node just taken is the last one handed out, so the release returns exactly it.
-        if (!insertOpenInOrder(open, fresh)) releasePoolNode(pool);
+        if (!pushOpenNode(open, fresh, cell)) releasePoolNode(pool);
     }
     insertHashNode(closed, cur);
     return false;

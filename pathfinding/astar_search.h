@@ -29,8 +29,9 @@ constexpr float WALL_COST = -1.0f;
 
 // Lifecycle: set up (setupPlanner, repeatable), resetSearch (start node in the open list),
 // search (runs to its end), clearSearch (every node back to the pool, so the next reset
-// starts over). During a search each node but the one being expanded is in exactly one
-// place: the open list, the closed set, or the part of the pool not yet handed out.
+// starts over; a reset also returns the nodes of a search not cleared). During a search each
+// node but the one being expanded is in exactly one place: the open list, the closed set, or
+// the part of the pool not yet handed out.
 class Planner {
   public:
     uint8_t finished = 1;       // 1 while no search is running, 0 after resetSearch
@@ -38,7 +39,7 @@ class Planner {
     PlannerSettings settings{}; // the request
     float* costs = nullptr;     // width x height normalised costs, WALL_COST for walls; owned
     int32_t searchCalls = 0;    // search calls since the last set-up or reset
-    FixedDeque<Node*> open;     // descending f: the back holds the smallest f
+    OpenHeap open;              // smallest (f, insertion number) leaves first; slot per cell
     NodeHashTable closed;       // closed set, hashed by cell
     Node* pathEnd = nullptr;    // the goal's node once reached
 
@@ -60,8 +61,9 @@ class Planner {
 
 class AStarPlanner : public Planner {
   public:
-    // The base reset, then a pool node for the start cell (g 0, no parent) at the back of the
-    // open list. False when the planner was not set up (no node, or no room in the list).
+    // Returns the nodes of a search not cleared, then the base reset, then a pool node for the
+    // start cell (g 0, f 0, no parent) as the only node of the open list. False when the planner
+    // was not set up (no node, or no room in the list).
     bool resetSearch() override;
     // Expands nodes until the goal leaves the open list (pathEnd then holds it) or the list
     // runs empty (no path). Always true. A node the pool cannot give, or a node the full open
@@ -69,13 +71,10 @@ class AStarPlanner : public Planner {
     bool search() override;
 
   protected:
-    // One expansion: takes the back of the open list and either ends the search at the goal
-    // (true) or puts its neighbours in order and moves it to the closed set (false).
+    // One expansion: takes the node that leaves the open list next and either ends the search
+    // at the goal (true) or puts its neighbours in the open list and moves it to the closed
+    // set (false).
     bool expandNextNode(HashCursor& cursor);
 };
-
-// Inserts the node into the open list at the position bisection on f gives: in front of
-// every node of equal f, so among equal f the node inserted first leaves the list first.
-bool insertOpenInOrder(FixedDeque<Node*>& open, Node* node);
 
 } // namespace tdl

@@ -1,13 +1,17 @@
 #include "pathfinding/astar_search.h"
 #include "pathfinding/path_command.h"
 #include "pathfinding/planner_testlib.h"
+#include "pathfinding/sorted_list_search_testlib.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -73,8 +77,8 @@ class SteppedPlanner : public AStarPlanner {
     Cells expandAll() {
         Cells order;
         HashCursor cursor(closed);
-        while (!dequeIsEmpty(open)) {
-            const Node* next = dequeBack(open);
+        while (!openHeapIsEmpty(open)) {
+            const Node* next = topOpenNode(open);
             order.push_back({next->x, next->y});
             if (expandNextNode(cursor)) break;
         }
@@ -85,8 +89,8 @@ class SteppedPlanner : public AStarPlanner {
 // Every node handed out is in the open list or the closed set, and no cell has two nodes.
 void expectNodesAccountedFor(const Planner& planner) {
     std::set<Cell> cells;
-    for (uint32_t i = 0; i < dequeSize(planner.open); ++i) {
-        const Node* n = dequeAt(planner.open, i);
+    for (uint32_t i = 0; i < openHeapSize(planner.open); ++i) {
+        const Node* n = openNodeAt(planner.open, i);
         EXPECT_TRUE(cells.insert({n->x, n->y}).second) << n->x << "," << n->y;
     }
     HashCursor cursor(const_cast<NodeHashTable&>(planner.closed));
@@ -297,6 +301,74 @@ TEST(AStarSearch, ClearSearchReturnsEveryNodeAndAResetStartsOver) {
     EXPECT_EQ(planner.searchCalls, 1);
 }
 
+// A reset after a search that was not cleared returns that search's nodes first: the new
+// search runs as on a fresh planner, and no cell gets a second node.
+TEST(AStarSearch, ResetWithoutClearingStartsOver) {
+    const TestGrid grid = randomGrid(12, 9, 8, 5, 15);
+    AStarPlanner fresh;
+    ASSERT_TRUE(setupPlanner(fresh, requestFor(grid, {0, 0}, {11, 8}, 0.5f)));
+    ASSERT_TRUE(fresh.resetSearch());
+    fresh.search();
+    ASSERT_NE(fresh.pathEnd, nullptr);
+
+    AStarPlanner planner;
+    ASSERT_TRUE(setupPlanner(planner, requestFor(grid, {0, 0}, {11, 8}, 0.5f)));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(planner.resetSearch());
+        EXPECT_EQ(planner.pool.used, 1u);
+        EXPECT_EQ(getOpenCount(planner), 1u);
+        EXPECT_EQ(getClosedCount(planner), 0u);
+        planner.search();
+        EXPECT_EQ(pathOf(planner), pathOf(fresh)) << round;
+        EXPECT_EQ(getClosedCount(planner), getClosedCount(fresh));
+        EXPECT_EQ(getOpenCount(planner), getOpenCount(fresh));
+        expectNodesAccountedFor(planner);
+    }
+}
+
+// A NaN cost (or one beyond single precision, which normalises to NaN) is no wall, but the
+// node entering it has a NaN f, which leaves the open list after every other: a way round is
+// taken when there is one, and the cell is crossed only when there is not.
+TEST(AStarSearch, NaNCostsAreEnteredLast) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        TestGrid grid;
+        Cell start, goal;
+        Cells path;
+        bool nanCost;
+    } cases[] = {
+        {"round a NaN cell",
+         {3, 2, {1, nan, 1, 1, 1, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 0}},
+         false},
+        {"round a cell beyond single precision",
+         {3, 2, {1, 1e300, 1, 1, 1, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 0}},
+         false},
+        {"through the only way",
+         {3, 1, {1, nan, 1}},
+         {0, 0},
+         {2, 0},
+         {{0, 0}, {1, 0}, {2, 0}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AStarPlanner planner;
+        ASSERT_TRUE(setupPlanner(planner, requestFor(c.grid, c.start, c.goal, 0.5f)));
+        planner.resetSearch();
+        EXPECT_TRUE(planner.search());
+        EXPECT_EQ(pathOf(planner), c.path);
+        EXPECT_EQ(std::isnan(getPathCost(planner)), c.nanCost);
+        expectNodesAccountedFor(planner);
+    }
+}
+
 TEST(AStarSearch, RepeatedSetUpAfterASearchStartsClean) {
     const TestGrid first = onesGrid(5, 5);
     const TestGrid second{3, 1, {1, 1, 1}};
@@ -381,6 +453,8 @@ TEST(AStarSearch, SearchAllocatesNothing) {
     }
 }
 
+// The sorted-list search's insertion, which the comparisons above take as the reference
+// order: a node goes in front of every node of equal f.
 TEST(AStarSearch, OpenListInsertionTieBreaks) {
     // Open lists front to back (descending f); where a node of the given f goes.
     struct Case {
@@ -412,5 +486,127 @@ TEST(AStarSearch, OpenListInsertionTieBreaks) {
         added.f = c.f;
         ASSERT_TRUE(insertOpenInOrder(open, &added));
         EXPECT_EQ(dequeAt(open, c.position), &added) << c.f;
+    }
+}
+
+// ---- The same search as the sorted list ------------------------------------------------------
+
+namespace {
+
+struct SearchTrace {
+    Cells expanded, path;
+    uint32_t closed, open, used;
+    float cost;
+};
+
+SearchTrace plannerTrace(const PlannerSettings& request) {
+    SteppedPlanner planner;
+    SearchTrace t{};
+    if (!setupPlanner(planner, request) || !planner.resetSearch()) return t;
+    t.expanded = planner.expandAll();
+    t.path = pathOf(planner);
+    t.closed = getClosedCount(planner);
+    t.open = getOpenCount(planner);
+    t.used = planner.pool.used;
+    t.cost = getPathCost(planner);
+    expectNodesAccountedFor(planner);
+    return t;
+}
+
+void expectSameSearch(const SearchTrace& got, const SearchTrace& expected) {
+    EXPECT_EQ(got.expanded, expected.expanded);
+    EXPECT_EQ(got.path, expected.path);
+    EXPECT_EQ(got.cost, expected.cost);
+    EXPECT_EQ(got.closed, expected.closed);
+    EXPECT_EQ(got.open, expected.open);
+    EXPECT_EQ(got.used, expected.used);
+}
+
+SearchTrace sortedListTrace(const PlannerSettings& request) {
+    SortedListSearch search;
+    SearchTrace t{};
+    if (!search.setUp(request) || !search.run()) return t;
+    t.expanded = search.expanded;
+    for (const Node* n = search.pathEnd; n != nullptr; n = n->parent)
+        t.path.insert(t.path.begin(), {n->x, n->y});
+    t.closed = search.closedCount();
+    t.open = search.openCount();
+    t.used = search.pool.used;
+    t.cost = search.pathEnd != nullptr ? search.pathEnd->g : -1.0f;
+    return t;
+}
+
+} // namespace
+
+// The planner against the sorted-list search on a table of grids, every weight from uniform
+// cost to greedy, four and eight neighbours: the same cells leave the open list in the same
+// order, so the paths, costs and counts agree too. The command, with its own closed-set size,
+// writes the same path.
+TEST(AStarSearch, ExpandsExactlyAsTheSortedListDoes) {
+    const TestGrid enclosed{5, 5, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+                                   0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 0}}; // (3, 3) walled in
+    struct Case {
+        const char* name;
+        TestGrid grid;
+        Cell start, goal;
+    } cases[] = {
+        {"open", onesGrid(16, 16), {0, 0}, {15, 15}},
+        {"open from the middle", onesGrid(17, 9), {8, 4}, {0, 8}},
+        {"walls", snakeGrid(33), {0, 0}, {32, 32}},
+        {"enclosed goal", enclosed, {0, 0}, {3, 3}},
+        {"one row", onesGrid(40, 1), {39, 0}, {3, 0}},
+        {"one column", randomGrid(1, 40, 7, 5, 0), {0, 0}, {0, 39}},
+        {"small whole-number costs", randomGrid(24, 24, 1, 3, 0), {0, 23}, {23, 0}},
+        {"costs and walls", randomGrid(50, 30, 2, 9, 25), {1, 1}, {48, 28}},
+        {"fractional costs", randomGrid(31, 17, 3, 4, 10, true), {30, 0}, {0, 16}},
+        {"dense walls", randomGrid(40, 40, 4, 2, 40), {0, 0}, {39, 39}},
+        {"large", randomGrid(64, 48, 5, 6, 20), {3, 45}, {60, 4}},
+    };
+    const float weights[] = {0.0f, 0.25f, 0.5f, 0.6f, 0.75f, 0.9f, 1.0f};
+    for (const Case& c : cases) {
+        for (bool diagonal : {false, true}) {
+            for (float weight : weights) {
+                SCOPED_TRACE(std::string(c.name) + (diagonal ? ", 8 neighbours" : "") +
+                             ", weight " + std::to_string(weight));
+                PlannerSettings request = requestFor(c.grid, c.start, c.goal, weight, diagonal);
+                request.diagonalCostSqrt2 = weight == 0.6f ? 0 : 1;
+                const SearchTrace expected = sortedListTrace(request);
+                ASSERT_FALSE(expected.expanded.empty());
+                expectSameSearch(plannerTrace(request), expected);
+                if (diagonal) continue;
+                DoubleArray grid;
+                dimDoubleArray(grid, c.grid.width, c.grid.height, 0, 0);
+                std::copy(c.grid.cells.begin(), c.grid.cells.end(), grid.data);
+                IntArray result;
+                findPath(grid, result, weight, c.start.first, c.start.second, c.goal.first,
+                         c.goal.second);
+                Cells rows;
+                for (int32_t i = 0; i < result.dim0; ++i)
+                    rows.push_back({arrayElement(result, i, 0), arrayElement(result, i, 1)});
+                EXPECT_EQ(rows, expected.path);
+            }
+        }
+    }
+}
+
+// A pool or open list smaller than the grid: the same nodes are left out at the same moments.
+TEST(AStarSearch, BoundedSearchesMatchTheSortedList) {
+    const TestGrid grids[] = {onesGrid(12, 12), randomGrid(20, 20, 6, 4, 15)};
+    struct Limits {
+        uint32_t poolSize, openCapacity;
+    } limits[] = {{0, 1}, {0, 2}, {0, 5}, {0, 17}, {10, 0}, {60, 0}, {150, 0}, {90, 4}};
+    for (const TestGrid& grid : grids) {
+        for (const Limits& l : limits) {
+            for (float weight : {0.0f, 0.5f, 0.8f, 1.0f}) {
+                SCOPED_TRACE(std::to_string(grid.width) + " pool " + std::to_string(l.poolSize) +
+                             " open " + std::to_string(l.openCapacity) + " weight " +
+                             std::to_string(weight));
+                PlannerSettings request =
+                    requestFor(grid, {0, 0}, {grid.width - 1, grid.height - 2}, weight);
+                request.poolSize = l.poolSize;
+                request.openCapacity = l.openCapacity;
+                expectSameSearch(plannerTrace(request), sortedListTrace(request));
+            }
+        }
     }
 }

@@ -56,13 +56,13 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
         if (costs[i] > 0.0f) costs[i] = costs[i] / largest + 1.0f;
     }
 
-    // The pool is about to delete its nodes: the lists must not keep pointers to them.
-    clearFixedDeque(planner.open);
+    // The pool is about to free its nodes: the lists must not keep pointers to them.
+    clearOpenHeap(planner.open);
     clearHashBuckets(planner.closed);
     const uint32_t cellCount = static_cast<uint32_t>(cells);
     if (!reserveNodePool(planner.pool, settings.poolSize ? settings.poolSize : cellCount) ||
-        !reserveFixedDeque(planner.open,
-                           settings.openCapacity ? settings.openCapacity : cellCount) ||
+        !reserveOpenHeap(planner.open, settings.openCapacity ? settings.openCapacity : cellCount,
+                         cellCount) ||
         resizeNodeHashTable(planner.closed, static_cast<uint32_t>(settings.hashBits)) < 0) {
         return false;
     }
@@ -73,6 +73,19 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
     planner.searchCalls = 0;
     planner.finished = 1;
     return true;
+}
+
+int32_t commandHashBits(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    const uint64_t cells = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    int32_t half = 0;
+    while (half < static_cast<int32_t>(MAX_HASH_BITS / 2) &&
+           ((int64_t{1} << half) < width || (int64_t{1} << half) < height)) {
+        ++half;
+    }
+    while (half > 0 && (uint64_t{1} << (2 * half)) > 4 * cells)
+        --half;
+    return 2 * half;
 }
 
 void freePlannerGrid(Planner& planner) {
@@ -96,7 +109,7 @@ uint32_t getPathLength(const Planner& planner) {
 }
 
 uint32_t getOpenCount(const Planner& planner) {
-    return dequeSize(planner.open);
+    return openHeapSize(planner.open);
 }
 
 uint32_t getClosedCount(const Planner& planner) {
@@ -115,7 +128,7 @@ int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32
     settings.allowDiagonal = 0;
     settings.poolSize = 0;
     settings.openCapacity = 0;
-    settings.hashBits = COMMAND_HASH_BITS;
+    settings.hashBits = commandHashBits(grid.dim0, grid.dim1);
     settings.weight = clampWeight(weight);
     settings.width = grid.dim0;
     settings.height = grid.dim1;

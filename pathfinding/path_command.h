@@ -10,8 +10,11 @@
 
 namespace tdl {
 
-// Closed-set size of the command's planners: 256 buckets, a tile of 16 x 16 cells.
-constexpr int32_t COMMAND_HASH_BITS = 8;
+// Closed-set size of the command's planners for a grid: the smallest square tile of buckets
+// that covers the grid, so that every cell of a square grid (up to 4096 x 4096) has a bucket
+// of its own, made smaller while it would exceed four buckets per cell (the cells of a long,
+// thin grid then share buckets rather than leave most of them empty). Even, 0 to 24.
+int32_t commandHashBits(int32_t width, int32_t height);
 
 // Validates the request and prepares the planner. Rejected (false, planner unchanged): a
 // start or goal outside the grid, start equal to goal, or more cells than a pool can count.

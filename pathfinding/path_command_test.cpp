@@ -246,6 +246,35 @@ TEST(FindPath, VariantsAgreeWithThePlainCommand) {
     }
 }
 
+// ---- Closed-set size ---------------------------------------------------------------------------
+
+TEST(CommandHashBits, SquareGridsGetABucketPerCellAndNoGridMoreThanFourPerCell) {
+    struct Case {
+        int32_t width, height, bits;
+    } cases[] = {
+        {1, 1, 0},          {2, 1, 2},          {2, 2, 2},      {3, 3, 4},      {16, 16, 8},
+        {17, 17, 10},       {128, 128, 14},     {129, 129, 16}, {200, 200, 16}, {256, 256, 16},
+        {4096, 4096, 24},   {5000, 5000, 24},   {1000, 10, 14}, {10, 1000, 14}, {1000, 1, 10},
+        {65536, 65536, 24}, {INT32_MAX, 1, 24}, {0, 5, 0},      {5, 0, 0},      {-3, 4, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(commandHashBits(c.width, c.height), c.bits) << c.width << " x " << c.height;
+
+    for (int32_t n : {1, 2, 3, 5, 16, 17, 100, 129, 181, 255, 256, 257}) {
+        NodeHashTable table;
+        ASSERT_GE(resizeNodeHashTable(table, static_cast<uint32_t>(commandHashBits(n, n))), 0);
+        EXPECT_LE(uint64_t{1} << table.bits, 4 * static_cast<uint64_t>(n) * n) << n;
+        std::vector<bool> taken(size_t{1} << table.bits);
+        for (int32_t y = 0; y < n; ++y) {
+            for (int32_t x = 0; x < n; ++x) {
+                const int32_t bucket = hashCellIndex(table, x, y);
+                ASSERT_FALSE(taken[static_cast<size_t>(bucket)]) << n << ": " << x << "," << y;
+                taken[static_cast<size_t>(bucket)] = true;
+            }
+        }
+    }
+}
+
 // ---- Set-up ----------------------------------------------------------------------------------
 
 TEST(SetupPlanner, NormalisesCostsAgainstTheLargest) {

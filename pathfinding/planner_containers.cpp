@@ -1,6 +1,9 @@
-// The node pool and the closed-set hash table of the grid search, with the cursor that
-// finds, unlinks and walks its nodes. The ring buffer is a template in the header.
+// The node pool, the closed-set hash table of the grid search with the cursor that finds,
+// unlinks and walks its nodes, and the open list's heap. The ring buffer is a template in the
+// header.
 #include "pathfinding/planner_containers.h"
+
+#include <cstdlib>
 
 namespace tdl {
 
@@ -8,12 +11,8 @@ namespace tdl {
 
 namespace {
 
-void deletePoolNodes(NodeFactory& pool) {
-    if (pool.nodes != nullptr) {
-        for (uint32_t i = pool.capacity; i > 0; --i)
-            delete pool.nodes[i - 1];
-    }
-    delete[] pool.nodes;
+void freePoolNodes(NodeFactory& pool) {
+    std::free(pool.nodes);
     pool.nodes = nullptr;
     pool.capacity = 0;
 }
@@ -21,36 +20,20 @@ void deletePoolNodes(NodeFactory& pool) {
 } // namespace
 
 NodeFactory::~NodeFactory() {
-    deletePoolNodes(*this);
+    freePoolNodes(*this);
 }
 
 bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     if (count == 0) return false;
-    deletePoolNodes(pool);
+    freePoolNodes(pool);
     pool.used = 0;
-    Node** nodes = new (std::nothrow) Node*[count];
-    if (nodes == nullptr) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        nodes[i] = new (std::nothrow) Node();
-        if (nodes[i] == nullptr) {
-            while (i > 0)
-                delete nodes[--i];
-            delete[] nodes;
-            return false;
-        }
-    }
-    pool.nodes = nodes;
+    // Node is a plain record that malloc'd storage can hold. Its fields are left as they come:
+    // a search writes every node it takes before reading it, so the pages of nodes never
+    // handed out are never touched.
+    pool.nodes = static_cast<Node*>(std::malloc(static_cast<std::size_t>(count) * sizeof(Node)));
+    if (pool.nodes == nullptr) return false;
     pool.capacity = count;
     return true;
-}
-
-Node* takePoolNode(NodeFactory& pool) {
-    if (pool.nodes == nullptr || pool.used >= pool.capacity) return nullptr;
-    return pool.nodes[pool.used++];
-}
-
-void releasePoolNode(NodeFactory& pool) {
-    if (pool.used > 0) --pool.used;
 }
 
 // ---- Closed set ------------------------------------------------------------------------------
@@ -61,12 +44,19 @@ uint32_t bucketCount(const NodeHashTable& table) {
     return table.buckets == nullptr ? 0 : 1u << table.bits;
 }
 
+// Bucket arrays come from calloc: a table sized to a large grid is zeroed page by page as
+// buckets are first used, not all at once.
+Node** allocateBuckets(std::size_t count, bool zeroed) {
+    return static_cast<Node**>(zeroed ? std::calloc(count, sizeof(Node*))
+                                      : std::malloc(count * sizeof(Node*)));
+}
+
 // A copy of the chain heads of `other`, or null (with bits 0) when there is nothing to copy
 // or no memory for it.
 void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
     const uint32_t count = bucketCount(other);
     table.bits = count == 0 ? 0 : other.bits;
-    table.buckets = count == 0 ? nullptr : new (std::nothrow) Node*[count];
+    table.buckets = count == 0 ? nullptr : allocateBuckets(count, false);
     if (table.buckets == nullptr) {
         table.bits = 0;
         return;
@@ -77,7 +67,7 @@ void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
 
 } // namespace
 
-NodeHashTable::NodeHashTable() : buckets(new (std::nothrow) Node*[1]()), bits(0) {}
+NodeHashTable::NodeHashTable() : buckets(allocateBuckets(1, true)), bits(0) {}
 
 NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bits(0) {
     copyBuckets(*this, other);
@@ -85,41 +75,24 @@ NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bit
 
 NodeHashTable& NodeHashTable::operator=(const NodeHashTable& other) {
     if (this == &other) return *this;
-    delete[] buckets;
+    std::free(buckets);
     copyBuckets(*this, other);
     return *this;
 }
 
 NodeHashTable::~NodeHashTable() {
-    delete[] buckets;
+    std::free(buckets);
 }
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
     bits &= ~1u;
-    Node** buckets = new (std::nothrow) Node*[std::size_t{1} << bits]();
+    Node** buckets = allocateBuckets(std::size_t{1} << bits, true);
     if (buckets == nullptr) return -1;
-    delete[] table.buckets;
+    std::free(table.buckets);
     table.buckets = buckets;
     table.bits = static_cast<int32_t>(bits);
     return table.bits;
-}
-
-int32_t hashCellIndex(const NodeHashTable& table, int32_t x, int32_t y) {
-    const int32_t half = table.bits / 2;
-    const int32_t mask = (1 << half) - 1;
-    return (x & mask) | ((y & mask) << half);
-}
-
-bool insertHashNode(NodeHashTable& table, Node* node) {
-    if (node == nullptr || table.buckets == nullptr) return false;
-    Node*& head = table.buckets[hashCellIndex(table, node->x, node->y)];
-    for (Node* n = head; n != nullptr; n = n->nextInBucket) {
-        if (n == node) return false;
-    }
-    node->nextInBucket = head;
-    head = node;
-    return true;
 }
 
 void releaseHashNodes(NodeHashTable& table, NodeFactory& pool) {
@@ -129,6 +102,20 @@ void releaseHashNodes(NodeHashTable& table, NodeFactory& pool) {
         }
     }
     clearHashBuckets(table);
+}
+
+void releaseHashNodesOf(NodeHashTable& table, NodeFactory& pool, const Node* nodes,
+                        uint32_t count) {
+    if (count >= bucketCount(table)) {
+        releaseHashNodes(table, pool);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Node*& head = table.buckets[hashCellIndex(table, nodes[i].x, nodes[i].y)];
+        for (Node* n = head; n != nullptr; n = n->nextInBucket)
+            releasePoolNode(pool);
+        head = nullptr; // a later node of the same bucket finds it empty
+    }
 }
 
 uint32_t countHashNodes(const NodeHashTable& table) {
@@ -146,7 +133,7 @@ void clearHashBuckets(NodeHashTable& table) {
 }
 
 void freeHashBuckets(NodeHashTable& table) {
-    delete[] table.buckets;
+    std::free(table.buckets);
     table.buckets = nullptr;
 }
 
@@ -157,25 +144,6 @@ void initHashCursor(HashCursor& cursor, NodeHashTable& table) {
     cursor.bucket = 0;
     cursor.node = nullptr;
     cursor.link = nullptr;
-}
-
-Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y) {
-    cursor.node = nullptr;
-    cursor.link = nullptr;
-    if (cursor.table == nullptr || cursor.table->buckets == nullptr) return nullptr;
-    cursor.bucket = hashCellIndex(*cursor.table, x, y);
-    Node** link = &cursor.table->buckets[cursor.bucket];
-    while (*link != nullptr && ((*link)->x != x || (*link)->y != y))
-        link = &(*link)->nextInBucket;
-    cursor.link = link;
-    cursor.node = *link;
-    return cursor.node;
-}
-
-Node* unlinkCursorNode(HashCursor& cursor) {
-    if (cursor.node == nullptr) return nullptr;
-    *cursor.link = cursor.node->nextInBucket;
-    return cursor.node;
 }
 
 namespace {
@@ -224,6 +192,57 @@ Node* removeAndNextHashNode(HashCursor& cursor) {
     // The next node of the same chain is now reached through the slot that held `left`.
     if (cursor.link == &left->nextInBucket) cursor.link = leftLink;
     return left;
+}
+
+// ---- Open list -------------------------------------------------------------------------------
+
+namespace {
+
+void freeOpenHeap(OpenHeap& heap) {
+    delete[] heap.entries;
+    std::free(heap.slots);
+    heap.entries = nullptr;
+    heap.slots = nullptr;
+    heap.capacity = 0;
+    heap.size = 0;
+    heap.cells = 0;
+    heap.nextOrder = 0;
+}
+
+} // namespace
+
+OpenHeap::~OpenHeap() {
+    freeOpenHeap(*this);
+}
+
+bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells) {
+    freeOpenHeap(heap);
+    // Entries are written before they are read; the slots must start at 0 and, like the
+    // pool, arrive zeroed page by page.
+    OpenEntry* entries = capacity > 0 ? new (std::nothrow) OpenEntry[capacity] : nullptr;
+    uint32_t* slots =
+        cells > 0 ? static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))) : nullptr;
+    if ((capacity > 0 && entries == nullptr) || (cells > 0 && slots == nullptr)) {
+        delete[] entries;
+        std::free(slots);
+        return false;
+    }
+    heap.entries = entries;
+    heap.slots = slots;
+    heap.capacity = capacity;
+    heap.cells = cells;
+    return true;
+}
+
+void clearOpenHeap(OpenHeap& heap) {
+    for (uint32_t i = 0; i < heap.size; ++i)
+        heap.slots[heap.entries[i].cell] = 0;
+    heap.size = 0;
+    heap.nextOrder = 0;
+}
+
+Node* openNodeAt(const OpenHeap& heap, uint32_t i) {
+    return i < heap.size ? heap.entries[i].node : nullptr;
 }
 
 } // namespace tdl

@@ -1,8 +1,9 @@
 // The grid search's storage, all reserved at set-up so a search never allocates: the search
-// node, the node pool NodeFactory, the closed set NodeHashTable with its HashCursor, and the
-// fixed ring buffer FixedDeque used as the sorted open list.
+// node, the node pool NodeFactory, the closed set NodeHashTable with its HashCursor, the open
+// list OpenHeap, and the fixed ring buffer FixedDeque with positional insert and erase.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -20,29 +21,35 @@ struct Node {
 
 // ---- Node pool -------------------------------------------------------------------------------
 
-// Creates all nodes at once and hands them out in array order. Nodes come back only by
-// count (a release names no node), so they return all together at the end of a search; a
-// node taken and released straight away is the same node handed out again.
+// Creates all nodes at once, in one block, and hands them out in order. Nodes come back only
+// by count (a release names no node), so they return all together at the end of a search; a
+// node taken and released straight away is the same node handed out again. The fields of a
+// node are not initialised, so nodes never handed out cost address space only.
 class NodeFactory {
   public:
-    uint32_t capacity = 0;  // nodes created
-    Node** nodes = nullptr; // `capacity` separately created nodes, owned
-    uint32_t used = 0;      // nodes handed out
+    uint32_t capacity = 0; // nodes created
+    Node* nodes = nullptr; // `capacity` nodes, handed out from the first; owned
+    uint32_t used = 0;     // nodes handed out
 
     NodeFactory() = default;
     NodeFactory(const NodeFactory&) = delete;
     NodeFactory& operator=(const NodeFactory&) = delete;
-    virtual ~NodeFactory(); // deletes every node, the last first, then the array
+    virtual ~NodeFactory(); // frees the block
 };
 
-// Count 0: false and the pool stays as it is. Otherwise the old nodes go (the last first),
-// `used` := 0 and count zero-filled nodes are created. False, with an empty pool, when the
-// memory cannot be had.
+// Count 0: false and the pool stays as it is. Otherwise the old nodes go, `used` := 0 and
+// count nodes are created. False, with an empty pool, when the memory cannot be
+// had.
 bool reserveNodePool(NodeFactory& pool, uint32_t count);
 // The node at `used` (and `used` += 1), or null when the pool is exhausted or never reserved.
-Node* takePoolNode(NodeFactory& pool);
+inline Node* takePoolNode(NodeFactory& pool) {
+    if (pool.nodes == nullptr || pool.used >= pool.capacity) return nullptr;
+    return &pool.nodes[pool.used++];
+}
 // `used` -= 1 unless it is already 0.
-void releasePoolNode(NodeFactory& pool);
+inline void releasePoolNode(NodeFactory& pool) {
+    if (pool.used > 0) --pool.used;
+}
 
 // ---- Closed set ------------------------------------------------------------------------------
 
@@ -69,12 +76,29 @@ class NodeHashTable {
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits);
 // (x AND mask) OR ((y AND mask) << half), half = bits / 2, mask = 2^half - 1: the table
 // covers a square tile of cells, and cells 2^half apart in x or y share a bucket.
-int32_t hashCellIndex(const NodeHashTable& table, int32_t x, int32_t y);
+inline int32_t hashCellIndex(const NodeHashTable& table, int32_t x, int32_t y) {
+    const int32_t half = table.bits / 2;
+    const int32_t mask = (1 << half) - 1;
+    return (x & mask) | ((y & mask) << half);
+}
 // Null, or a node already in its bucket's chain: false. Otherwise the node heads the chain.
-bool insertHashNode(NodeHashTable& table, Node* node);
+inline bool insertHashNode(NodeHashTable& table, Node* node) {
+    if (node == nullptr || table.buckets == nullptr) return false;
+    Node*& head = table.buckets[hashCellIndex(table, node->x, node->y)];
+    for (Node* n = head; n != nullptr; n = n->nextInBucket) {
+        if (n == node) return false;
+    }
+    node->nextInBucket = head;
+    head = node;
+    return true;
+}
 // Releases one pool node per chained node (buckets from the last to the first), then
 // empties every bucket.
 void releaseHashNodes(NodeHashTable& table, NodeFactory& pool);
+// The same for a table whose chains hold only (some of) the `count` nodes given: empties just
+// the buckets their cells fall into when they are fewer than the buckets, so clearing a large
+// table after a short search costs the nodes handed out rather than every bucket.
+void releaseHashNodesOf(NodeHashTable& table, NodeFactory& pool, const Node* nodes, uint32_t count);
 // Number of nodes over all chains.
 uint32_t countHashNodes(const NodeHashTable& table);
 // Empties every bucket without releasing anything.
@@ -97,9 +121,24 @@ struct HashCursor {
 // The table, bucket 0, no node, no link.
 void initHashCursor(HashCursor& cursor, NodeHashTable& table);
 // The node of cell (x, y), or null; null too when the cursor has no table.
-Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y);
+inline Node* findHashNode(HashCursor& cursor, int32_t x, int32_t y) {
+    cursor.node = nullptr;
+    cursor.link = nullptr;
+    if (cursor.table == nullptr || cursor.table->buckets == nullptr) return nullptr;
+    cursor.bucket = hashCellIndex(*cursor.table, x, y);
+    Node** link = &cursor.table->buckets[cursor.bucket];
+    while (*link != nullptr && ((*link)->x != x || (*link)->y != y))
+        link = &(*link)->nextInBucket;
+    cursor.link = link;
+    cursor.node = *link;
+    return cursor.node;
+}
 // Takes the node the cursor holds out of its chain and returns it; null when it holds none.
-Node* unlinkCursorNode(HashCursor& cursor);
+inline Node* unlinkCursorNode(HashCursor& cursor) {
+    if (cursor.node == nullptr) return nullptr;
+    *cursor.link = cursor.node->nextInBucket;
+    return cursor.node;
+}
 // Walking every node: the head of the first non-empty bucket; then along the chain and on
 // to the next non-empty bucket; null at the end. Remove-and-next moves on as next does,
 // takes the node it left out of its chain and returns that node.
@@ -107,12 +146,155 @@ Node* firstHashNode(HashCursor& cursor);
 Node* nextHashNode(HashCursor& cursor);
 Node* removeAndNextHashNode(HashCursor& cursor);
 
+// ---- Open list -------------------------------------------------------------------------------
+
+// An open node and the key it leaves the open list by.
+struct OpenEntry {
+    float key;      // the node's f when it went in; NaN is stored as +infinity (see OpenHeap)
+    uint32_t cell;  // y * width + x: the slot that records where this entry is
+    uint64_t order; // insertion number: among equal keys the smaller leaves first
+    Node* node;
+};
+
+// The open list: a binary min-heap of nodes ordered by (f, insertion number), with a slot per
+// grid cell that holds where the cell's entry is, so a node is found by its cell and moved in
+// place when its f changes. Every insertion, also of a reopened node or of one whose f was
+// changed, takes the next insertion number, so nodes leave in exactly the order of a list kept
+// in descending f where each node goes in front of its equals: smallest f first, and among
+// equal f the one that went in first. A NaN f (a NaN or out-of-range cost in the grid) has no
+// place in that order; it is keyed as +infinity, so such nodes leave after all others, among
+// themselves first in, first out. Capacity and slots are fixed when reserved.
+class OpenHeap {
+  public:
+    OpenEntry* entries = nullptr; // `capacity` entries, the first `size` a heap; owned
+    uint32_t* slots = nullptr;    // per cell: index of its entry + 1, 0 when not open; owned
+    uint32_t capacity = 0;
+    uint32_t size = 0;
+    uint32_t cells = 0;     // cells the slots cover
+    uint64_t nextOrder = 0; // insertion number of the next insertion
+
+    OpenHeap() = default;
+    OpenHeap(const OpenHeap&) = delete;
+    OpenHeap& operator=(const OpenHeap&) = delete;
+    virtual ~OpenHeap();
+};
+
+// Storage for `capacity` entries over a grid of `cells` cells, empty, numbering from 0; the
+// old storage goes first. Capacity 0 gives a list that takes nothing. False, with capacity 0
+// and no cells, when the memory cannot be had.
+bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells);
+// Empties the list (the slots of its entries back to 0) and numbers from 0 again.
+void clearOpenHeap(OpenHeap& heap);
+// The i-th entry's node in heap order (index 0 leaves next), null at or past the size.
+Node* openNodeAt(const OpenHeap& heap, uint32_t i);
+
+inline uint32_t openHeapSize(const OpenHeap& heap) {
+    return heap.size;
+}
+inline bool openHeapIsEmpty(const OpenHeap& heap) {
+    return heap.size == 0;
+}
+// A list without storage counts as full, so nothing is ever stored into it.
+inline bool openHeapIsFull(const OpenHeap& heap) {
+    return heap.size == heap.capacity;
+}
+// The open node of a cell, or null when the cell is not open (or lies outside the slots).
+inline Node* findOpenNode(const OpenHeap& heap, uint32_t cell) {
+    if (cell >= heap.cells || heap.slots[cell] == 0) return nullptr;
+    return heap.entries[heap.slots[cell] - 1].node;
+}
+// The node that leaves next, null when the list is empty.
+inline Node* topOpenNode(const OpenHeap& heap) {
+    return heap.size > 0 ? heap.entries[0].node : nullptr;
+}
+
+// The steps of the heap operations below, which a search repeats for every neighbour and
+// so are defined here, where the search can inline them.
+namespace open_heap_detail {
+
+inline bool leavesBefore(const OpenEntry& a, const OpenEntry& b) {
+    return a.key < b.key || (a.key == b.key && a.order < b.order);
+}
+
+// A NaN compares false with everything and would leave the heap unordered.
+inline float openKey(float f) {
+    return std::isnan(f) ? INFINITY : f;
+}
+
+inline void place(OpenHeap& heap, uint32_t index, const OpenEntry& entry) {
+    heap.entries[index] = entry;
+    heap.slots[entry.cell] = index + 1;
+}
+
+// Puts the entry at `index` or above it, moving parents that leave later down a level.
+inline void siftUp(OpenHeap& heap, uint32_t index, const OpenEntry& entry) {
+    while (index > 0) {
+        const uint32_t parent = (index - 1) / 2;
+        if (!leavesBefore(entry, heap.entries[parent])) break;
+        place(heap, index, heap.entries[parent]);
+        index = parent;
+    }
+    place(heap, index, entry);
+}
+
+// Puts the entry at `index` or below it, moving children that leave sooner up a level.
+inline void siftDown(OpenHeap& heap, uint32_t index, const OpenEntry& entry) {
+    for (;;) {
+        const uint64_t left = 2 * static_cast<uint64_t>(index) + 1;
+        if (left >= heap.size) break;
+        uint32_t child = static_cast<uint32_t>(left);
+        if (left + 1 < heap.size && leavesBefore(heap.entries[child + 1], heap.entries[child]))
+            ++child;
+        if (!leavesBefore(heap.entries[child], entry)) break;
+        place(heap, index, heap.entries[child]);
+        index = child;
+    }
+    place(heap, index, entry);
+}
+
+} // namespace open_heap_detail
+
+// Takes the node in for its cell with key node->f and the next insertion number. False when
+// the list is full, the cell lies outside the slots, or the cell is open already.
+inline bool pushOpenNode(OpenHeap& heap, Node* node, uint32_t cell) {
+    if (openHeapIsFull(heap) || cell >= heap.cells || heap.slots[cell] != 0) return false;
+    const OpenEntry entry{open_heap_detail::openKey(node->f), cell, heap.nextOrder++, node};
+    open_heap_detail::siftUp(heap, heap.size++, entry);
+    return true;
+}
+
+// Takes out and returns the node that leaves next; null when the list is empty.
+inline Node* popOpenNode(OpenHeap& heap) {
+    if (heap.size == 0) return nullptr;
+    const OpenEntry top = heap.entries[0];
+    heap.slots[top.cell] = 0;
+    if (--heap.size > 0) open_heap_detail::siftDown(heap, 0, heap.entries[heap.size]);
+    return top.node;
+}
+
+// After the f of an open cell's node changed: re-keyed with the new f and the next insertion
+// number and moved to its place, as if taken out and put in again. Nothing when not open.
+inline void reinsertOpenNode(OpenHeap& heap, uint32_t cell) {
+    if (cell >= heap.cells || heap.slots[cell] == 0) return;
+    const uint32_t index = heap.slots[cell] - 1;
+    OpenEntry entry = heap.entries[index];
+    entry.key = open_heap_detail::openKey(entry.node->f);
+    entry.order = heap.nextOrder++;
+    // A lower f moves the entry up; an equal f, now with the newest number, moves it down.
+    if (index > 0 && open_heap_detail::leavesBefore(entry, heap.entries[(index - 1) / 2])) {
+        open_heap_detail::siftUp(heap, index, entry);
+    } else {
+        open_heap_detail::siftDown(heap, index, entry);
+    }
+}
+
 // ---- Fixed ring buffer -----------------------------------------------------------------------
 
-// Ring buffer of fixed capacity with positional insert and erase. Elements run from `head`
-// forward around the ring to `end`; head == end is empty when `empty` is set, else full.
-// Position i lies at index (head + i) mod capacity. Inserting or erasing elsewhere than at
-// the two ends rebuilds the ring in order through `scratch`, straight from index 0.
+// Ring buffer of fixed capacity with positional insert and erase, for a list kept in order by
+// inserting where bisection finds the place. Elements run from `head` forward around the ring
+// to `end`; head == end is empty when `empty` is set, else full. Position i lies at index
+// (head + i) mod capacity. Inserting or erasing elsewhere than at the two ends rebuilds the
+// ring in order through `scratch`, straight from index 0.
 template <typename T> class FixedDeque {
   public:
     T* items = nullptr;   // capacity entries, owned

@@ -1,7 +1,9 @@
 #include "pathfinding/planner_containers.h"
+#include "pathfinding/sorted_list_search_testlib.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <random>
 #include <string>
@@ -47,7 +49,7 @@ TEST(NodeFactory, HandsOutInOrderUntilExhaustedAndTakesBackByCount) {
     for (int i = 0; i < 4; ++i)
         taken.push_back(takePoolNode(pool));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(taken[i], pool.nodes[i]);
+        EXPECT_EQ(taken[i], &pool.nodes[i]);
     EXPECT_EQ(takePoolNode(pool), nullptr);
     EXPECT_EQ(pool.used, 4u);
 
@@ -64,7 +66,7 @@ TEST(NodeFactory, ReserveZeroKeepsThePoolAndAReserveStartsOver) {
     NodeFactory pool;
     ASSERT_TRUE(reserveNodePool(pool, 4));
     takePoolNode(pool);
-    Node** nodes = pool.nodes;
+    const Node* nodes = pool.nodes;
     EXPECT_FALSE(reserveNodePool(pool, 0));
     EXPECT_EQ(pool.nodes, nodes);
     EXPECT_EQ(pool.capacity, 4u);
@@ -188,6 +190,33 @@ TEST(NodeHashTable, ReleaseGivesOnePoolNodePerChainedNode) {
     EXPECT_EQ(countHashNodes(table), 0u);
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ(table.buckets[b], nullptr);
+}
+
+// Released by the nodes given: each chained node once, though several given nodes share a
+// bucket and one of them is not chained at all; with as many nodes as buckets every bucket
+// is walked instead. Either way the table ends empty and the count is the same.
+TEST(NodeHashTable, ReleaseByTheGivenNodesEmptiesTheTable) {
+    for (uint32_t bits : {8u, 2u}) {
+        NodeFactory pool;
+        ASSERT_TRUE(reserveNodePool(pool, 8));
+        NodeHashTable table;
+        resizeNodeHashTable(table, bits);
+        const int32_t cells[8][2] = {{0, 0}, {16, 0}, {3, 5},  {19, 21},
+                                     {1, 1}, {7, 2},  {0, 16}, {2, 2}};
+        for (const auto& c : cells) {
+            Node* n = takePoolNode(pool);
+            n->x = c[0];
+            n->y = c[1];
+        }
+        for (uint32_t i = 0; i < 7; ++i) // the last node stays out, as an open node would
+            ASSERT_TRUE(insertHashNode(table, &pool.nodes[i]));
+        releaseHashNodesOf(table, pool, pool.nodes, pool.used);
+        SCOPED_TRACE(bits);
+        EXPECT_EQ(pool.used, 1u);
+        EXPECT_EQ(countHashNodes(table), 0u);
+        for (uint32_t b = 0; b < (1u << bits); ++b)
+            EXPECT_EQ(table.buckets[b], nullptr) << b;
+    }
 }
 
 TEST(NodeHashTable, ResizeDropsTheChainsAndClearKeepsThePool) {
@@ -497,5 +526,183 @@ TEST(FixedDeque, MatchesAReferenceDequeUnderRandomOperations) {
         if (!model.empty()) {
             ASSERT_EQ(dequeBack(deque), model.back());
         }
+    }
+}
+
+// ---- Open list -------------------------------------------------------------------------------
+
+namespace {
+
+Node keyedNode(float f, int32_t x = 0) {
+    Node n{};
+    n.f = f;
+    n.x = x;
+    return n;
+}
+
+std::vector<Node*> popAll(OpenHeap& heap) {
+    std::vector<Node*> order;
+    while (Node* n = popOpenNode(heap))
+        order.push_back(n);
+    return order;
+}
+
+} // namespace
+
+TEST(OpenHeap, SmallestFLeavesFirstAndEqualFInTheOrderTheyWentIn) {
+    struct Case {
+        const char* name;
+        std::vector<float> pushed;
+        std::vector<int> order; // indices into pushed
+    } cases[] = {
+        {"ascending", {1, 2, 3}, {0, 1, 2}},
+        {"descending", {3, 2, 1}, {2, 1, 0}},
+        {"all equal", {2, 2, 2, 2, 2}, {0, 1, 2, 3, 4}},
+        {"ties among others", {5, 3, 3, 1, 3, 5}, {3, 1, 2, 4, 0, 5}},
+        {"negative and zero", {0, -1, 0, -1}, {1, 3, 0, 2}},
+        {"infinity last", {INFINITY, 1, INFINITY, 2}, {1, 3, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Node> nodes;
+        for (float f : c.pushed)
+            nodes.push_back(keyedNode(f));
+        OpenHeap heap;
+        ASSERT_TRUE(reserveOpenHeap(heap, 8, 8));
+        for (uint32_t i = 0; i < nodes.size(); ++i)
+            ASSERT_TRUE(pushOpenNode(heap, &nodes[i], i));
+        std::vector<Node*> expected;
+        for (int i : c.order)
+            expected.push_back(&nodes[i]);
+        EXPECT_EQ(popAll(heap), expected);
+        EXPECT_TRUE(openHeapIsEmpty(heap));
+    }
+}
+
+// A NaN f cannot be ordered against anything: it is keyed as +infinity, so such nodes leave
+// after every finite one, first in first out among themselves, and the heap stays ordered.
+TEST(OpenHeap, NaNKeysLeaveAfterAllOthersInTheOrderTheyWentIn) {
+    const float nan = std::nanf("");
+    std::vector<Node> nodes = {keyedNode(nan),  keyedNode(3), keyedNode(nan),     keyedNode(1),
+                               keyedNode(-nan), keyedNode(2), keyedNode(INFINITY)};
+    OpenHeap heap;
+    ASSERT_TRUE(reserveOpenHeap(heap, 8, 8));
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+        ASSERT_TRUE(pushOpenNode(heap, &nodes[i], i));
+    const std::vector<Node*> expected = {&nodes[3], &nodes[5], &nodes[1], &nodes[0],
+                                         &nodes[2], &nodes[4], &nodes[6]};
+    EXPECT_EQ(popAll(heap), expected);
+}
+
+TEST(OpenHeap, SlotsFindOpenCellsAndRefuseWhatCannotGoIn) {
+    Node a = keyedNode(2), b = keyedNode(1), c = keyedNode(3);
+    OpenHeap heap;
+    EXPECT_TRUE(openHeapIsFull(heap)); // never reserved: takes nothing
+    EXPECT_FALSE(pushOpenNode(heap, &a, 0));
+    EXPECT_EQ(findOpenNode(heap, 0), nullptr);
+    EXPECT_EQ(popOpenNode(heap), nullptr);
+
+    ASSERT_TRUE(reserveOpenHeap(heap, 2, 10));
+    EXPECT_FALSE(pushOpenNode(heap, &a, 10)); // outside the cells
+    ASSERT_TRUE(pushOpenNode(heap, &a, 4));
+    EXPECT_FALSE(pushOpenNode(heap, &c, 4)); // the cell is open already
+    ASSERT_TRUE(pushOpenNode(heap, &b, 9));
+    EXPECT_TRUE(openHeapIsFull(heap));
+    EXPECT_FALSE(pushOpenNode(heap, &c, 5));
+    EXPECT_EQ(findOpenNode(heap, 4), &a);
+    EXPECT_EQ(findOpenNode(heap, 9), &b);
+    EXPECT_EQ(findOpenNode(heap, 5), nullptr);
+    EXPECT_EQ(findOpenNode(heap, 11), nullptr);
+    EXPECT_EQ(topOpenNode(heap), &b);
+
+    EXPECT_EQ(popOpenNode(heap), &b);
+    EXPECT_EQ(findOpenNode(heap, 9), nullptr); // left the list: its slot is free again
+    ASSERT_TRUE(pushOpenNode(heap, &c, 9));
+    reinsertOpenNode(heap, 5); // not open: nothing happens
+    EXPECT_EQ(openHeapSize(heap), 2u);
+
+    clearOpenHeap(heap);
+    EXPECT_TRUE(openHeapIsEmpty(heap));
+    EXPECT_EQ(heap.nextOrder, 0u);
+    for (uint32_t cell = 0; cell < 10; ++cell)
+        EXPECT_EQ(findOpenNode(heap, cell), nullptr) << cell;
+    ASSERT_TRUE(reserveOpenHeap(heap, 0, 0)); // capacity 0: a list that takes nothing
+    EXPECT_FALSE(pushOpenNode(heap, &a, 0));
+}
+
+// Re-keying an open node puts it where taking it out and putting it in again would: a lower
+// f moves it forward, an equal f behind every other node of that f.
+TEST(OpenHeap, ReinsertCountsAsANewInsertion) {
+    std::vector<Node> nodes = {keyedNode(4), keyedNode(2), keyedNode(3), keyedNode(2),
+                               keyedNode(5)};
+    OpenHeap heap;
+    ASSERT_TRUE(reserveOpenHeap(heap, 8, 8));
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+        ASSERT_TRUE(pushOpenNode(heap, &nodes[i], i));
+    reinsertOpenNode(heap, 1); // f 2 again: now behind node 3
+    nodes[4].f = 2;
+    reinsertOpenNode(heap, 4); // 5 down to 2: behind both
+    nodes[0].f = 1;
+    reinsertOpenNode(heap, 0); // 4 down to 1: first
+    const std::vector<Node*> expected = {&nodes[0], &nodes[3], &nodes[1], &nodes[4], &nodes[2]};
+    EXPECT_EQ(popAll(heap), expected);
+}
+
+// Random pushes, pops and re-keyings with few distinct f values (so ties abound) against a
+// list kept in descending f by bisection, as the sorted-list search keeps its open list:
+// every pop gives the same node, and every cell's slot says whether it is open.
+TEST(OpenHeap, ReleasesNodesInTheOrderOfASortedListUnderRandomOperations) {
+    constexpr uint32_t CELLS = 40;
+    constexpr uint32_t CAPACITY = 16;
+    Node nodes[CELLS]{};
+    std::mt19937 rng(11);
+    OpenHeap heap;
+    ASSERT_TRUE(reserveOpenHeap(heap, CAPACITY, CELLS));
+    FixedDeque<Node*> model(CAPACITY);
+    auto modelPosition = [&model](const Node* node) {
+        for (uint32_t i = 0; i < dequeSize(model); ++i) {
+            if (dequeAt(model, i) == node) return static_cast<int64_t>(i);
+        }
+        return int64_t{-1};
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t cell = rng() % CELLS;
+        Node* node = &nodes[cell];
+        const int64_t position = modelPosition(node);
+        switch (rng() % 3) {
+        case 0: // in, or a new f for a node that is in
+            if (position < 0) {
+                node->f = static_cast<float>(rng() % 4);
+                const bool room = dequeSize(model) < CAPACITY;
+                ASSERT_EQ(pushOpenNode(heap, node, cell), room) << step;
+                if (room) {
+                    ASSERT_TRUE(insertOpenInOrder(model, node));
+                }
+            } else {
+                ASSERT_TRUE(dequeEraseAt(model, static_cast<uint32_t>(position)));
+                node->f = static_cast<float>(rng() % 4);
+                ASSERT_TRUE(insertOpenInOrder(model, node));
+                reinsertOpenNode(heap, cell);
+            }
+            break;
+        case 1:
+            if (position >= 0 && node->f > 0) { // lowered, as a cheaper path lowers it
+                ASSERT_TRUE(dequeEraseAt(model, static_cast<uint32_t>(position)));
+                node->f -= 1;
+                ASSERT_TRUE(insertOpenInOrder(model, node));
+                reinsertOpenNode(heap, cell);
+            }
+            break;
+        default: {
+            Node* expected = dequeBack(model);
+            if (expected != nullptr) dequePopBack(model);
+            ASSERT_EQ(popOpenNode(heap), expected) << step;
+            break;
+        }
+        }
+        ASSERT_EQ(openHeapSize(heap), dequeSize(model));
+        ASSERT_EQ(topOpenNode(heap), dequeBack(model));
+        for (uint32_t c = 0; c < CELLS; ++c)
+            ASSERT_EQ(findOpenNode(heap, c) != nullptr, modelPosition(&nodes[c]) >= 0) << step;
     }
 }

@@ -14,6 +14,10 @@ SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 namespace {
 
 bool deviceOpen = false;
+// The audio subsystem is started by the first open and, once an open has failed, left
+// running: taking it down waits for its device watch thread to end a sleep of up to 100 ms,
+// and a later open uses it as it is. Closing an open device takes it down.
+bool subsystemStarted = false;
 // Read on the audio thread only between two Mix_SetPostMix calls, which hold the audio lock.
 AudioMixHook mixHook = nullptr;
 void* mixUser = nullptr;
@@ -41,29 +45,66 @@ int SDLCALL focusWatch(void*, SDL_Event* event) {
     return 0;
 }
 
-} // namespace
+// An open begun on a helper thread: the next open, or close, waits for it. It is an SDL
+// thread, so SDL frees what it keeps per thread (its error text) when the thread ends.
+SDL_Thread* pendingOpen = nullptr;
+bool pendingResult = false;
 
-bool openAudioDevice() {
+bool openDeviceNow();
+
+int SDLCALL openOnHelperThread(void*) {
+    pendingResult = openDeviceNow();
+    return 0;
+}
+
+// Waits for an open begun on the helper thread; true when there was one.
+bool finishPendingOpen() {
+    if (pendingOpen == nullptr) return false;
+    SDL_WaitThread(pendingOpen, nullptr);
+    pendingOpen = nullptr;
+    return true;
+}
+
+bool openDeviceNow() {
     if (deviceOpen) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
-                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+    if (!subsystemStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        subsystemStarted = true;
     }
+    if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
+                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0)
+        return false;
     deviceOpen = true;
     return true;
 }
 
+} // namespace
+
+bool openAudioDevice() {
+    if (finishPendingOpen()) return pendingResult;
+    return openDeviceNow();
+}
+
+void beginOpeningAudioDevice() {
+    if (deviceOpen || pendingOpen != nullptr) return;
+    pendingResult = false;
+    pendingOpen = SDL_CreateThread(openOnHelperThread, "tdl audio open", nullptr);
+    // Without a thread the open simply happens when it is asked for.
+}
+
 void closeAudioDevice() {
+    finishPendingOpen();
     if (!deviceOpen) return;
     setAudioMixHook(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemStarted = false;
     deviceOpen = false;
 }
 
-bool audioDeviceIsOpen() { return deviceOpen; }
+bool audioDeviceIsOpen() {
+    return deviceOpen;
+}
 
 bool queryAudioDeviceFormat(int32_t& rate, int32_t& channels, int32_t& bits) {
     rate = channels = bits = 0;

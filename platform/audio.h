@@ -1,6 +1,7 @@
 // Audio device service: the one output device, opened through the mixer library at a fixed
 // format, a post-mix hook that receives every mixed block, and the focus of the window the
-// sound belongs to. Callable from the main thread; the hook runs on the audio thread.
+// sound belongs to. Callable from the main thread; the hook runs on the audio thread, and
+// an open begun early runs on a helper thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,17 @@ constexpr int32_t AUDIO_DEVICE_BLOCK_FRAMES = 1024;
 using AudioMixHook = void (*)(void* user, int16_t* samples, int32_t frames);
 
 // Starts the audio subsystem and opens the default output device in the fixed format.
-// False (and nothing open) when either fails. Opening an open device does nothing and is
-// true.
+// False (and nothing open) when either fails; after a failed device open the subsystem
+// stays started for the next open, so a failure costs no wait for its shutdown. Opening
+// an open device does nothing and is true.
 bool openAudioDevice();
+// Begins openAudioDevice on a helper thread and returns at once, so the device's slow
+// parts (probing the sound servers and cards, opening the output) overlap the caller's own
+// work; the next openAudioDevice waits for it and gives its result without a second try.
+// Nothing when the device is open or an open is under way. Until that openAudioDevice, no
+// other call of this service may be made, and no other SDL subsystem started or stopped
+// (the audio start-up counts the subsystems too).
+void beginOpeningAudioDevice();
 // Removes the hook and closes the device and the audio subsystem; nothing when closed.
 void closeAudioDevice();
 bool audioDeviceIsOpen();

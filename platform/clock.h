@@ -1,5 +1,5 @@
 // Clock service: the high-resolution monotonic counter (in place of the performance
-// counter), the 32-bit millisecond tick count and a plain sleep.
+// counter), the 32-bit millisecond tick count, a plain sleep and a sleep to a deadline.
 #pragma once
 #include <cstdint>
 
@@ -21,5 +21,12 @@ uint32_t tickCountMilliseconds();
 // Suspends the calling thread for ms milliseconds; a signal that interrupts the sleep does
 // not shorten it. 0 returns after giving up the processor once.
 void sleepMilliseconds(uint32_t ms);
+
+// Suspends the calling thread until the monotonic counter reaches `deadlineMs` (on the
+// scale of monotonicMilliseconds), an absolute deadline, so the time spent before the call
+// does not add to the wait; a signal does not cut it short. Returns at once when the
+// deadline has passed. The kernel wakes the thread at the deadline or a little after it
+// (timer slack and scheduling, usually tens of microseconds), never before.
+void sleepUntilMonotonicMilliseconds(double deadlineMs);
 
 } // namespace tdl

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace tdl;
@@ -39,4 +40,17 @@ TEST(Clock, SleepWaitsAtLeastTheRequestedTime) {
     const double zeroStart = monotonicMilliseconds();
     sleepMilliseconds(0);
     EXPECT_GE(monotonicMilliseconds(), zeroStart);
+}
+
+TEST(Clock, SleepUntilWakesAtTheDeadlineNotBefore) {
+    const double deadline = monotonicMilliseconds() + 25.0;
+    sleepUntilMonotonicMilliseconds(deadline);
+    const double woke = monotonicMilliseconds();
+    EXPECT_GE(woke, deadline);
+    // A deadline already passed, or none at all, returns at once.
+    const double start = monotonicMilliseconds();
+    sleepUntilMonotonicMilliseconds(start - 50.0);
+    sleepUntilMonotonicMilliseconds(0.0);
+    sleepUntilMonotonicMilliseconds(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_LT(monotonicMilliseconds() - start, 20.0);
 }

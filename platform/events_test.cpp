@@ -11,6 +11,7 @@
 
 #include "platform/dynlib.h"
 #include "platform/gl.h"
+#include "platform/typed_input_testlib.h"
 #include "platform/window.h"
 
 namespace tdl {
@@ -39,13 +40,7 @@ protected:
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
-    void pushText(const char* utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = id;
-        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
-        SDL_PushEvent(&e);
-    }
+    void pushText(const char* utf8) { testing::pushTypedText(window, utf8); }
     void pushWindowEvent(uint8_t event, uint32_t windowId) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -238,7 +233,9 @@ TEST_F(Events, MouseSendsPointerMessagesOnlyInPointerMode) {
     ASSERT_EQ(m.size(), std::size(expected));
     for (size_t i = 0; i < m.size(); ++i) {
         EXPECT_EQ(m[i].kind, expected[i]) << i;
-        if (i % 2 == 0) EXPECT_EQ(m[i].w, MOUSE_POINTER_ID) << i;
+        if (i % 2 == 0) {
+            EXPECT_EQ(m[i].w, MOUSE_POINTER_ID) << i;
+        }
     }
     EXPECT_EQ(m[0].l, 7 | (9 << 16));
     PointerTouchInfo info;

@@ -179,6 +179,10 @@ void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
     }
 }
 
+bool numLockOn() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && (SDL_GetModState() & KMOD_NUM) != 0;
+}
+
 bool isVirtualKeyDown(int vk) {
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);

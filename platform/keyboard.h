@@ -24,6 +24,9 @@ bool windowHasKeyboardFocus(uint32_t windowId);
 // down, 0 otherwise. Keys without a code are not reported.
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]);
 
+// True while Num Lock is on (false while video is not started).
+bool numLockOn();
+
 // Fallback read by Windows virtual-key code (used when no keyboard device exists): true
 // while a key with that virtual-key code is down. Codes that name no key read false.
 bool isVirtualKeyDown(int virtualKey);

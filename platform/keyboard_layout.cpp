@@ -34,6 +34,8 @@ constexpr uint8_t KEY_SPACE = 57;
 constexpr uint8_t KEY_PAD_MULTIPLY = 55;
 constexpr uint8_t KEY_PAD_MINUS = 74;
 constexpr uint8_t KEY_PAD_PLUS = 78;
+// The keypad's digit keys, '0' to '9'.
+constexpr uint8_t KEY_PAD_DIGITS[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
 
 // The Windows-1252 byte of a code point; 0 for none, for controls and for DEL.
 uint8_t windows1252Of(char32_t c) {
@@ -107,6 +109,13 @@ void buildKeyboardLayout(const char32_t unshifted[KEY_CODE_COUNT], KeyboardLayou
         for (const UsKey& key : US_KEYS)
             if (!layout.capsLock[key.keyCode])
                 layout.shifted[key.keyCode] = usShiftedOf(layout.base[key.keyCode]);
+    for (int digit = 0; digit < 10; ++digit) {
+        const uint8_t code = KEY_PAD_DIGITS[digit];
+        layout.base[code] = static_cast<uint8_t>('0' + digit);
+        layout.shifted[code] = 0;
+        layout.capsLock[code] = false;
+        layout.numLock[code] = true;
+    }
 }
 
 bool fetchKeyboardLayout(KeyboardLayout& layout) {

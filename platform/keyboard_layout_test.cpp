@@ -29,14 +29,15 @@ TEST(KeyboardLayoutService, TakesTheKeymapOnceVideoRuns) {
     const Case cases[] = {
         {30, 'a', 'A'}, {16, 'q', 'Q'}, {2, '1', '!'},  {53, '/', '?'},
         {57, ' ', ' '}, {55, '*', '*'}, {74, '-', '-'}, {78, '+', '+'}, // keypad signs
-        {71, 0, 0},     {83, 0, 0},     {1, 0, 0},      {15, 0, 0},
-        {28, 0, 0},                  // keypad 7 and Del, Escape, Tab, Enter
+        {71, '7', 0},   {82, '0', 0},   {83, 0, 0},     {1, 0, 0},
+        {15, 0, 0},     {28, 0, 0},  // keypad 7, 0 and Del, Escape, Tab, Enter
         {181, 0, 0},    {211, 0, 0}, // extended keys: keypad divide, Delete
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(layout.base[c.code], c.base);
         EXPECT_EQ(layout.shifted[c.code], c.shifted);
+        EXPECT_EQ(layout.numLock[c.code], c.code == 71 || c.code == 82);
     }
 }
 

@@ -88,8 +88,16 @@ TEST(KeyboardState, NothingDownWithoutEventsAndNoFocusWithoutWindow) {
     EXPECT_FALSE(windowHasKeyboardFocus(0));
     EXPECT_FALSE(isVirtualKeyDown(32));
     EXPECT_FALSE(isVirtualKeyDown(0));
+    // Num Lock follows the keyboard's lock state.
+    const SDL_Keymod saved = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(saved | KMOD_NUM));
+    EXPECT_TRUE(numLockOn());
+    SDL_SetModState(static_cast<SDL_Keymod>(saved & ~KMOD_NUM));
+    EXPECT_FALSE(numLockOn());
+    SDL_SetModState(saved);
     SDL_Quit();
     EXPECT_FALSE(keyboardServiceAvailable());
+    EXPECT_FALSE(numLockOn());
 }
 
 } // namespace

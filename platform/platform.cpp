@@ -1,2 +1,2 @@
-// Anchors the platform object library until its services arrive.
+// The common definitions of the platform layer (see platform.h).
 #include "platform/platform.h"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/events.h"
@@ -21,6 +22,45 @@ namespace tdl {
 namespace {
 
 std::vector<PlatformWindow*> liveWindows;
+std::string videoFailure;
+
+// Drivers that run without showing anything: off-screen GL, and the dummy driver (alone or
+// with evdev input).
+bool isInvisibleDriver(const char* driver) {
+    return driver != nullptr &&
+           (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+            SDL_strcasecmp(driver, "evdev") == 0);
+}
+
+// Whether the Wayland client library could find a compositor at all. When it cannot, SDL's
+// attempt only prints the library's complaint about XDG_RUNTIME_DIR, so it is not made.
+bool waylandReachable() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (socket != nullptr && *socket != 0) || (display != nullptr && display[0] == '/') ||
+           (runtime != nullptr && *runtime != 0);
+}
+
+// The video drivers SDL offers that show a window, comma-separated in SDL's order.
+std::string visibleVideoDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || isInvisibleDriver(name)) continue;
+        if (SDL_strcasecmp(name, "wayland") == 0 && !waylandReachable()) continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+// "NAME=value cannot be opened" or "NAME is not set", the value cut to a sane length.
+std::string displayVariableState(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) return std::string(name) + " is not set";
+    return std::string(name) + "=" + std::string(value).substr(0, 200) + " cannot be opened";
+}
 
 void applyPixelFormat(const PixelFormatRequest& f) {
     const int channel = f.colourBits >= 24 ? 8 : (f.colourBits >= 15 ? 5 : 4);
@@ -44,7 +84,23 @@ bool initVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        result = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+        // The hint reads SDL_VIDEODRIVER from the environment unless set in the program.
+        const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (requested != nullptr && *requested != 0) {
+            result = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+            if (!result)
+                videoFailure = std::string("SDL_VIDEODRIVER=") + requested + ": " + SDL_GetError();
+        } else {
+            // Only the drivers that show a window, in SDL's order, as SDL's list form.
+            const std::string visible = visibleVideoDrivers();
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
+            result = !visible.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            if (!result)
+                videoFailure = displayVariableState("DISPLAY") + ", " +
+                               displayVariableState("WAYLAND_DISPLAY") +
+                               " (SDL_VIDEODRIVER=offscreen runs without a display)";
+        }
         if (result) {
             // The GL library stays loaded for the whole process: SDL would unload it with the
             // last GL window, and the extension entry points fetched from it must outlive a
@@ -57,12 +113,16 @@ bool initVideo() {
     return result == 1;
 }
 
+const char* videoFailureReason() {
+    return videoFailure.c_str();
+}
+
 bool displayIsInteractive() {
     const char* nonInteractive = std::getenv("TINDREL_NONINTERACTIVE");
     if (nonInteractive && std::strcmp(nonInteractive, "1") == 0) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+        return driver != nullptr && !isInvisibleDriver(driver);
     }
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

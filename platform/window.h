@@ -28,7 +28,13 @@ struct ScreenRect {
 
 // Starts SDL video once per process (later calls report the first result). Sets the hints
 // the engine needs (no signal handlers, no touch/mouse event synthesis) before starting.
+// The invisible drivers (offscreen, dummy, evdev) are used only when SDL_VIDEODRIVER names
+// them: where no display can be opened, SDL would fall back to one of them and the program
+// would run with no window anyone sees, so that is a failure here.
 bool initVideo();
+
+// Why initVideo failed, as one line without a line end; empty while it has not failed.
+const char* videoFailureReason();
 
 // True while a person could see and answer a window: video runs on a real display (not the
 // offscreen or dummy driver) and TINDREL_NONINTERACTIVE is not "1". Without SDL video

@@ -2,7 +2,7 @@
 // REDIM, list initialisation and assignment of int32 and double arrays.
 #include "runtime/array_value.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/math_commands.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/string_value.h"
@@ -26,7 +26,8 @@ void reportBoundsLayout(const int32_t dims[4], int32_t i, int32_t j, int32_t k, 
     const int32_t access[4] = {i, j, k, l};
     // The first size is always listed; later ones while they are above 0.
     int listed = 1;
-    while (listed < 4 && dims[listed] > 0) ++listed;
+    while (listed < 4 && dims[listed] > 0)
+        ++listed;
 
     StringValue bounds;
     StringValue accessText;
@@ -59,13 +60,11 @@ void reportBoundsIntArray(const IntArray& array, int32_t i, int32_t j, int32_t k
     reportBoundsOf(array, i, j, k, l);
 }
 
-void reportBoundsDoubleArray(const DoubleArray& array, int32_t i, int32_t j, int32_t k,
-                             int32_t l) {
+void reportBoundsDoubleArray(const DoubleArray& array, int32_t i, int32_t j, int32_t k, int32_t l) {
     reportBoundsOf(array, i, j, k, l);
 }
 
-void reportBoundsStringArray(const StringArray& array, int32_t i, int32_t j, int32_t k,
-                             int32_t l) {
+void reportBoundsStringArray(const StringArray& array, int32_t i, int32_t j, int32_t k, int32_t l) {
     reportBoundsOf(array, i, j, k, l);
 }
 
@@ -75,12 +74,12 @@ void reportBoundsByteArray(const ByteArray& array, int32_t i, int32_t j, int32_t
 
 void failArrayBounds() {
     raiseRuntimeError(ERR_OUT_OF_BOUNDS);
-    endApplication();
+    requestEndOfRun();
 }
 
 void failArrayAllocation() {
     raiseRuntimeError(ERR_OUT_OF_MEMORY);
-    endApplication();
+    requestEndOfRun();
 }
 
 // ---- Layout and capacity -------------------------------------------------------------------
@@ -88,9 +87,18 @@ void failArrayAllocation() {
 ArrayLayout arrayLayoutFor(int32_t a, int32_t b, int32_t c, int32_t d) {
     ArrayLayout layout{};
     const int64_t size0 = a > 0 ? a : 0;
-    const int64_t count =
-        size0 * (b > 1 ? b : 1) * static_cast<int64_t>(c > 1 ? c : 1) * (d > 1 ? d : 1);
-    layout.fits = count <= INT32_MAX;
+    // Each factor is checked as it is taken: four 32-bit sizes can wrap even a 64-bit
+    // product (65536 to the fourth is 2^64), and a wrapped count would keep a small block.
+    int64_t count = size0;
+    layout.fits = true;
+    const int32_t later[3] = {b, c, d};
+    for (const int32_t size : later) {
+        count *= size > 1 ? size : 1;
+        if (count > INT32_MAX) {
+            layout.fits = false;
+            break;
+        }
+    }
     layout.count = count;
     layout.dims[0] = static_cast<int32_t>(size0);
     layout.dims[1] = b;
@@ -98,8 +106,9 @@ ArrayLayout arrayLayoutFor(int32_t a, int32_t b, int32_t c, int32_t d) {
     layout.dims[3] = d;
     // Products of the stored sizes (an absent middle size gives a zero stride). With a
     // negative size no index passes the check, so a stride that wraps is never used.
-    const int64_t s2 = size0 * b;
-    const int64_t s3 = s2 * c;
+    // Unsigned, so a product of negative or huge sizes wraps instead of overflowing.
+    const uint64_t s2 = static_cast<uint64_t>(size0) * static_cast<uint64_t>(int64_t{b});
+    const uint64_t s3 = s2 * static_cast<uint64_t>(int64_t{c});
     layout.strides[0] = static_cast<int32_t>(size0);
     layout.strides[1] = static_cast<int32_t>(s2);
     layout.strides[2] = static_cast<int32_t>(s3);
@@ -110,9 +119,14 @@ ArrayLayout arrayLayoutFor(int32_t a, int32_t b, int32_t c, int32_t d) {
 int64_t arrayCapacityFor(CapacityRule rule, int64_t count, size_t elementSize) {
     int64_t capacity = count;
     switch (rule) {
-    case CapacityRule::RoundUp8: capacity = (count & ~int64_t{7}) + 8; break;
-    case CapacityRule::Exact: break;
-    case CapacityRule::RoundUp64: capacity = count > 0 ? (count & ~int64_t{63}) + 64 : 0; break;
+    case CapacityRule::RoundUp8:
+        capacity = (count & ~int64_t{7}) + 8;
+        break;
+    case CapacityRule::Exact:
+        break;
+    case CapacityRule::RoundUp64:
+        capacity = count > 0 ? (count & ~int64_t{63}) + 64 : 0;
+        break;
     }
     if (capacity > INT32_MAX || capacity * static_cast<int64_t>(elementSize) > INT32_MAX) {
         return -1;
@@ -136,10 +150,10 @@ void dimIntArrayExact(IntArray& array, int32_t a, int32_t b, int32_t c, int32_t 
 
 namespace {
 
-template <typename T>
-void dimFromList(ArrayValue<T>& array, int32_t n, const T* values) {
+template <typename T> void dimFromList(ArrayValue<T>& array, int32_t n, const T* values) {
     if (!dimArrayWithRule(array, n, 0, 0, 0, CapacityRule::RoundUp8)) return;
-    for (int32_t i = 0; i < n; ++i) arrayElement(array, i) = values[i];
+    for (int32_t i = 0; i < n; ++i)
+        arrayElement(array, i) = values[i];
 }
 
 // REDIM keeping the overlap of all four dimensions; a dimension absent on either side keeps
@@ -183,8 +197,7 @@ void redimNumeric(ArrayValue<T>& array, int32_t a, int32_t b, int32_t c, int32_t
     moveArrayInto(array, fresh);
 }
 
-template <typename T>
-void copyNumeric(ArrayValue<T>& target, const ArrayValue<T>& source) {
+template <typename T> void copyNumeric(ArrayValue<T>& target, const ArrayValue<T>& source) {
     // Assigning an array to itself keeps it: the DIM below would zero the source.
     if (&target == &source) return;
     if (!dimArrayWithRule(target, source.dim0, source.dim1, source.dim2, source.dim3,
@@ -193,7 +206,8 @@ void copyNumeric(ArrayValue<T>& target, const ArrayValue<T>& source) {
     }
     const int64_t count = arrayLayoutFor(target.dim0, target.dim1, target.dim2, target.dim3).count;
     if (count <= 0 || source.data == nullptr || source.count < count) return;
-    for (int64_t n = 0; n < count; ++n) target.data[n] = source.data[n];
+    for (int64_t n = 0; n < count; ++n)
+        target.data[n] = source.data[n];
 }
 
 } // namespace
@@ -214,7 +228,9 @@ void redimDoubleArray(DoubleArray& array, int32_t a, int32_t b, int32_t c, int32
     redimNumeric(array, a, b, c, d);
 }
 
-void copyIntArray(IntArray& target, const IntArray& source) { copyNumeric(target, source); }
+void copyIntArray(IntArray& target, const IntArray& source) {
+    copyNumeric(target, source);
+}
 
 void copyDoubleArray(DoubleArray& target, const DoubleArray& source) {
     copyNumeric(target, source);

@@ -293,6 +293,9 @@ TEST(ArrayValueDeathTest, SizesThatDoNotFitAreOutOfMemory) {
         {INT32_MAX - 8, 0, 0, 0, false},       // byte size overflows
         {300000000, 0, 0, 0, true},            // 8-byte elements
         {1 << 16, 1 << 8, 1 << 8, 2, false},   // four factors
+        {65536, 65536, 65536, 65536, false},   // the product wraps to 0 in 64 bits
+        {65536, 65536, 65536, 65536, true},
+        {2, INT32_MAX, INT32_MAX, 4, false},   // wraps to 8 in 64 bits
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -311,7 +314,7 @@ TEST(ArrayValueDeathTest, SizesThatDoNotFitAreOutOfMemory) {
     }
 }
 
-// During the end of the run endApplication returns: a failed access reports and raises as
+// During the end of the run requestEndOfRun returns: a failed access reports and raises as
 // always, then yields a scratch element, so neither a read nor a write reaches outside.
 TEST(ArrayValue, FailedAccessDuringTheEndOfTheRunTouchesNoBlock) {
     EndOfRunUnderWay ending;
@@ -335,10 +338,22 @@ TEST(ArrayValue, FailedAccessDuringTheEndOfTheRunTouchesNoBlock) {
     EXPECT_EQ(arrayElement(s, 1).length, 0);
     testing::internal::GetCapturedStderr();
 
-    // A DIM that cannot be satisfied leaves the array as it was.
+    // A DIM that cannot be satisfied leaves the array as it was, also when the product of
+    // the sizes wraps around 64 bits to a count the block could hold.
     dimIntArray(a, 65536, 65537, 0, 0);
     EXPECT_EQ(a.count, 3);
     EXPECT_EQ(arrayElement(a, 2), 3);
+    IntArray small;
+    dimIntArray(small, 4, 0, 0, 0);
+    testing::internal::CaptureStdout();
+    dimIntArray(small, 65536, 65536, 65536, 65536);
+    dimIntArray(small, 2, INT32_MAX, INT32_MAX, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: 7\nerror: 7\n");
+    EXPECT_EQ(small.count, 4);
+    EXPECT_EQ(small.dim0, 4);
+    EXPECT_EQ(small.dim1, 0);
+    EXPECT_EQ(small.ndims, 1);
+    EXPECT_EQ(small.capacity, 8);
     redimIntArray(a, INT32_MAX, 0, 0, 0);
     EXPECT_EQ(a.count, 3);
     EXPECT_EQ(arrayElement(a, 2), 3);

@@ -42,4 +42,12 @@ void sleepMilliseconds(uint32_t ms) {
     if (!script.active) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void sleepUntilMonotonicMilliseconds(double deadlineMs) {
+    ++script.sleepUntilCalls;
+    script.lastDeadlineMs = deadlineMs;
+    if (script.active) return;
+    const double left = deadlineMs - steadyMs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+}
+
 } // namespace tdl

@@ -14,6 +14,8 @@ struct Script {
     uint32_t tickStep = 0;    // added to tick after each tick read
     int64_t sleepCalls = 0;   // number of sleepMilliseconds calls
     uint32_t lastSleepMs = 0; // the last duration asked for
+    int64_t sleepUntilCalls = 0;  // number of sleepUntilMonotonicMilliseconds calls
+    double lastDeadlineMs = 0.0;  // the last deadline asked for
 };
 
 // The script the fake clock follows; tests set it and reset it with `script = Script{}`.

@@ -1,7 +1,7 @@
 // DATA reading: RESTORE, and READ with the item-kind by target conversion table.
 #include "runtime/data_reading.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/number_text.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/runtime_errors.h"
@@ -25,7 +25,7 @@ const DataItem* nextDataItem() {
     if (block == nullptr || block->items == nullptr || block->readIndex < 0 ||
         block->readIndex >= block->count) {
         raiseRuntimeError(ERR_OUT_OF_DATA);
-        endApplication();
+        requestEndOfRun();
         return nullptr;
     }
     return &block->items[block->readIndex];

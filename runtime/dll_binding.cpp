@@ -6,7 +6,7 @@
 
 #include "runtime/runtime_errors.h"
 #include "runtime/string_functions.h"
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 namespace tdl {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 
 namespace tdl {
 

@@ -11,7 +11,7 @@ void joinStdoutToStderr();
 
 namespace tdl {
 
-// While alive, the end of the run counts as under way, so endApplication returns at once
+// While alive, the end of the run counts as under way, so requestEndOfRun returns at once
 // and the fatal sites must carry on safely.
 struct EndOfRunUnderWay {
     EndOfRunUnderWay();

@@ -1,13 +1,10 @@
-// Math in degrees, FORMAT, character codes, the overlap test and the runtime's static
-// set-up and tear-down.
+// Math in degrees, FORMAT, character codes, the overlap test and the exit-time destructors
+// of the static texts.
 #include "runtime/math_commands.h"
-
-#include "graphics/screen_commands.h"
 
 #include "runtime/number_text.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/sub_calls.h"
-#include "storage/file_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -229,33 +226,6 @@ int32_t boxesOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2,
                ? 1
                : 0;
 }
-
-// ---- Set-up and tear-down ----
-
-void initRuntimeGlobals(int32_t initialise) {
-    if (initialise != 0) {
-        for (FileReader& channel : fileChannels)
-            channel = FileReader{};
-        // stringDestroy also accepts the zero-filled storage of a text not yet constructed.
-        stringDestroy(currentLoopSubName);
-        stringDestroy(pendingLoopSubName);
-        resetVirtualScreenGlobals();
-        return;
-    }
-    stringDestroy(currentLoopSubName);
-    stringDestroy(pendingLoopSubName);
-    for (int channel = FILE_CHANNEL_COUNT - 1; channel >= 0; --channel) {
-        fileReaderClose(fileChannels[channel]);
-    }
-}
-
-namespace {
-// Runs the set-up with the static constructors and the tear-down with the destructors.
-struct RuntimeGlobalsLifetime {
-    RuntimeGlobalsLifetime() { initRuntimeGlobals(1); }
-    ~RuntimeGlobalsLifetime() { initRuntimeGlobals(0); }
-} runtimeGlobalsLifetime;
-} // namespace
 
 // ---- Exit-time destructors ----
 

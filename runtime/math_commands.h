@@ -1,6 +1,6 @@
 // The game language's math in degrees (never failing: out-of-range arguments give fixed
 // results), the FORMAT commands, number-text lengths, character codes, the one-character
-// text, the rectangle overlap test and the runtime's static set-up and tear-down.
+// text and the rectangle overlap test.
 #pragma once
 
 #include "runtime/string_value.h"
@@ -60,13 +60,6 @@ StringValue oneCharString(int32_t code);
 // overlap. Computed in 64 bits, so no position and size overflow.
 int32_t boxesOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2,
                      int32_t w2, int32_t h2);
-
-// Static set-up (initialise non-zero) and tear-down (0) of the runtime's process-wide values,
-// run before the program entry and after its end by a static object of this file. Set-up:
-// every file channel closed (all fields 0) and the loop SUB names empty. Tear-down: the
-// loop SUB names destroyed, then each channel from 7 down to 0 closed and cleared (a file
-// handle is closed; a memory block is only forgotten, never freed).
-void initRuntimeGlobals(int32_t initialise);
 
 // Exit-time destructors of this file's static texts; the first use of each text puts its
 // destructor on the exit list. Each leaves its text empty and reusable.

@@ -2,7 +2,7 @@
 // library's; the debugger output is the platform's.
 #include "runtime/runtime_errors.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "platform/debug_output.h"
 #include "runtime/sub_calls.h"
 
@@ -64,13 +64,13 @@ void assertTrue(int32_t value) {
     if (value != 0) return;
     debugOutput(StringValue("Assertion: Value = 0\n"));
     raiseRuntimeError(ERR_ASSERTION);
-    endApplication();
+    requestEndOfRun();
 }
 
 void endCommand() {
     runLoopSub(StringValue());
     raiseRuntimeError(ERR_NONE);
-    endApplication();
+    requestEndOfRun();
 }
 
 void debugOutput(StringValue text) {

@@ -9,7 +9,8 @@
 
 namespace tdl {
 
-// Error codes. A fatal failure is raiseRuntimeError (code) followed by endApplication.
+// Error codes. A fatal failure is raiseRuntimeError (code) followed by requestEndOfRun,
+// which ends the run through frame's endApplication (runtime/end_of_run_hooks.h).
 constexpr int32_t ERR_NONE = 0;             // "success"; raising it records nothing
 constexpr int32_t ERR_NO_SUCH_FILE = 3;     // a file or resource cannot be found or used
 constexpr int32_t ERR_OUT_OF_MEMORY = 7;    // no memory, or a number out of its range

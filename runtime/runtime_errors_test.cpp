@@ -113,7 +113,7 @@ TEST_F(RuntimeErrorsTest, StdinLinesLoseTheirLineEnds) {
         EXPECT_EQ(text(readStdinLine()), line);
 }
 
-// Death tests: the fatal commands end the process through endApplication. The child sends
+// Death tests: the fatal commands end the process through requestEndOfRun. The child sends
 // its standard output to a file in the folder it shares with the parent, which reads it
 // afterwards.
 class FatalCommandsDeathTest : public RuntimeErrorsTest {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/string_functions.h"
@@ -48,7 +48,7 @@ int32_t stringArrayDimSize(const StringArray& array, int32_t n) { return arrayDi
 void stringArrayPush(StringArray& array, const StringValue& text) {
     if (array.dim1 != 0) {
         raiseRuntimeError(ERR_APPEND_MULTI_DIM);
-        endApplication();
+        requestEndOfRun();
         return; // the end of the run was already under way: nothing is pushed
     }
     const int32_t newSize = array.dim0 + 1;

@@ -10,7 +10,7 @@ namespace tdl {
 
 namespace {
 
-// Step 1: the left operand becomes the new value.
+// First the left operand becomes the new value.
 void startWith(StringValue& v, int32_t n) {
     stringFromInt(v, n);
 }
@@ -33,7 +33,7 @@ void startWith(StringValue& v, const StringValue& text) {
     stringCopy(v, text);
 }
 
-// Step 2: the right operand is appended by the matching append.
+// Then the right operand is appended by the matching append.
 void appendTo(StringValue& v, int32_t n) {
     stringAppendInt(v, n);
 }

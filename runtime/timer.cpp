@@ -2,6 +2,7 @@
 #include "runtime/timer.h"
 
 #include "platform/clock.h"
+#include "runtime/numeric_helpers.h"
 
 namespace tdl {
 
@@ -48,6 +49,16 @@ double getTimerMsSinceStart() {
 
 void sleepMs(int32_t ms) {
     sleepMilliseconds(ms < 0 ? 0u : static_cast<uint32_t>(ms));
+}
+
+void sleepUntilTimerMs(double timerMs) {
+    if (timerUsesCounter != 0) {
+        getTimerMs(); // takes the base reading if none was taken yet
+        sleepUntilMonotonicMilliseconds(timerMs + timerBaseMs);
+        return;
+    }
+    const int32_t left = truncToInt32(timerMs - getTimerMs());
+    if (left > 0) sleepMilliseconds(static_cast<uint32_t>(left));
 }
 
 } // namespace tdl

@@ -37,4 +37,10 @@ double getTimerMsSinceStart();
 // Suspends the calling thread for ms milliseconds; a negative duration sleeps 0.
 void sleepMs(int32_t ms);
 
+// Suspends the calling thread until getTimerMs would read `timerMs`, or later; returns at
+// once when that time has passed. With the counter this is one sleep to an absolute
+// deadline on the counter itself; with the tick count, a sleep of the whole milliseconds
+// left.
+void sleepUntilTimerMs(double timerMs);
+
 } // namespace tdl

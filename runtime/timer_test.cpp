@@ -91,3 +91,34 @@ TEST_F(Timer, NegativeSleepSleepsZero) {
     EXPECT_EQ(script().lastSleepMs, 7u);
     EXPECT_EQ(script().sleepCalls, 3);
 }
+
+TEST_F(Timer, SleepUntilAimsAtTheCounterOrSleepsTheWholeMillisecondsLeft) {
+    script().active = true;
+    script().frequency = 1000000000;
+    script().counterMs = 5000.25;
+    initTimerFrequency();
+    EXPECT_EQ(getTimerMs(), 0.0);
+    // With the counter: one absolute deadline on the counter's own scale.
+    sleepUntilTimerMs(16.5);
+    EXPECT_EQ(script().sleepUntilCalls, 1);
+    EXPECT_EQ(script().lastDeadlineMs, 5016.75);
+    EXPECT_EQ(script().sleepCalls, 0);
+
+    // With the tick count: the whole milliseconds left, none when the time has passed.
+    reset();
+    script().active = true;
+    script().tick = 1000;
+    EXPECT_EQ(getTimerMs(), 0.0);
+    sleepUntilTimerMs(7.9);
+    EXPECT_EQ(script().lastSleepMs, 7u);
+    sleepUntilTimerMs(-3.0);
+    EXPECT_EQ(script().sleepCalls, 1);
+    EXPECT_EQ(script().sleepUntilCalls, 0);
+}
+
+TEST_F(Timer, RealSleepUntilEndsAtTheDeadline) {
+    initTimerFrequency();
+    const double due = getTimerMs() + 15.0;
+    sleepUntilTimerMs(due);
+    EXPECT_GE(getTimerMs(), due);
+}

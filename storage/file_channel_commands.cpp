@@ -2,13 +2,12 @@
 // lines, strings and little-endian numbers, with the fatal checks every command shares.
 #include "storage/file_channel_commands.h"
 
-#include "frame/end_of_run.h"
-#include "frame/game_hooks.h"
 #include "platform/files.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/number_text.h"
 #include "runtime/runtime_errors.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstring>
@@ -21,6 +20,9 @@ namespace {
 // Archive entries a channel reads are copied into a block the channel owns and registers,
 // so that the media slot freeing its block at the next lookup leaves the channel's data.
 uint8_t* channelBlockCopies[FILE_CHANNEL_COUNT];
+// Set when the system refused the position of a file channel's last seek: the file stays
+// where it was, so every read and write fails until the next open, close or good seek.
+bool seekRefused[FILE_CHANNEL_COUNT];
 
 bool inRange(int32_t channel) {
     return static_cast<uint32_t>(channel) < static_cast<uint32_t>(FILE_CHANNEL_COUNT);
@@ -30,10 +32,10 @@ bool isOpen(const FileReader& reader) {
     return reader.file || reader.memBlock != nullptr;
 }
 
-// Raises code and ends the run (endApplication only returns while the run is ending).
+// Raises code and ends the run (requestEndOfRun only returns while the run is ending).
 void fail(int32_t code) {
     raiseRuntimeError(code);
-    endApplication();
+    requestEndOfRun();
 }
 
 // The range check of every command but open: false after the fatal error 7.
@@ -45,6 +47,7 @@ bool checkChannel(int32_t channel) {
 
 void releaseChannel(int32_t channel) {
     fileReaderClose(fileChannels[channel]);
+    seekRefused[channel] = false;
     if (channelBlockCopies[channel] != nullptr) {
         releaseMemoryBlock(channelBlockCopies[channel]);
         delete[] channelBlockCopies[channel];
@@ -80,17 +83,55 @@ bool openForReading(int32_t channel, const StringValue& given) {
     return fileReaderOpen(fileChannels[channel], resolved.buf);
 }
 
+// Writes n bytes to the channel's file; false after a fatal error (no file, a refused
+// seek, or fewer bytes stored).
+bool writeToChannel(int32_t channel, const void* bytes, int64_t n) {
+    if (!seekRefused[channel] && writeToFile(fileChannels[channel].file, bytes, n)) return true;
+    fail(ERR_NO_SUCH_FILE);
+    return false;
+}
+
 void writeBytes(int32_t channel, const void* bytes, int64_t n) {
-    if (!checkChannel(channel)) return;
-    if (!writeToFile(fileChannels[channel].file, bytes, n)) fail(ERR_NO_SUCH_FILE);
+    if (checkChannel(channel)) writeToChannel(channel, bytes, n);
+}
+
+bool isBlockChannel(const FileReader& reader) {
+    return !reader.file && reader.memBlock != nullptr;
+}
+
+// Whether a read of n bytes can succeed, judged before any byte is read: a file must hold
+// all n bytes from the position, a block must not be read from beyond its end.
+bool readCanSucceed(int32_t channel, int64_t n) {
+    const FileReader& reader = fileChannels[channel];
+    if (!isOpen(reader) || seekRefused[channel] || reader.position < 0) return false;
+    if (isBlockChannel(reader)) return reader.position <= reader.size;
+    const int64_t size = fileReaderSize(reader);
+    return reader.position <= size && n <= size - reader.position;
+}
+
+// The failed read of n bytes: a file's position still moves on by n (held at the largest
+// position), as the reader's own failed reads leave it; then error 3 ends the run.
+void failRead(int32_t channel, int64_t n) {
+    FileReader& reader = fileChannels[channel];
+    if (reader.file) {
+        int64_t moved = 0;
+        reader.position = __builtin_add_overflow(reader.position, n, &moved) ? INT64_MAX : moved;
+    }
+    fail(ERR_NO_SUCH_FILE);
 }
 
 // Reads n bytes into destination, zero-filled first so that bytes a block did not deliver
-// read as 0; false after a fatal error.
+// read as 0; false after a fatal error. A block read that starts at the block's end reads
+// no byte and succeeds: only a read that starts beyond the end fails.
 bool readBytes(int32_t channel, void* destination, int64_t n) {
     if (!checkChannel(channel)) return false;
     FileReader& reader = fileChannels[channel];
     std::memset(destination, 0, static_cast<size_t>(n));
+    if (isBlockChannel(reader) && reader.position == reader.size) return true;
+    if (seekRefused[channel]) {
+        failRead(channel, n);
+        return false;
+    }
     if (!isOpen(reader) || !fileReaderRead(reader, destination, n)) {
         fail(ERR_NO_SUCH_FILE);
         return false;
@@ -98,14 +139,15 @@ bool readBytes(int32_t channel, void* destination, int64_t n) {
     return true;
 }
 
-// Reads one line into out; false after a fatal error.
+// Reads one line into out; false after a fatal error. At most FILE_READER_LINE_SIZE bytes
+// of a line come back per read, the rest with the next.
 bool readLine(int32_t channel, StringValue& out) {
     if (!checkChannel(channel)) return false;
     char* buffer = stringReserveBuffer(out, FILE_READER_LINE_SIZE);
-    std::memset(buffer, 0, FILE_READER_LINE_SIZE);
+    std::memset(buffer, 0, FILE_READER_LINE_SIZE + 1);
     FileReader& reader = fileChannels[channel];
-    const bool read =
-        isOpen(reader) && fileReaderReadLine(reader, buffer, FILE_READER_LINE_SIZE);
+    const bool read = isOpen(reader) && !seekRefused[channel] &&
+                      fileReaderReadLineKeepingCount(reader, buffer, FILE_READER_LINE_SIZE);
     stringRecomputeLength(out);
     if (!read) fail(ERR_NO_SUCH_FILE);
     return read;
@@ -171,7 +213,7 @@ void seekFileChannel(int32_t channel, int64_t offset, int32_t mode) {
     // A sum beyond the 64-bit range stays beyond the end (or before the start).
     if (__builtin_add_overflow(base, offset, &position)) position = offset < 0 ? INT64_MIN : INT64_MAX;
     reader.position = position;
-    if (reader.file) seekFile(reader.file, position);
+    if (reader.file) seekRefused[channel] = !seekFile(reader.file, position);
 }
 
 int64_t fileChannelPosition(int32_t channel) {
@@ -181,11 +223,8 @@ int64_t fileChannelPosition(int32_t channel) {
 
 void writeChannelLine(int32_t channel, const StringValue& text) {
     if (!checkChannel(channel)) return;
-    if (text.length > 0 && !writeToFile(fileChannels[channel].file, text.buf, text.length)) {
-        fail(ERR_NO_SUCH_FILE);
-        return;
-    }
-    writeBytes(channel, "\r\n", 2);
+    if (text.length > 0 && !writeToChannel(channel, text.buf, text.length)) return;
+    writeToChannel(channel, "\r\n", 2);
 }
 
 void writeChannelString(int32_t channel, const StringValue& text) {
@@ -250,6 +289,14 @@ void readChannelBytes(int32_t channel, StringValue& out, int32_t n) {
         return;
     }
     if (!checkChannel(channel)) return;
+    // A read bound to fail (a file with fewer than n bytes left, a block read from beyond
+    // its end, a closed channel) allocates nothing: a count far beyond the data must not
+    // make a huge block on the way to the error. The text is left empty.
+    if (!readCanSucceed(channel, n)) {
+        out = StringValue();
+        failRead(channel, n);
+        return;
+    }
     // n + 32 bytes of room, all zero, whatever the read delivers.
     const int32_t room = n <= INT32_MAX - 32 ? n + 32 : INT32_MAX;
     char* buffer = stringReserveBuffer(out, room);
@@ -305,7 +352,6 @@ void readChannelInt8(int32_t channel, int32_t& out) {
 void closeAllFileChannels() {
     for (int32_t channel = 0; channel < FILE_CHANNEL_COUNT; ++channel)
         releaseChannel(channel);
-    gameExitHook();
 }
 
 } // namespace tdl

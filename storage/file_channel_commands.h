@@ -1,4 +1,4 @@
-// The game's eight numbered file channels (fileChannels, storage/file_reader.h): opening in
+// The game's eight numbered file channels (fileChannels, runtime/file_reader.h): opening in
 // read, write or append mode, text lines, strings and little-endian binary numbers, seeking,
 // position and end tests, and closing. Failures become runtime error codes: a channel number
 // outside 0..7 raises error 7 and ends the run (opening only raises it), a channel that
@@ -28,7 +28,10 @@ int32_t findFreeFileChannel();
 int32_t isFileChannelAtEnd(int32_t channel);
 
 // Mode > 0: from the position; mode < 0: from the size; mode 0: from the start. Nothing is
-// clamped; a closed channel does nothing.
+// clamped (a sum beyond the 64-bit range is held at its end); a closed channel does nothing.
+// A position beyond a block's end or a file's end makes later reads fail; a position the
+// system refuses for a file makes every later read and write of the channel fail (error 3)
+// until the next open, close or accepted seek.
 void seekFileChannel(int32_t channel, int64_t offset, int32_t mode);
 
 // The channel's position (writes do not move it).
@@ -46,13 +49,17 @@ void writeChannelInt16(int32_t channel, int32_t value);
 void writeChannelUInt8(int32_t channel, int32_t value); // the low byte
 void writeChannelInt8(int32_t channel, int32_t value);
 
-// Reads. A line ends at LF (a CR before it dropped); at most 1023 bytes come back per call,
-// the rest of a longer line with the next call.
+// Reads. A file read that cannot deliver every byte, and a block read that starts beyond
+// the block's end, raise error 3 and end the run; a block read that starts at or before
+// its end succeeds, the missing bytes reading as 0. A line ends at LF (a CR before it
+// dropped); of a line of 1024 bytes or more the first 1024 come back, unterminated by the
+// reader, and the rest, LF included, with the next call.
 void readChannelLine(int32_t channel, StringValue& out);
 void readChannelLineInt(int32_t channel, int32_t& out);  // the line by the atoi rule
 void readChannelLineFloat(int32_t channel, double& out); // the line by the atof rule
 // n bytes into a text of length n (zero bytes kept; bytes a block did not deliver read as
-// 0); n <= 0 gives an empty text before the channel is looked at.
+// 0); n <= 0 gives an empty text before the channel is looked at. A read bound to fail
+// leaves an empty text and allocates nothing.
 void readChannelBytes(int32_t channel, StringValue& out, int32_t n);
 void readChannelFloat(int32_t channel, double& out); // single precision widened
 void readChannelDouble(int32_t channel, double& out);
@@ -63,7 +70,7 @@ void readChannelInt16(int32_t channel, int32_t& out);  // sign-extended
 void readChannelUInt8(int32_t channel, int32_t& out);
 void readChannelInt8(int32_t channel, int32_t& out);
 
-// Closes channels 0 to 7 in order, then runs the game's exit hook (shutdown).
+// Closes channels 0 to 7 in order (shutdown, which runs the game's exit hook next).
 void closeAllFileChannels();
 
 } // namespace tdl

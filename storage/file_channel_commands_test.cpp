@@ -2,9 +2,9 @@
 // and little-endian numbers read back, seeking, and the error codes of misuse.
 #include "storage/file_channel_commands.h"
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/runtime_errors.h"
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 #include "storage/packed_archive.h"
 #include "testing/scratch_folder.h"
 #include "testing/archive_writer.h"
@@ -206,13 +206,27 @@ TEST_F(FileChannelTest, ReadsLinesAndBytes) {
     EXPECT_EQ(text(line), "last") << "a last line without a line end";
     EXPECT_EQ(isFileChannelAtEnd(0), 1);
 
-    std::string longLine(1500, 'x');
-    scratch.write("long.txt", longLine + "\n");
-    ASSERT_EQ(open(0, "long.txt", 1), 1);
-    readChannelLine(0, line);
-    EXPECT_EQ(line.length, 1023);
-    readChannelLine(0, line);
-    EXPECT_EQ(text(line), std::string(1500 - 1023, 'x'));
+    // Of a line of 1024 bytes or more the first 1024 come back, then the rest as a line of
+    // its own: for a line of exactly 1024 bytes an empty one. Files and blocks alike.
+    const std::string longLines = std::string(1500, 'x') + "\n" + std::string(1023, 'y') + "\n" +
+                                  std::string(1024, 'z') + "\nend";
+    scratch.write("long.txt", longLines);
+    MemoryFile longBlock(longLines);
+    for (const std::string& name : {std::string("long.txt"), longBlock.name}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(open(0, name, 1), 1);
+        const std::string expected[] = {std::string(1024, 'x'),
+                                        std::string(476, 'x'),
+                                        std::string(1023, 'y'),
+                                        std::string(1024, 'z'),
+                                        "",
+                                        "end"};
+        for (const std::string& want : expected) {
+            readChannelLine(0, line);
+            EXPECT_EQ(text(line), want);
+        }
+        EXPECT_EQ(isFileChannelAtEnd(0), 1);
+    }
 
     MemoryFile block(std::string("ab\0cdefg", 8));
     ASSERT_EQ(open(1, block.name, 1), 1);
@@ -225,6 +239,119 @@ TEST_F(FileChannelTest, ReadsLinesAndBytes) {
     EXPECT_EQ(text(bytes), "") << "n <= 0 never looks at the channel";
     readChannelBytes(-1, bytes, -5);
     EXPECT_EQ(lastErrorCode, 0);
+}
+
+// A block delivers what is left: a read that starts at its end succeeds with zeros, only
+// one that starts beyond it fails. The same for an archive entry, which a channel reads
+// from a block.
+TEST_F(FileChannelTest, BlockReadsFailOnlyBeyondTheEnd) {
+    FatalPathsReturn returns;
+    MemoryFile block("abc");
+    fs::create_directory(scratch.at("tmp"));
+    scratch.setTemporaryFolder(scratch.at("tmp").c_str());
+    mediaArchiveSlot = newArchiveSlot();
+    const std::string carrier = scratch.write(
+        "game.exe", testing::buildArchive("PROGRAM", {{"abc.bin", testing::packLzoBlock("abc")}}));
+    resetArchiveSlots(carrier.c_str(), carrier.c_str());
+    for (const std::string& name : {block.name, std::string("abc.bin")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(open(0, name, 1), 1);
+        lastErrorCode = 0;
+        int32_t value = -1;
+        seekFileChannel(0, 1, 0);
+        readChannelInt32(0, value);
+        EXPECT_EQ(value, 0x6362) << "b, c and two missing bytes";
+        seekFileChannel(0, 0, -1);
+        value = -1;
+        readChannelInt32(0, value);
+        EXPECT_EQ(value, 0);
+        StringValue bytes("old");
+        readChannelBytes(0, bytes, 4);
+        EXPECT_EQ(text(bytes), std::string(4, '\0'));
+        EXPECT_EQ(fileChannelPosition(0), 3);
+        EXPECT_EQ(lastErrorCode, 0);
+
+        ::testing::internal::CaptureStdout();
+        StringValue line;
+        readChannelLine(0, line); // no line left at the end
+        seekFileChannel(0, 1, 1);
+        value = -1;
+        readChannelUInt8(0, value);
+        EXPECT_EQ(value, -1) << "beyond the end: nothing read";
+        readChannelBytes(0, bytes, INT32_MAX);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: 3\nerror: 3\nerror: 3\n");
+        EXPECT_EQ(bytes.length, 0);
+        EXPECT_LT(bytes.capacity, 1u << 20) << "no block for a read bound to fail";
+    }
+    deleteArchiveSlot(mediaArchiveSlot);
+    mediaArchiveSlot = nullptr;
+}
+
+// A file read that cannot deliver every byte fails before anything is allocated for it.
+TEST_F(FileChannelTest, ByteReadsPastAFilesEndAllocateNothing) {
+    FatalPathsReturn returns;
+    scratch.write("four.bin", "abcd");
+    ASSERT_EQ(open(0, "four.bin", 1), 1);
+    seekFileChannel(0, 0, -1);
+    for (int32_t n : {1, INT32_MAX}) {
+        StringValue bytes("old");
+        lastErrorCode = 0;
+        ::testing::internal::CaptureStdout();
+        readChannelBytes(0, bytes, n);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: 3\n");
+        EXPECT_EQ(bytes.length, 0);
+        EXPECT_LT(bytes.capacity, 1u << 20);
+        seekFileChannel(0, 0, -1);
+    }
+    StringValue bytes;
+    seekFileChannel(0, 1, 0);
+    readChannelBytes(0, bytes, 3);
+    EXPECT_EQ(text(bytes), "bcd");
+}
+
+// A position the system refuses (beyond what the file system can hold) leaves the file
+// where it was: every later read and write fails instead of using the old position, and
+// position sums are held at the largest position.
+TEST_F(FileChannelTest, EveryReadAndWriteAfterARefusedSeekFails) {
+    FatalPathsReturn returns;
+    scratch.write("six.txt", "abcdef\n");
+    ASSERT_EQ(open(0, "six.txt", 1), 1);
+    int32_t value = 0;
+    StringValue bytes;
+    readChannelBytes(0, bytes, 3);
+    for (const int64_t far : {int64_t{1} << 62, INT64_MAX}) {
+        SCOPED_TRACE(far);
+        seekFileChannel(0, far, 0);
+        lastErrorCode = 0;
+        value = -1;
+        StringValue line("kept");
+        ::testing::internal::CaptureStdout();
+        readChannelUInt8(0, value);
+        readChannelLine(0, line);
+        readChannelBytes(0, bytes, 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: 3\nerror: 3\nerror: 3\n");
+        EXPECT_EQ(value, -1);
+        EXPECT_EQ(text(line), "");
+        EXPECT_GE(fileChannelPosition(0), far);
+    }
+    seekFileChannel(0, INT64_MAX, 1);
+    EXPECT_EQ(fileChannelPosition(0), INT64_MAX);
+    seekFileChannel(0, 1, 0);
+    readChannelUInt8(0, value);
+    EXPECT_EQ(value, 'b') << "an accepted seek makes the channel usable again";
+
+    ASSERT_EQ(open(1, "out.bin", 0), 1);
+    seekFileChannel(1, int64_t{1} << 62, 0);
+    lastErrorCode = 0;
+    ::testing::internal::CaptureStdout();
+    writeChannelUInt8(1, 'x');
+    writeChannelLine(1, StringValue("y"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: 3\nerror: 3\n");
+    EXPECT_EQ(scratch.read("out.bin"), "") << "nothing written at the old position";
+    seekFileChannel(1, 0, 0);
+    writeChannelUInt8(1, 'x');
+    closeFileChannel(1);
+    EXPECT_EQ(scratch.read("out.bin"), "x");
 }
 
 TEST_F(FileChannelTest, OpenFailuresRaiseButDoNotEndTheRun) {

@@ -4,8 +4,8 @@
 #include "platform/files.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/string_functions.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // write-back as "[name]" and "key=value" lines ended by CR LF.
 #include "storage/ini_document.h"
 
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // failures, long lines and damaged or very large input.
 #include "storage/ini_document.h"
 
-#include "testing/scratch_folder.h"
 #include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

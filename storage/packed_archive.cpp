@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "storage/compression.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +254,8 @@ int32_t resolvePackedPath(StringValue& name) {
     name = resolved;
     return 1;
 }
+
+bool resolveCommandFileName(StringValue& name) { return resolvePackedPath(name) == 1; }
 
 void resetArchiveSlots(const char* mediaPath, const char* moviePath) {
     ArchiveSlot* slots[2] = {mediaArchiveSlot, movieArchiveSlot};

@@ -57,6 +57,11 @@ int32_t resolveThroughArchive(ArchiveSlot* slot, const char* name, char* destina
 // (its buffer may grow to 1024 bytes); on 0 it keeps its text. Empty text: 0 at once.
 int32_t resolvePackedPath(StringValue& name);
 
+// The file-name resolution of the load commands (pictures, fonts, sprites, sounds), in
+// place: resolvePackedPath, so an existing file or memory-file name stays as it is and an
+// archive entry becomes the memory-file name of its unpacked block. True when resolved.
+bool resolveCommandFileName(StringValue& name);
+
 // Gives mediaArchiveSlot mediaPath and movieArchiveSlot moviePath as carriers and switches
 // both on, after releasing what each handed out and freeing its list. Null slots are skipped.
 void resetArchiveSlots(const char* mediaPath, const char* moviePath);

@@ -4,11 +4,11 @@
 #include "storage/packed_archive.h"
 
 #include "platform/files.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
-#include "testing/scratch_folder.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 #include "testing/archive_writer.h"
 #include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 #include "testing/text_values.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Test support: whole files, the diagnostic log and memory files (see file_contents.h).
 #include "testing/file_contents.h"
 
-#include "storage/error_log.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/memory_files.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,8 +1,8 @@
 // FileReader over files and memory blocks: open, whole and partial reads, line reads,
 // size, end test and close, the writers' append and create opens, and the channel table.
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstring>
 
@@ -25,10 +25,21 @@ bool blockStillLive(const FileReader& reader) {
     return memoryBlockIsLive(reader.memBlock, static_cast<uint64_t>(reader.size));
 }
 
+// position + n, held at the largest position instead of overflowing.
+int64_t advancedPosition(int64_t position, int64_t n) {
+    int64_t sum = 0;
+    return __builtin_add_overflow(position, n, &sum) ? INT64_MAX : sum;
+}
+
+// How a line longer than the buffer is cut. Terminated: count - 1 bytes are kept and
+// terminated inside the count-byte buffer. Whole: all count bytes are kept and the
+// terminator follows them in a buffer of count + 1 bytes.
+enum class FullLine { Terminated, Whole };
+
 // Ends a line whose bytes lie in destination[0, kept) and returns the number of bytes of
 // the data that the line used up. endedByLf: an LF followed the kept bytes; endedByData:
-// the data ended after them, which counts as an LF; neither: the buffer filled up, and the
-// last byte fetched is left for the next line so that the terminator fits.
+// the data ended after them, which counts as an LF; neither: the buffer filled up (with
+// FullLine::Terminated the last byte fetched is left for the next line).
 int64_t finishLine(char* destination, int32_t kept, bool endedByLf, bool endedByData) {
     destination[kept] = 0;
     if ((endedByLf || endedByData) && kept > 0 && destination[kept - 1] == '\r')
@@ -36,7 +47,11 @@ int64_t finishLine(char* destination, int32_t kept, bool endedByLf, bool endedBy
     return (endedByLf || endedByData) ? int64_t{kept} + 1 : int64_t{kept};
 }
 
-bool readLineFromFile(FileReader& reader, char* destination, int32_t count) {
+int32_t keptOfFullLine(int32_t count, FullLine full) {
+    return full == FullLine::Whole ? count : count - 1;
+}
+
+bool readLineFromFile(FileReader& reader, char* destination, int32_t count, FullLine full) {
     int32_t got = 0;
     int32_t lf = -1;
     bool dataEnded = false;
@@ -56,14 +71,15 @@ bool readLineFromFile(FileReader& reader, char* destination, int32_t count) {
             break;
         }
     }
-    int32_t kept = lf >= 0 ? lf : dataEnded ? got : count - 1;
-    reader.position += finishLine(destination, kept, lf >= 0, dataEnded);
+    int32_t kept = lf >= 0 ? lf : dataEnded ? got : keptOfFullLine(count, full);
+    reader.position =
+        advancedPosition(reader.position, finishLine(destination, kept, lf >= 0, dataEnded));
     // The pieces may have fetched past the line: the next read starts right after it.
     seekFile(reader.file, reader.position);
     return true;
 }
 
-bool readLineFromBlock(FileReader& reader, char* destination, int32_t count) {
+bool readLineFromBlock(FileReader& reader, char* destination, int32_t count, FullLine full) {
     if (!blockStillLive(reader) || reader.position >= reader.size) return false;
     const uint8_t* from = reader.memBlock + reader.position;
     int64_t left = reader.size - reader.position;
@@ -73,9 +89,10 @@ bool readLineFromBlock(FileReader& reader, char* destination, int32_t count) {
     bool endedByData = !endedByLf && left < count;
     int32_t kept = endedByLf     ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - from)
                    : endedByData ? static_cast<int32_t>(left)
-                                 : count - 1;
+                                 : keptOfFullLine(count, full);
     std::memcpy(destination, from, static_cast<size_t>(kept));
-    reader.position += finishLine(destination, kept, endedByLf, endedByData);
+    reader.position =
+        advancedPosition(reader.position, finishLine(destination, kept, endedByLf, endedByData));
     return true;
 }
 
@@ -103,7 +120,7 @@ bool fileReaderRead(FileReader& reader, void* destination, int64_t n, int64_t* b
     if (bytesCopied != nullptr) *bytesCopied = 0;
     if (n < 0 || reader.position < 0) return false;
     if (reader.file) {
-        reader.position = n > INT64_MAX - reader.position ? INT64_MAX : reader.position + n;
+        reader.position = advancedPosition(reader.position, n);
         int64_t got = readFromFile(reader.file, destination, n);
         if (bytesCopied != nullptr && got > 0) *bytesCopied = got;
         return got == n;
@@ -128,12 +145,26 @@ bool fileReaderReadInt32(FileReader& reader, int32_t* destination) {
     return true;
 }
 
+namespace {
+
+bool readLine(FileReader& reader, char* destination, int32_t count, FullLine full) {
+    if (reader.position < 0) return false;
+    if (reader.file) return readLineFromFile(reader, destination, count, full);
+    if (reader.memBlock != nullptr) return readLineFromBlock(reader, destination, count, full);
+    return false;
+}
+
+} // namespace
+
 bool fileReaderReadLine(FileReader& reader, char* destination, int32_t count) {
     // One byte must stay for the terminator and one for the line, or no call could advance.
-    if (count < 2 || reader.position < 0) return false;
-    if (reader.file) return readLineFromFile(reader, destination, count);
-    if (reader.memBlock != nullptr) return readLineFromBlock(reader, destination, count);
-    return false;
+    if (count < 2) return false;
+    return readLine(reader, destination, count, FullLine::Terminated);
+}
+
+bool fileReaderReadLineKeepingCount(FileReader& reader, char* destination, int32_t count) {
+    if (count < 1) return false;
+    return readLine(reader, destination, count, FullLine::Whole);
 }
 
 int64_t fileReaderSize(const FileReader& reader) {

@@ -1,10 +1,10 @@
 // Appending to the diagnostic log: the file is opened and closed for every text, so each
 // line reaches the disk even when the program ends abruptly.
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include "platform/files.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Entry-point presence: core functions by the context's version, extension functions by
 // whole words of the extension string, unknown names, letter case, and no context.
-#include "runtime/gl_entry_points.h"
+#include "system/gl_entry_points.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Tests of FileReader: reads and line reads from files and memory blocks (the same lines
 // from both), end-of-data results, sizes, close, and the writers' opens.
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
-#include "storage/memory_files.h"
-#include "testing/scratch_folder.h"
+#include "runtime/memory_files.h"
 #include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,15 +34,20 @@ class FileReaderTest : public ::testing::Test {
     const fs::path& root = scratch.root;
 };
 
-// Every line the reader yields, each as a string; "!" marks an unterminated result.
-std::vector<std::string> allLines(FileReader& reader, int32_t count) {
+// Every line the reader yields, each as a string; "!" marks a result not terminated inside
+// the buffer the call may write (count bytes, or count + 1 when the count is kept).
+std::vector<std::string> allLines(FileReader& reader, int32_t count, bool keepCount = false) {
     std::vector<std::string> lines;
-    std::vector<char> buffer(static_cast<size_t>(count) + 1, '!');
+    const size_t room = static_cast<size_t>(count) + (keepCount ? 1 : 0);
+    std::vector<char> buffer(room + 1, '!');
     while (lines.size() < 100) {
         std::fill(buffer.begin(), buffer.end(), '!');
-        if (!fileReaderReadLine(reader, buffer.data(), count)) break;
-        const void* end = std::memchr(buffer.data(), 0, static_cast<size_t>(count));
+        const bool read = keepCount ? fileReaderReadLineKeepingCount(reader, buffer.data(), count)
+                                    : fileReaderReadLine(reader, buffer.data(), count);
+        if (!read) break;
+        const void* end = std::memchr(buffer.data(), 0, room);
         lines.push_back(end ? std::string(buffer.data()) : std::string("!"));
+        EXPECT_EQ(buffer[room], '!') << "written past the buffer";
     }
     return lines;
 }
@@ -51,6 +56,9 @@ TEST_F(FileReaderTest, FilesAndBlocksYieldTheSameLines) {
     struct Case {
         std::string text;
         std::vector<std::string> lines;
+        // The lines of fileReaderReadLineKeepingCount when they differ (the channels' rule:
+        // a full buffer keeps all its bytes); empty: the same lines.
+        std::vector<std::string> keptLines = {};
     } cases[] = {
         {std::string("ab\r\n\nc"), {"ab", "", "c"}},
         {"one\ntwo\n", {"one", "two"}},
@@ -63,8 +71,15 @@ TEST_F(FileReaderTest, FilesAndBlocksYieldTheSameLines) {
         // Lines that fill the buffer: 1023 bytes come back whole, longer lines are split so
         // that every result is terminated.
         {std::string(1023, 'a') + "\nz", {std::string(1023, 'a'), "z"}},
-        {std::string(1024, 'b') + "\n", {std::string(1023, 'b'), "b"}},
-        {std::string(1500, 'c'), {std::string(1023, 'c'), std::string(477, 'c')}},
+        {std::string(1024, 'b') + "\n",
+         {std::string(1023, 'b'), "b"},
+         {std::string(1024, 'b'), ""}},
+        {std::string(1500, 'c'),
+         {std::string(1023, 'c'), std::string(477, 'c')},
+         {std::string(1024, 'c'), std::string(476, 'c')}},
+        {std::string(1023, 'd') + "\r\n",
+         {std::string(1023, 'd'), ""},
+         {std::string(1023, 'd') + "\r", ""}},
     };
     for (const Case& c : cases) {
         std::string path = file("lines.txt", c.text);
@@ -77,6 +92,15 @@ TEST_F(FileReaderTest, FilesAndBlocksYieldTheSameLines) {
         EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), c.text);
         EXPECT_TRUE(fileReaderAtEnd(fromFile));
         EXPECT_TRUE(fileReaderAtEnd(fromBlock));
+        EXPECT_EQ(fromFile.position, fromBlock.position);
+        fileReaderClose(fromFile);
+        fileReaderClose(fromBlock);
+
+        const std::vector<std::string>& kept = c.keptLines.empty() ? c.lines : c.keptLines;
+        ASSERT_TRUE(fileReaderOpen(fromFile, path.c_str()));
+        ASSERT_TRUE(fileReaderOpen(fromBlock, block.name.c_str()));
+        EXPECT_EQ(allLines(fromFile, FILE_READER_LINE_SIZE, true), kept) << c.text.substr(0, 20);
+        EXPECT_EQ(allLines(fromBlock, FILE_READER_LINE_SIZE, true), kept) << c.text.substr(0, 20);
         EXPECT_EQ(fromFile.position, fromBlock.position);
         fileReaderClose(fromFile);
         fileReaderClose(fromBlock);

@@ -1,5 +1,5 @@
 // Build texts for the runtime tests, in place of those a compiled game supplies.
-#include "runtime/platform_info.h"
+#include "system/platform_info.h"
 
 namespace tdl {
 

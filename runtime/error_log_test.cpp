@@ -1,6 +1,6 @@
 // Tests of the diagnostic log: its place in the temporary folder (with or without a
 // trailing separator), the appended bytes, and the cases where nothing is written.
-#include "storage/error_log.h"
+#include "runtime/error_log.h"
 
 #include "platform/files.h"
 #include "testing/scratch_folder.h"

@@ -1,7 +1,7 @@
 // Running programs through the commands: started, waited-for exit codes, programs that do
 // not start, shell syntax kept as text, run-and-exit, the desktop opener with and without
 // the Escape switch, and environment round trips.
-#include "runtime/programs.h"
+#include "system/programs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/end_of_run.h"
+#include "runtime/end_of_run_hooks.h"
 #include "graphics/graphics_object.h"
 #include "testing/text_values.h"
 

@@ -1,5 +1,5 @@
 // The scripted machine serial (see machine_serial_fake_testlib.h).
-#include "runtime/machine_serial_fake_testlib.h"
+#include "system/machine_serial_fake_testlib.h"
 
 #include "platform/sysinfo.h"
 

@@ -1,5 +1,5 @@
 // Memory-file names and the registry of live blocks handed out under them.
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine3d/triangle_lists.h"
+#include "mesh/triangle_lists.h"
 
 #include <gtest/gtest.h>
 

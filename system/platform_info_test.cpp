@@ -1,7 +1,7 @@
 // The platform information query: key dispatch and letter case, the game's build texts,
 // times, the language table, folders, GL entry points and their log lines, and the device
 // identity in a temporary home (serial, identity file, new identities and their draws).
-#include "runtime/platform_info.h"
+#include "system/platform_info.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "platform/window.h"
 #include "runtime/crt_rand.h"
 #include "runtime/isaac_random.h"
-#include "runtime/machine_serial_fake_testlib.h"
+#include "system/machine_serial_fake_testlib.h"
 #include "testing/file_contents.h"
 #include "testing/text_values.h"
 

@@ -1,8 +1,8 @@
 // Tests of memory-file names: the text format with full 64-bit addresses, strict parsing,
 // and the registry that lets only live blocks open (forged, stale and real names).
-#include "storage/memory_files.h"
+#include "runtime/memory_files.h"
 
-#include "storage/file_reader.h"
+#include "runtime/file_reader.h"
 
 #include <gtest/gtest.h>
 

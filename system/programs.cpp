@@ -1,17 +1,17 @@
 // Running programs, the desktop opener and the environment, over the platform's process
-// service; shutting down and ending the run through the application frame.
-#include "runtime/programs.h"
+// service; shutting down and ending the run through the handlers the application frame
+// installs (runtime/end_of_run_hooks.h).
+#include "system/programs.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "frame/end_of_run.h"
-#include "frame/frame_globals.h"
 #include "graphics/display_modes.h"
 #include "graphics/graphics_object.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "runtime/end_of_run_hooks.h"
 
 namespace tdl {
 
@@ -34,16 +34,16 @@ double runExternalProgram(StringValue command, double wait, double show, double&
 }
 
 void runProgramAndExit(StringValue command) {
-    shutdownEngine();
+    requestShutdown();
     double ignored = 0.0;
     runExternalProgram(command, 0.0, 1.0, ignored);
     std::exit(0);
 }
 
 void shellOpen(StringValue path) {
-    if (allowEscape != 0) shutdownEngine();
+    if (allowEscape != 0) requestShutdown();
     openWithDesktop(path.buf);
-    if (allowEscape != 0) endApplication();
+    if (allowEscape != 0) requestEndOfRun();
 }
 
 StringValue getEnvironmentText(StringValue name) {

@@ -1,7 +1,7 @@
 // The platform information query: key dispatch, the device identity (machine serial,
 // identity file, or a new identity from the engine's generators), times, the language
 // table, folders and DPI, over the platform's machine facts.
-#include "runtime/platform_info.h"
+#include "system/platform_info.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,15 +10,15 @@
 #include "platform/files.h"
 #include "platform/sysinfo.h"
 #include "runtime/crt_rand.h"
-#include "runtime/gl_entry_points.h"
+#include "system/gl_entry_points.h"
 #include "runtime/isaac_random.h"
 #include "runtime/number_text.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/string_functions.h"
 #include "runtime/timer.h"
-#include "storage/error_log.h"
-#include "storage/file_reader.h"
-#include "storage/memory_files.h"
+#include "runtime/error_log.h"
+#include "runtime/file_reader.h"
+#include "runtime/memory_files.h"
 
 namespace tdl {
 

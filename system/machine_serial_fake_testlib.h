@@ -1,4 +1,4 @@
-// A scripted machine serial, linked into the runtime tests in place of the platform's, so
+// A scripted machine serial, linked into the system tests in place of the platform's, so
 // that the device identity can be tested on machines with and without a serial.
 #pragma once
 #include <cstdint>

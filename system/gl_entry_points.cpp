@@ -1,7 +1,7 @@
 // Entry-point presence from the configure-time table of the installed OpenGL headers: a
 // "GL_VERSION_m_n" row is met by a context of at least that version, any other row by its
 // extension name in the context's extension string.
-#include "runtime/gl_entry_points.h"
+#include "system/gl_entry_points.h"
 
 #include "graphics/display_window.h"
 

@@ -27,7 +27,7 @@ constexpr int FILE_CHANNEL_COUNT = 8;
 extern FileReader fileChannels[FILE_CHANNEL_COUNT];
 
 // Closes whatever the reader held, then opens name for reading: a memory-file name opens
-// its block when the block is live in the registry (storage/memory_files.h) with at least
+// its block when the block is live in the registry (runtime/memory_files.h) with at least
 // the stated size; any other name is opened as an existing file without sharing. False
 // leaves the reader closed; an empty or null name is false.
 bool fileReaderOpen(FileReader& reader, const char* name);
@@ -53,6 +53,13 @@ bool fileReaderReadInt32(FileReader& reader, int32_t* destination);
 // closed reader. The same bytes give the same lines from a file and from a block; a block
 // is never written.
 bool fileReaderReadLine(FileReader& reader, char* destination, int32_t count);
+
+// The line read of the numbered channels: as fileReaderReadLine, but destination holds
+// count + 1 bytes, and when count bytes pass without an LF all of them are kept (no CR
+// removed) and terminated after them; the rest of the line, its LF included, is read by
+// the next call as a line of its own, so a line of exactly count bytes is followed by an
+// empty one. False for count < 1.
+bool fileReaderReadLineKeepingCount(FileReader& reader, char* destination, int32_t count);
 
 // The byte size: the file's current size (0 when it cannot be read), the size stated in a
 // memory-file name, 0 for a closed reader.

@@ -1,7 +1,7 @@
 // Triangle building walks each frame's nodes once with a window of three pending corners;
 // edge linking welds frame 0's corners by position into keys and pairs the edges of every
 // face with those of all later faces (both quadratic, run once per surface).
-#include "engine3d/triangle_lists.h"
+#include "mesh/triangle_lists.h"
 
 #include <cmath>
 

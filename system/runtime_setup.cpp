@@ -1,0 +1,27 @@
+// The static set-up and tear-down of the runtime's process-wide values (see runtime_setup.h).
+#include "system/runtime_setup.h"
+
+#include "graphics/screen_commands.h"
+#include "runtime/file_reader.h"
+#include "runtime/sub_calls.h"
+
+namespace tdl {
+
+void initRuntimeGlobals(int32_t initialise) {
+    if (initialise != 0) {
+        for (FileReader& channel : fileChannels)
+            channel = FileReader{};
+        // stringDestroy also accepts the zero-filled storage of a text not yet constructed.
+        stringDestroy(currentLoopSubName);
+        stringDestroy(pendingLoopSubName);
+        resetVirtualScreenGlobals();
+        return;
+    }
+    stringDestroy(currentLoopSubName);
+    stringDestroy(pendingLoopSubName);
+    for (int channel = FILE_CHANNEL_COUNT - 1; channel >= 0; --channel) {
+        fileReaderClose(fileChannels[channel]);
+    }
+}
+
+} // namespace tdl

@@ -1,0 +1,54 @@
+// The runtime's static set-up and tear-down: channels closed and cleared, loop SUB names
+// emptied.
+#include "system/runtime_setup.h"
+
+#include "runtime/file_reader.h"
+#include "runtime/sub_calls.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace tdl;
+
+namespace {
+bool channelClosed(const FileReader& c) {
+    return !c.file && c.memBlock == nullptr && c.size == 0 && c.position == 0;
+}
+} // namespace
+
+TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tdl_globals_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".txt");
+    { std::ofstream(path) << "abc"; }
+    ASSERT_TRUE(fileReaderOpen(fileChannels[3], path.c_str()));
+    FileReader second{};
+    EXPECT_FALSE(fileReaderOpen(second, path.c_str())); // held without sharing
+    static const uint8_t block[4] = {1, 2, 3, 4};
+    fileChannels[5].memBlock = block;
+    fileChannels[5].size = 4;
+    fileChannels[5].position = 2;
+    stringAssignCString(currentLoopSubName, "LOOP");
+    stringAssignCString(pendingLoopSubName, "NEXT");
+
+    initRuntimeGlobals(0);
+    for (const FileReader& c : fileChannels)
+        EXPECT_TRUE(channelClosed(c));
+    EXPECT_EQ(currentLoopSubName.capacity, 0u);
+    EXPECT_EQ(pendingLoopSubName.length, 0);
+    EXPECT_EQ(block[3], 4);                            // the block is only forgotten
+    ASSERT_TRUE(fileReaderOpen(second, path.c_str())); // the handle was closed
+    fileReaderClose(second);
+
+    // Set-up clears whatever the channels held.
+    fileChannels[0].size = 9;
+    fileChannels[7].memBlock = block;
+    initRuntimeGlobals(1);
+    for (const FileReader& c : fileChannels)
+        EXPECT_TRUE(channelClosed(c));
+    EXPECT_EQ(currentLoopSubName.length, 0);
+    std::filesystem::remove(path);
+}
