@@ -3,10 +3,12 @@
 #include "audio/sound_device.h"
 
 #include "platform/audio.h"
+#include "runtime/error_log.h"
 #include "runtime/numeric_helpers.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tdl {
 
@@ -125,7 +127,13 @@ void constructSoundDevice(SoundDevice& device) {
 
 int32_t openSoundDevice(SoundDevice& device, WindowHandle window) {
     if (device.device == nullptr) {
-        if (!openAudioDevice()) return 0;
+        if (!openAudioDevice()) {
+            // The game runs on silently: the cause is said once, here.
+            const std::string line =
+                std::string("no sound device: ") + audioDeviceFailureReason() + "\n";
+            appendErrorLog(line.c_str());
+            return 0;
+        }
         device.device = createSoundMixer(AUDIO_DEVICE_RATE);
         if (device.device == nullptr) {
             closeAudioDevice();
@@ -329,7 +337,14 @@ bool readWavLayout(FileReader& reader, WavLayout& layout) {
     if (!moveReaderTo(reader, reader.position + (formatSize - WAV_FORMAT_BYTES))) return false;
 
     uint32_t dataSize = 0;
-    if (!findChunk(reader, "data", dataSize) || int64_t{dataSize} > bytesLeft(reader)) return false;
+    if (!findChunk(reader, "data", dataSize)) return false;
+    // A block delivers what is left of a data chunk that claims more; a real file must hold
+    // all of it. The buffer is sized by the bytes present, so a forged size allocates nothing
+    // beyond the data.
+    if (int64_t{dataSize} > bytesLeft(reader)) {
+        if (reader.file) return false;
+        dataSize = static_cast<uint32_t>(bytesLeft(reader));
+    }
 
     // The buffer format: PCM whatever the file says, 1 or 2 channels, the file's rate, block
     // align and bits, and bytes per second derived from them (the file's own is not used).

@@ -128,12 +128,13 @@ int32_t soundVolumeToHundredths(int32_t volume);
 struct WavLayout {
     SoundFormat format;      // PCM tag, 1 or 2 channels, the file's rate, bits, block align
     int64_t dataOffset = 0;  // position of the first sample byte
-    uint32_t dataBytes = 0;  // the data chunk's size
+    uint32_t dataBytes = 0;  // the data chunk's size, at most the bytes that follow it
 };
 
 // Reads the RIFF "WAVE" header, walks the chunks to "fmt " and then to "data" and leaves the
 // reader at the first sample byte. False for another header, a chunk header or format that
-// cannot be read whole, a missing chunk, or a data chunk larger than what follows it.
+// cannot be read whole, a missing chunk, or a data chunk of a real file larger than what
+// follows it; in a memory block such a chunk holds the bytes that are left.
 bool readWavLayout(FileReader& reader, WavLayout& layout);
 
 } // namespace tdl

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,12 +67,17 @@ struct WavCase {
     bool loads;
     uint16_t channels, blockAlign, bits;
     uint32_t rate, bytesPerSecond;
+    // Loads from a memory block only: a block read past its end delivers what is left, a
+    // real file shorter than its data chunk fails.
+    bool memoryOnly = false;
 };
 
 std::vector<WavCase> wavCases() {
     const Bytes samples = {1, 2, 3, 4, 5, 6, 7, 8};
     WavChunk pastEnd = dataChunk(samples);
     pastEnd.statedSize = 9;
+    WavChunk forgedSize = dataChunk(samples);
+    forgedSize.statedSize = 0xFFFFFFF0;
     WavChunk hugeSkip = otherChunk("JUNK", 4);
     hugeSkip.statedSize = 0xFFFFFFFF;
     WavChunk shortFormat = pcmFormat(1, 22050, 8);
@@ -81,37 +87,55 @@ std::vector<WavCase> wavCases() {
     Bytes paddedOdd = riffFile({otherChunk("odd ", 3), pcmFormat(1, 8000, 8), dataChunk(samples)});
     paddedOdd.insert(paddedOdd.begin() + 12 + 8 + 3, 0); // a pad byte the reader does not skip
     return {
-        {"mono 8-bit", riffFile({pcmFormat(1, 11025, 8), dataChunk(samples)}), true, 1, 1, 8, 11025, 11025},
-        {"stereo 16-bit", riffFile({pcmFormat(2, 44100, 16), dataChunk(samples)}), true, 2, 4, 16, 44100, 176400},
+        {"mono 8-bit", riffFile({pcmFormat(1, 11025, 8), dataChunk(samples)}), true, 1, 1, 8, 11025,
+         11025},
+        {"stereo 16-bit", riffFile({pcmFormat(2, 44100, 16), dataChunk(samples)}), true, 2, 4, 16,
+         44100, 176400},
         {"file's tag and bytes per second ignored",
-         riffFile({fmtChunk(3, 1, 8000, 7, 2, 16), dataChunk(samples)}), true, 1, 2, 16, 8000, 16000},
-        {"0 channels count as 1", riffFile({fmtChunk(1, 0, 8000, 8000, 1, 8), dataChunk(samples)}), true, 1,
-         1, 8, 8000, 8000},
+         riffFile({fmtChunk(3, 1, 8000, 7, 2, 16), dataChunk(samples)}), true, 1, 2, 16, 8000,
+         16000},
+        {"0 channels count as 1", riffFile({fmtChunk(1, 0, 8000, 8000, 1, 8), dataChunk(samples)}),
+         true, 1, 1, 8, 8000, 8000},
         {"even chunk before the format",
-         riffFile({otherChunk("LIST", 6), pcmFormat(1, 8000, 8), otherChunk("fact", 4), dataChunk(samples)}),
+         riffFile({otherChunk("LIST", 6), pcmFormat(1, 8000, 8), otherChunk("fact", 4),
+                   dataChunk(samples)}),
          true, 1, 1, 8, 8000, 8000},
         {"odd chunk skipped by its exact size",
-         riffFile({otherChunk("odd ", 3), pcmFormat(1, 8000, 8), dataChunk(samples)}), true, 1, 1, 8, 8000, 8000},
-        {"18-byte format chunk", riffFile({fmtChunk(1, 1, 8000, 8000, 1, 8, 2), dataChunk(samples)}), true, 1, 1,
+         riffFile({otherChunk("odd ", 3), pcmFormat(1, 8000, 8), dataChunk(samples)}), true, 1, 1,
          8, 8000, 8000},
+        {"18-byte format chunk",
+         riffFile({fmtChunk(1, 1, 8000, 8000, 1, 8, 2), dataChunk(samples)}), true, 1, 1, 8, 8000,
+         8000},
         {"pad byte after an odd chunk", paddedOdd, false, 0, 0, 0, 0, 0},
-        {"data before the format", riffFile({dataChunk(samples), pcmFormat(1, 8000, 8)}), false, 0, 0, 0, 0, 0},
-        {"no data chunk", riffFile({pcmFormat(1, 8000, 8), otherChunk("LIST", 4)}), false, 0, 0, 0, 0, 0},
+        {"data before the format", riffFile({dataChunk(samples), pcmFormat(1, 8000, 8)}), false, 0,
+         0, 0, 0, 0},
+        {"no data chunk", riffFile({pcmFormat(1, 8000, 8), otherChunk("LIST", 4)}), false, 0, 0, 0,
+         0, 0},
         {"no format chunk", riffFile({dataChunk(samples)}), false, 0, 0, 0, 0, 0},
-        {"not RIFF", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFX"), false, 0, 0, 0, 0, 0},
-        {"not WAVE", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFF", "AVI "), false, 0, 0, 0, 0, 0},
+        {"not RIFF", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFX"), false, 0, 0, 0,
+         0, 0},
+        {"not WAVE", riffFile({pcmFormat(1, 8000, 8), dataChunk(samples)}, "RIFF", "AVI "), false,
+         0, 0, 0, 0, 0},
         {"header cut short", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, false, 0, 0, 0, 0, 0},
         {"cut inside the format", truncated, false, 0, 0, 0, 0, 0},
-        {"format chunk under 16 bytes", riffFile({shortFormat, dataChunk(samples)}), false, 0, 0, 0, 0, 0},
-        {"data chunk longer than the file", riffFile({pcmFormat(1, 8000, 8), pastEnd}), false, 0, 0, 0, 0, 0},
-        {"chunk size past the end", riffFile({hugeSkip, pcmFormat(1, 8000, 8), dataChunk(samples)}), false, 0,
-         0, 0, 0, 0},
-        {"24 bits refused", riffFile({pcmFormat(1, 8000, 24), dataChunk(Bytes(9, 0))}), false, 0, 0, 0, 0, 0},
-        {"3 channels refused", riffFile({pcmFormat(3, 8000, 16), dataChunk(Bytes(12, 0))}), false, 0, 0, 0, 0, 0},
-        {"block align disagreeing", riffFile({fmtChunk(1, 2, 8000, 8000, 1, 8), dataChunk(samples)}), false, 0, 0,
+        {"format chunk under 16 bytes", riffFile({shortFormat, dataChunk(samples)}), false, 0, 0, 0,
+         0, 0},
+        {"data chunk longer than the file", riffFile({pcmFormat(1, 8000, 8), pastEnd}), true, 1, 1,
+         8, 8000, 8000, true},
+        {"forged data size", riffFile({pcmFormat(1, 8000, 8), forgedSize}), true, 1, 1, 8, 8000,
+         8000, true},
+        {"chunk size past the end", riffFile({hugeSkip, pcmFormat(1, 8000, 8), dataChunk(samples)}),
+         false, 0, 0, 0, 0, 0},
+        {"24 bits refused", riffFile({pcmFormat(1, 8000, 24), dataChunk(Bytes(9, 0))}), false, 0, 0,
          0, 0, 0},
-        {"rate 0 refused", riffFile({pcmFormat(1, 0, 8), dataChunk(samples)}), false, 0, 0, 0, 0, 0},
-        {"empty data refused", riffFile({pcmFormat(1, 8000, 8), dataChunk({})}), false, 0, 0, 0, 0, 0},
+        {"3 channels refused", riffFile({pcmFormat(3, 8000, 16), dataChunk(Bytes(12, 0))}), false,
+         0, 0, 0, 0, 0},
+        {"block align disagreeing",
+         riffFile({fmtChunk(1, 2, 8000, 8000, 1, 8), dataChunk(samples)}), false, 0, 0, 0, 0, 0},
+        {"rate 0 refused", riffFile({pcmFormat(1, 0, 8), dataChunk(samples)}), false, 0, 0, 0, 0,
+         0},
+        {"empty data refused", riffFile({pcmFormat(1, 8000, 8), dataChunk({})}), false, 0, 0, 0, 0,
+         0},
     };
 }
 
@@ -131,7 +155,7 @@ void expectLoaded(const SoundSlot& slot, const WavCase& c, const char* from) {
     EXPECT_EQ(Bytes(v.samples->bytes, v.samples->bytes + v.samples->size), want);
 }
 
-TEST_F(SlotTest, WavFilesLoadOrFailTheSameFromMemoryAndFromDisk) {
+TEST_F(SlotTest, WavFilesLoadOrFailFromMemoryAndFromDisk) {
     ScratchFolder scratch;
     int n = 0;
     for (const WavCase& c : wavCases()) {
@@ -142,8 +166,10 @@ TEST_F(SlotTest, WavFilesLoadOrFailTheSameFromMemoryAndFromDisk) {
         const std::string path = scratch.at("case" + std::to_string(n++) + ".wav");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
                                                     static_cast<std::streamsize>(c.file.size()));
-        EXPECT_EQ(loadSound(slot, &device, path.c_str(), 1), c.loads) << c.what << " (disk)";
-        if (c.loads) expectLoaded(slot, c, "disk");
+        const bool fromDisk = c.loads && !c.memoryOnly;
+        EXPECT_EQ(loadSound(slot, &device, path.c_str(), 1), fromDisk) << c.what << " (disk)";
+        if (fromDisk)
+            expectLoaded(slot, c, "disk");
         else EXPECT_EQ(slot.voiceCount, 0) << c.what;
     }
     EXPECT_EQ(device.device->buffers.count, 0u + (slot.voiceCount > 0 ? 1 : 0)) << "no buffer leaks";
@@ -408,6 +434,35 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     EXPECT_TRUE(audioDeviceIsOpen());
     releaseSoundDevice(device);
     EXPECT_FALSE(audioDeviceIsOpen());
+}
+
+// Without a usable sound device the game runs on silently: the cause is one line of ours in
+// the log, and the ALSA library, which would print its own complaints on stderr, is kept
+// quiet. An ALSA configuration that defines no device fails the same way on every machine.
+// A fresh child, so the audio subsystem starts there on the ALSA driver.
+TEST(SoundDeviceOutput, NoSoundDeviceIsOneLineOfOursInTheLog) {
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}}; // the child writes here
+    const std::string config = scratch.write("asound.conf", "");
+    const std::string errors = scratch.at("stderr.txt");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "alsa", 1);
+            setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+            setenv("TMPDIR", scratch.at("").c_str(), 1);
+            if (!std::freopen(errors.c_str(), "w", stderr)) std::_Exit(2);
+            SoundDevice device;
+            constructSoundDevice(device);
+            const int32_t result = openSoundDevice(device, nullptr);
+            std::fflush(stderr);
+            std::_Exit(result == 0 && device.device == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = scratch.read("ErrorLog.txt");
+    EXPECT_EQ(log.rfind("no sound device: ", 0), 0u) << log;
+    EXPECT_NE(log.find("ALSA"), std::string::npos) << log; // the audio library's own words
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    const std::string printed = scratch.read("stderr.txt");
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
 TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {

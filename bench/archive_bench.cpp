@@ -59,14 +59,22 @@ std::string carrierWith(int64_t records) {
     return path;
 }
 
-void lookUp(benchmark::State& state, bool last) {
+// Lookups of one record. firstOfSlot: each lookup is the first of a freshly reset slot (the
+// slot has read nothing of the carrier yet); otherwise one untimed lookup comes first.
+void lookUp(benchmark::State& state, bool last, bool firstOfSlot) {
     const int64_t records = state.range(0);
     const std::string carrier = carrierWith(records);
     mediaArchiveSlot = newArchiveSlot();
     resetArchiveSlots(carrier.c_str(), carrier.c_str());
     const std::string name = "data/" + recordName(last ? records - 1 : 0);
     char destination[ARCHIVE_PATH_SIZE];
+    if (!firstOfSlot) resolveThroughArchive(mediaArchiveSlot, name.c_str(), destination, true);
     for (auto _ : state) {
+        if (firstOfSlot) {
+            state.PauseTiming();
+            resetArchiveSlots(carrier.c_str(), carrier.c_str());
+            state.ResumeTiming();
+        }
         if (resolveThroughArchive(mediaArchiveSlot, name.c_str(), destination, true) != 1)
             state.SkipWithError("entry not found");
         benchmark::DoNotOptimize(destination);
@@ -77,10 +85,27 @@ void lookUp(benchmark::State& state, bool last) {
 
 } // namespace
 
-static void BM_ArchiveLookupLastRecord(benchmark::State& state) { lookUp(state, true); }
-BENCHMARK(BM_ArchiveLookupLastRecord)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+static void BM_ArchiveLookupLastRecord(benchmark::State& state) {
+    lookUp(state, true, false);
+}
+BENCHMARK(BM_ArchiveLookupLastRecord)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
-static void BM_ArchiveLookupFirstRecord(benchmark::State& state) { lookUp(state, false); }
+static void BM_ArchiveLookupFirstRecord(benchmark::State& state) {
+    lookUp(state, false, false);
+}
 BENCHMARK(BM_ArchiveLookupFirstRecord)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+static void BM_ArchiveFirstLookupOfASlot(benchmark::State& state) {
+    lookUp(state, true, true);
+}
+BENCHMARK(BM_ArchiveFirstLookupOfASlot)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

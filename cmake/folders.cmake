@@ -116,8 +116,10 @@ function(tindrel_folder_tests folder)
   if(TARGET tile_link_game AND folder STREQUAL "game")
     target_link_libraries(${target} PRIVATE tile_link_game)
   endif()
+  # Each test carries its folder as label, so a tree built for one folder's tests (the
+  # ThreadSanitizer tree of tools/test) runs just those: ctest -L '^net$'.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${folder})
 endfunction()

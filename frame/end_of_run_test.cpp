@@ -46,12 +46,8 @@ class EndOfRunTest : public ::testing::Test {
         subNameTable = quitTable;
         quitCalls = 0;
     }
-    // A quit callback left behind would end the test process at a later shutdown, which
-    // also makes the program's folder the working folder.
-    void TearDown() override {
-        subNameTable = savedTable;
-        fs::current_path(workingFolder);
-    }
+    // A quit callback left behind would end the test process at a later shutdown.
+    void TearDown() override { subNameTable = savedTable; }
     void redirectStdout() const {
         if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
@@ -61,7 +57,8 @@ class EndOfRunTest : public ::testing::Test {
     ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
     const fs::path& root = scratch.root;
     const SubNameEntry* savedTable = nullptr;
-    fs::path workingFolder = fs::current_path();
+    // Shutdown makes the program's folder the working folder.
+    const testing::ScopedCurrentFolder workingFolder;
 };
 
 using EndOfRunDeathTest = EndOfRunTest;

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 
 namespace tdl {
 namespace {
@@ -38,7 +37,7 @@ float currentAlpha() {
 class FrameStepTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        workingFolder = std::filesystem::current_path();
+        workingFolder = new testing::ScopedCurrentFolder();
         scratch = new testing::ScratchFolder(testing::ScratchFolder::SharedWithChildren{});
         scratch->useAsTemporaryFolder();
         StringValue title("frame test");
@@ -48,7 +47,8 @@ protected:
         shutdownEngine();
         delete scratch;
         scratch = nullptr;
-        std::filesystem::current_path(workingFolder);
+        delete workingFolder;
+        workingFolder = nullptr;
     }
     void SetUp() override {
         for (auto& b : inputState->keyState) b = 0;
@@ -57,7 +57,7 @@ protected:
         activateRequest = 0;
     }
     static inline testing::ScratchFolder* scratch = nullptr;
-    static inline std::filesystem::path workingFolder;
+    static inline testing::ScopedCurrentFolder* workingFolder = nullptr;
 };
 
 TEST_F(FrameStepTest, FrameTimesAdvanceAndTheHookIsLookedUpOnce) {

@@ -26,9 +26,8 @@ using testing::ScratchFolder;
 class ShutdownOrderTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch.useAsTemporaryFolder(); }
-    void TearDown() override { std::filesystem::current_path(workingFolder); }
     ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
-    std::filesystem::path workingFolder = std::filesystem::current_path();
+    const testing::ScopedCurrentFolder workingFolder;
 };
 
 TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFolder) {

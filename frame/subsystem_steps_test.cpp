@@ -56,6 +56,7 @@ TEST(Engine3DLifecycle, StartupCreatesAndShutdownDestroysTheObject) {
     if (!testing::makeEngine3DTestContext()) GTEST_SKIP() << "no GL context";
     ScratchFolder scratch;
     scratch.useAsTemporaryFolder();
+    const testing::ScopedCurrentFolder keep; // shutdown makes the program's folder current
     ASSERT_EQ(engine3D, nullptr);
     endShadowPass(); // no 3D object yet: nothing to close
     graphicsEngine = new OpenGLLumora();

@@ -239,10 +239,12 @@ bool writeBmpFile(const char* fileName, const ImageBuffer& image) {
         }
     }
 
-    PlatformFile file = createFileReplacing(fileName);
+    // The old file stays until the whole image is written.
+    PlatformFile file = beginFileReplacement(fileName);
     if (!file) return false;
     bool ok = writeToFile(file, header, sizeof header);
     if (ok && dataBytes > 0) ok = writeToFile(file, data.get(), dataBytes);
+    ok = ok && commitFileReplacement(file);
     closeFile(file);
     return ok;
 }

@@ -3,6 +3,7 @@
 
 #include "graphics/image_buffer.h"
 #include "graphics/image_testlib.h"
+#include "testing/file_size_limit.h"
 #include "testing/image_builders.h"
 #include "testing/scratch_folder.h"
 
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 
 namespace tdl {
 namespace {
@@ -334,8 +336,7 @@ TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
         {"a.PnG", 0x89, 'P'}, {"b.jpg", 0xFF, 0xD8}, {"c.gif", 'B', 'M'}, {".png", 'B', 'M'},
     };
     // Relative names, so that a name of exactly four characters reaches the rule.
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const testing::ScopedCurrentFolder inDir(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(saveImageFile(image, c.name));
@@ -344,10 +345,27 @@ TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
         EXPECT_EQ(bytes[0], c.first);
         EXPECT_EQ(bytes[1], c.second);
     }
-    std::filesystem::current_path(previous);
     // The JPEG save left red and blue exchanged in the buffer.
     EXPECT_EQ(image.pixels[0], 3);
     EXPECT_EQ(image.pixels[2], 1);
+}
+
+// A save that cannot be written whole (a full disk) leaves the old image as it was, in
+// every format, and no partial or temporary file beside it.
+TEST_F(ImageSaving, ASaveOntoAFullDiskKeepsTheOldFile) {
+    ImageBuffer image;
+    ASSERT_TRUE(resizeImageBuffer(image, 128, 128));
+    std::mt19937 noise(7); // noise: no format packs it below the limit
+    for (int32_t i = 0; i < 128 * 128 * 4; ++i)
+        image.pixels[i] = static_cast<uint8_t>(noise());
+    for (int32_t i = 3; i < 128 * 128 * 4; i += 4)
+        image.pixels[i] = 255;
+    for (const char* name : {"full.bmp", "full.png", "full.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(tdl::testing::failedSaveKeepsOldFile(
+            (dir / name).string(), 4096,
+            [&](const char* path) { return saveImageFile(image, path); }));
+    }
 }
 
 TEST_F(ImageSaving, RefusedTargetsFail) {

@@ -162,8 +162,7 @@ TEST_F(DisplayWindow, FailureIsReportedAndLeavesNoWindow) {
 }
 
 TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    const testing::ScopedCurrentFolder inFolder(folder);
     const std::string builtIn = softwareWarningText();
     EXPECT_EQ(builtIn.rfind("Please update your GFX adapter's driver\n", 0), 0u);
     EXPECT_NE(builtIn.find("unterst\xFCtzt!"), std::string::npos);
@@ -177,7 +176,6 @@ TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
         out << '\0' << "hidden";
     }
     EXPECT_EQ(softwareWarningText(), builtIn);  // a text starting with a zero byte is empty
-    std::filesystem::current_path(previous);
 }
 
 } // namespace

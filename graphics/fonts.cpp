@@ -99,7 +99,7 @@ void measureGlyphs(const ImageBuffer& image, int32_t textureWidth, FontGlyph gly
         }
 
         if (c == 'j') {
-            FontGlyph& space = glyphs[' '];
+            FontGlyph& space = glyphs[static_cast<unsigned char>(' ')];
             space.width = glyph.width;
             space.u0 = 0.0f;
             space.u1 = glyph.u1 - glyph.u0;

@@ -76,7 +76,9 @@ TEST(BuiltInFont, GlyphsMatchTheirDrawings) {
     for (int code = 0; code < 128; ++code) {
         const std::vector<std::string> cell = actualCell(image, code);
         for (int row = 0; row < 8; ++row) {
-            if (code < 32) EXPECT_EQ(cell[row], "........") << code;
+            if (code < 32) {
+                EXPECT_EQ(cell[row], "........") << code;
+            }
             EXPECT_EQ(cell[row][7], '.') << code;
         }
     }
@@ -114,24 +116,24 @@ TEST(MeasureGlyphs, WidthsSpacingEmptyCellsSpaceAndCopies) {
     measureGlyphs(image, 256, glyphs);
 
     const int ax = ('A' % 16) * 16;
-    EXPECT_EQ(glyphs['A'].left, 3);
-    EXPECT_EQ(glyphs['A'].width, 8);  // 7 columns and the spacing column
-    EXPECT_FLOAT_EQ(glyphs['A'].u0, (ax + 3) / 256.0f);
-    EXPECT_FLOAT_EQ(glyphs['A'].u1, (ax + 11) / 256.0f);
-    EXPECT_EQ(glyphs['B'].left, 2);
-    EXPECT_EQ(glyphs['B'].width, 14);  // reaches the right edge: no spacing
+    EXPECT_EQ(glyphs[uint8_t{'A'}].left, 3);
+    EXPECT_EQ(glyphs[uint8_t{'A'}].width, 8); // 7 columns and the spacing column
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{'A'}].u0, (ax + 3) / 256.0f);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{'A'}].u1, (ax + 11) / 256.0f);
+    EXPECT_EQ(glyphs[uint8_t{'B'}].left, 2);
+    EXPECT_EQ(glyphs[uint8_t{'B'}].width, 14); // reaches the right edge: no spacing
     const int cx = ('C' % 16) * 16;
-    EXPECT_EQ(glyphs['C'].width, 16);  // empty
-    EXPECT_EQ(glyphs['C'].left, 0);
-    EXPECT_FLOAT_EQ(glyphs['C'].u0, cx / 256.0f);
-    EXPECT_FLOAT_EQ(glyphs['C'].u1, cx / 256.0f);
+    EXPECT_EQ(glyphs[uint8_t{'C'}].width, 16); // empty
+    EXPECT_EQ(glyphs[uint8_t{'C'}].left, 0);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{'C'}].u0, cx / 256.0f);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{'C'}].u1, cx / 256.0f);
     // The space takes 'j' (4 = 3 columns and spacing) from its cell's left edge; 160 keeps its own.
-    EXPECT_EQ(glyphs[' '].width, 4);
-    EXPECT_FLOAT_EQ(glyphs[' '].u0, 0.0f);
-    EXPECT_FLOAT_EQ(glyphs[' '].u1, 4 / 256.0f);
+    EXPECT_EQ(glyphs[uint8_t{' '}].width, 4);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{' '}].u0, 0.0f);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{' '}].u1, 4 / 256.0f);
     EXPECT_EQ(glyphs[160].width, 6);
     EXPECT_EQ(glyphs['A' + 128].width, 8);
-    EXPECT_FLOAT_EQ(glyphs['A' + 128].u0, glyphs['A'].u0);
+    EXPECT_FLOAT_EQ(glyphs['A' + 128].u0, glyphs[uint8_t{'A'}].u0);
     EXPECT_EQ(glyphs['j' + 128].width, 4);
 }
 
@@ -151,8 +153,8 @@ TEST(MeasureGlyphs, TallFontsMeasureTheUpperCodesAndOddSizesStayInRange) {
     ASSERT_TRUE(resizeImageBuffer(narrow, 8, 8));
     narrow.pixels[3] = 255;
     measureGlyphs(narrow, 16, glyphs);
-    EXPECT_EQ(glyphs['A'].width, 0);
-    EXPECT_FLOAT_EQ(glyphs['A'].u0, glyphs['A'].u1);
+    EXPECT_EQ(glyphs[uint8_t{'A'}].width, 0);
+    EXPECT_FLOAT_EQ(glyphs[uint8_t{'A'}].u0, glyphs[uint8_t{'A'}].u1);
 
     // Cells wider than 255 pixels: widths are clamped to the 8-bit field.
     ImageBuffer wide;
@@ -209,16 +211,16 @@ TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
     ASSERT_TRUE(loadFontFile(*g, 2, file.c_str()));
     EXPECT_FLOAT_EQ(g->fontScale[2], 1.0f);
     EXPECT_EQ(g->sprites[FONT_SPRITE_BASE + 2].w, 256);
-    EXPECT_EQ(g->fonts[2]['A'].left, 3);
-    EXPECT_EQ(g->fonts[2]['A'].width, 8);
-    EXPECT_EQ(g->fonts[2]['B'].width, 16);
+    EXPECT_EQ(g->fonts[2][uint8_t{'A'}].left, 3);
+    EXPECT_EQ(g->fonts[2][uint8_t{'A'}].width, 8);
+    EXPECT_EQ(g->fonts[2][uint8_t{'B'}].width, 16);
     EXPECT_EQ(findFreeFont(*g), 31);
 
     // Missing file and JPEG: false, the slot's texture deleted.
     const auto jpeg = dir / "font.jpg";
     testing::writeBytes(jpeg, testing::buildJpeg(32, 32, 3, testing::Bytes(32 * 32 * 3, 200)));
-    for (const std::string path : {std::string((dir / "none.png").c_str()), std::string(jpeg.c_str()),
-                                   std::string()}) {
+    for (const std::string& path :
+         {std::string((dir / "none.png").c_str()), std::string(jpeg.c_str()), std::string()}) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(loadFontFile(*g, 2, file.c_str()));
         EXPECT_FALSE(loadFontFile(*g, 2, path.c_str()));

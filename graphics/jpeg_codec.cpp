@@ -129,11 +129,15 @@ struct JpegWriteJob {
     uint8_t* rowData;
 };
 
-void endWriteJob(JpegWriteJob* job) {
+// Frees the job; with commit the written file takes the old one's place, otherwise the old
+// file stays. True when committed.
+bool endWriteJob(JpegWriteJob* job, bool commit = false) {
     jpeg_destroy_compress(&job->cinfo);
+    const bool committed = commit && commitFileReplacement(job->destination.file);
     closeFile(job->destination.file);
     std::free(job->rowData);
     std::free(job);
+    return committed;
 }
 
 } // namespace
@@ -232,7 +236,7 @@ bool writeJpegFile(const char* fileName, const uint8_t* pixels, int32_t width, i
     if (pixels == nullptr || !imageSizeAllowed(width, height)) return false;
     JpegWriteJob* const job = static_cast<JpegWriteJob*>(std::calloc(1, sizeof(JpegWriteJob)));
     if (job == nullptr) return false;
-    job->destination.file = createFileReplacing(fileName);
+    job->destination.file = beginFileReplacement(fileName);
     if (!job->destination.file) {
         std::free(job);
         return false;
@@ -274,8 +278,7 @@ bool writeJpegFile(const char* fileName, const uint8_t* pixels, int32_t width, i
         jpeg_write_scanlines(&job->cinfo, &row, 1);
     }
     jpeg_finish_compress(&job->cinfo);
-    endWriteJob(job);
-    return true;
+    return endWriteJob(job, true);
 }
 
 } // namespace tdl

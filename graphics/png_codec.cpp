@@ -264,8 +264,10 @@ bool writePngFile(const char* fileName, const uint8_t* pixels, int32_t width, in
     for (int32_t i = 0; i < height; ++i)
         rows[i] = const_cast<uint8_t*>(pixels) + static_cast<int64_t>(i) * width * 4;
     PngWriteStream stream;
-    stream.file = createFileReplacing(fileName);
-    bool ok = static_cast<bool>(stream.file) && writePngStream(&stream, rows, width, height);
+    // The old file stays until the whole image is written.
+    stream.file = beginFileReplacement(fileName);
+    bool ok = static_cast<bool>(stream.file) && writePngStream(&stream, rows, width, height) &&
+              commitFileReplacement(stream.file);
     closeFile(stream.file);
     std::free(rows);
     return ok;

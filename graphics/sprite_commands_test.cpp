@@ -409,12 +409,12 @@ TEST_F(SpriteCommands, DrawingCommandsForwardTheirArguments) {
          [this] { drawSpriteRotoZoom(*g, SPRITE, 30, 70, 30.0f, 1.0f); }},
         {"roto-zoom", [] { drawSpriteRotoZoomCommand(SPRITE, 30, 70, 45.0, 2.5); },
          [this] { drawSpriteRotoZoom(*g, SPRITE, 30, 70, 45.0f, 2.5f); }},
-        {"frame", [cells] { drawSpriteFrameCommand(cells, 5, 30, 70); },
-         [this, cells] { drawSpriteFrame(*g, cells, 5, 30, 70); }},
-        {"frame roto-zoom", [cells] { drawSpriteFrameRotoZoomCommand(cells, 6, 30, 70, 20.0, 3.0); },
-         [this, cells] { drawSpriteFrameRotoZoom(*g, cells, 6, 30, 70, 20.0f, 3.0f); }},
-        {"frame stretched", [cells] { drawSpriteFrameStretchedCommand(cells, 2, 30, 70, 40, 12); },
-         [this, cells] { drawSpriteFrameStretched(*g, cells, 2, 30, 70, 40, 12); }},
+        {"frame", [] { drawSpriteFrameCommand(cells, 5, 30, 70); },
+         [this] { drawSpriteFrame(*g, cells, 5, 30, 70); }},
+        {"frame roto-zoom", [] { drawSpriteFrameRotoZoomCommand(cells, 6, 30, 70, 20.0, 3.0); },
+         [this] { drawSpriteFrameRotoZoom(*g, cells, 6, 30, 70, 20.0f, 3.0f); }},
+        {"frame stretched", [] { drawSpriteFrameStretchedCommand(cells, 2, 30, 70, 40, 12); },
+         [this] { drawSpriteFrameStretched(*g, cells, 2, 30, 70, 40, 12); }},
     };
     for (const Case& c : cases) {
         clearFrame();

@@ -35,8 +35,8 @@ protected:
 TEST_F(TextDrawing, WidthCellSizeAndFreeFont) {
     fakeFont(1, 256, 256);
     g->fontScale[1] = 1.5f;
-    g->fonts[1]['a'].width = 7;
-    g->fonts[1]['b'].width = 9;
+    g->fonts[1][uint8_t{'a'}].width = 7;
+    g->fonts[1][uint8_t{'b'}].width = 9;
     EXPECT_EQ(getTextWidth(*g, 1, "ab", false), 48);
     EXPECT_EQ(getTextWidth(*g, 1, "ab", true), 24);
     EXPECT_EQ(getTextWidth(*g, 40, "ab", true), 0);
@@ -82,7 +82,7 @@ TEST_F(TextDrawing, StripGeometryRoundingCodesAndGrowth) {
 
     // Proportional, scaled: glyph widths times the scale; the pen starts rounded up.
     g->fontScale[0] = 2.0f;
-    g->fonts[0]['a'] = {0, 5, 0.25f, 0.5f};
+    g->fonts[0][uint8_t{'a'}] = {0, 5, 0.25f, 0.5f};
     drawText(*g, 0, "aa", -0.5f, 0, 0, true, true);
     ASSERT_EQ(g->textVertices.count, 8u);
     EXPECT_FLOAT_EQ(g->textVertices.data[0].x, 0.0f);

@@ -75,7 +75,8 @@ struct MeshFrame {
 };
 
 // The mesh part of a surface. Polymorphic through buildTriangles only; the destructor is
-// deliberately not virtual (surfaces are always destroyed through their own type).
+// deliberately not virtual: surfaces are always destroyed through their own type, which is
+// final so that nothing can derive from it and be destroyed as a surface.
 class MeshObject {
   public:
     GrowArray<MeshFrame> frames{128, 512};
@@ -94,7 +95,7 @@ class MeshObject {
 };
 
 // A surface: a mesh with its GL objects, shadow data and texture layers.
-class MeshObjectX : public MeshObject {
+class MeshObjectX final : public MeshObject {
   public:
     int32_t hasVertexColours = 0;          // some palette colour is neither a marker nor white
     uint32_t staticVbo = 0;                // GL buffer holding frame 0 (0 = none), owned

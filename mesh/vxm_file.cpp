@@ -378,14 +378,16 @@ bool writeFrame(PlatformFile file, const MeshFrame& frame, GrowArray<uint8_t>& o
 
 int32_t saveVxmObject(const MeshObject& mesh, const char* path) {
     if (mesh.frames.count == 0 || path == nullptr || isMemoryFileName(path)) return 0;
-    // The file service takes both separators and replaces a file or an empty folder.
-    PlatformFile file = createFileReplacing(path);
+    // The file service takes both separators and replaces a file or an empty folder; the old
+    // file stays until the whole object is written.
+    PlatformFile file = beginFileReplacement(path);
     if (!file) return 0;
     bool written = writeHead(file, mesh);
     GrowArray<uint8_t> out{1, 1};
     const uint32_t frames = static_cast<uint32_t>(storedCount(mesh.frames.count));
     for (uint32_t f = 0; written && f < frames; ++f)
         written = writeFrame(file, mesh.frames[f], out);
+    written = written && commitFileReplacement(file);
     closeFile(file);
     return written ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/file_contents.h"
+#include "testing/file_size_limit.h"
 #include "testing/scratch_folder.h"
 
 namespace tdl {
@@ -417,6 +418,18 @@ TEST_F(VxmFileTest, WritingReplacesFilesAndEmptyFolders) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.at("dir.vxm")));
 
     EXPECT_EQ(saveVxmObject(mesh, folder.at("no/such/folder.vxm").c_str()), 0);
+}
+
+// An object that cannot be written whole (a full disk) leaves the old file as it was.
+TEST_F(VxmFileTest, ASaveOntoAFullDiskKeepsTheOldFile) {
+    MeshObject mesh;
+    fillAuthored(mesh);
+    GrowArray<MeshVertex>& nodes = mesh.frames[0].nodes;
+    while (nodes.count < 1000)
+        ASSERT_TRUE(nodes.push(authored(1, 2, 3, 1, RED, {0, 0, 1}, 0, 0)));
+    EXPECT_TRUE(testing::failedSaveKeepsOldFile(folder.at("full.vxm"), 4096, [&](const char* path) {
+        return saveVxmObject(mesh, path) == 1;
+    }));
 }
 
 TEST_F(VxmFileTest, WritingIsRefusedWithoutFramesOrToMemory) {

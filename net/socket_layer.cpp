@@ -2,10 +2,12 @@
 // error, and the listen, accept, connect, UDP, send and receive operations on slots.
 #include "net/socket_layer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace tdl {
 
@@ -15,11 +17,16 @@ int32_t netStartupCount = 0;
 
 namespace {
 
-// Guards taking and releasing slots and the start-up count.
+// Guards the table (every read and write of a slot) and the start-up count.
 std::mutex tableLock;
-// A slot taken by an operation that has not made its socket yet.
+// A slot taken by an operation whose socket is not ready yet: it belongs to the opener alone,
+// so closing it, a start-up and the final shutdown leave it alone, and to every other
+// operation it is a free slot.
 constexpr int32_t SLOT_BEING_OPENED = -2;
 constexpr int NET_LISTEN_BACKLOG = 10;
+// A send or fill-all receive that would block waits this long for the socket at a time,
+// then checks that its slot still holds the socket.
+constexpr int NET_TRANSFER_WAIT_SLICE_MS = 100;
 constexpr size_t ADDRESS_LIST_LIMIT = 2047; // characters, NUL excluded
 constexpr int LOCAL_ADDRESS_CAPACITY = 256;
 
@@ -46,9 +53,101 @@ bool validSlot(int slot) {
     return slot >= 0 && slot < SOCKET_SLOT_COUNT;
 }
 
-// The slot's socket handle; -1 for a free slot or a number outside the table.
+// Linger off, both directions shut down, closed: the close result.
+int closeHandle(int32_t socket) {
+    disableSocketLinger(socket);
+    shutdownSocket(socket);
+    return closeSocket(socket);
+}
+
+// A handle an operation is using outside the lock (a send, a receive, a poll, an accept).
+// Closing it meanwhile only shuts it down, which wakes a user waiting on it; the last user
+// closes it. Until then the system cannot hand its number to a new socket, so no thread ever
+// works on another thread's socket by mistake.
+struct HandleInUse {
+    int32_t socket;
+    int users;
+    bool closeWhenDone;
+};
+std::vector<HandleInUse> handlesInUse; // under tableLock
+
+HandleInUse* findHandleInUseLocked(int32_t socket) {
+    for (HandleInUse& use : handlesInUse)
+        if (use.socket == socket) return &use;
+    return nullptr;
+}
+
+// Closes a handle whose slot was just freed: at once, or, while an operation still uses it,
+// shut down now and closed by its last user (the result is then 0). The table lock is held.
+int closeOrDeferLocked(int32_t socket) {
+    HandleInUse* use = findHandleInUseLocked(socket);
+    if (use == nullptr) return closeHandle(socket);
+    use->closeWhenDone = true;
+    disableSocketLinger(socket);
+    shutdownSocket(socket);
+    setSocketLastError(SOCKET_ERROR_NONE);
+    return 0;
+}
+
+// An open slot's entry copied under the lock, with its handle held for the life of this
+// object. For a free slot, one being opened or a number outside the table the entry is a
+// free slot's (handle -1).
+class SlotUse {
+  public:
+    explicit SlotUse(int slot) {
+        if (!validSlot(slot)) return;
+        std::lock_guard<std::mutex> guard(tableLock);
+        if (socketTable[slot].socket < 0) return;
+        entry = socketTable[slot];
+        if (HandleInUse* use = findHandleInUseLocked(entry.socket))
+            ++use->users;
+        else
+            handlesInUse.push_back({entry.socket, 1, false});
+    }
+    ~SlotUse() {
+        if (entry.socket < 0) return;
+        std::lock_guard<std::mutex> guard(tableLock);
+        HandleInUse* use = findHandleInUseLocked(entry.socket);
+        if (use == nullptr || --use->users > 0) return;
+        const bool close = use->closeWhenDone;
+        *use = handlesInUse.back();
+        handlesInUse.pop_back();
+        // The error of the operation is already stored; the close keeps it.
+        if (close) closeSocket(entry.socket);
+    }
+    SlotUse(const SlotUse&) = delete;
+    SlotUse& operator=(const SlotUse&) = delete;
+
+    SocketSlot entry;
+};
+
+// The slot's socket handle at this moment; -1 for a free slot, one being opened or a number
+// outside the table.
 int32_t socketOf(int slot) {
-    return validSlot(slot) ? socketTable[slot].socket : -1;
+    if (!validSlot(slot)) return -1;
+    std::lock_guard<std::mutex> guard(tableLock);
+    return socketTable[slot].socket < 0 ? -1 : socketTable[slot].socket;
+}
+
+// Stores a UDP slot's sender while the slot still holds that socket.
+void storeSlotAddress(int slot, int32_t socket, const SocketAddressV4& address) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    if (socketTable[slot].socket == socket) socketTable[slot].address = address;
+}
+
+// After a would-block: waits for the socket to become readable or writable, up to one
+// slice. False when the wait failed or the slot no longer holds the socket (closed by
+// another thread), with the last error stored.
+bool waitForTransfer(int slot, int32_t socket, bool readable) {
+    if (waitForSocket(socket, readable, NET_TRANSFER_WAIT_SLICE_MS) < 0) {
+        storeLastError();
+        return false;
+    }
+    if (socketOf(slot) != socket) {
+        netLastError = SOCKET_ERROR_NOT_SOCKET;
+        return false;
+    }
+    return true;
 }
 
 int findFreeSlotLocked() {
@@ -79,14 +178,7 @@ void releaseSlot(int slot) {
     socketTable[slot].socket = -1;
 }
 
-// Linger off, both directions shut down, closed: the close result.
-int closeHandle(int32_t socket) {
-    disableSocketLinger(socket);
-    shutdownSocket(socket);
-    return closeSocket(socket);
-}
-
-// Frees the slot, then closes the socket it held.
+// Frees the opener's slot, then closes the socket it was opening (no one else has used it).
 void closeSlotSocket(int slot, int32_t socket) {
     releaseSlot(slot);
     closeHandle(socket);
@@ -111,13 +203,14 @@ bool isAllZero(NetAddress address) {
     return address.address == 0 && address.port == 0;
 }
 
-// Every open slot closed and marked free; the table lock is held.
+// Every open slot closed and marked free; slots being opened stay their opener's. The table
+// lock is held.
 void closeEverySlotLocked() {
     for (SocketSlot& slot : socketTable) {
-        if (slot.socket == -1) continue;
+        if (slot.socket == -1 || slot.socket == SLOT_BEING_OPENED) continue;
         const int32_t socket = slot.socket;
         slot = SocketSlot{};
-        if (socket >= 0) closeHandle(socket);
+        closeOrDeferLocked(socket);
     }
 }
 
@@ -179,19 +272,20 @@ int netListenTcp(uint16_t port) {
         closeSlotSocket(slot, socket);
         return -1;
     }
-    fillSlot(slot, socket, bound, 0);
     setSocketNonBlocking(socket, true);
     storeLastError();
+    fillSlot(slot, socket, bound, 0);
     return slot;
 }
 
 int netAcceptTcp(int slot, NetAddress* peer) {
-    if (validSlot(slot) && socketTable[slot].isUdp != 0) {
+    const SlotUse listening(slot);
+    if (listening.entry.isUdp != 0) {
         netLastError = 0;
         return -1;
     }
     SocketAddressV4 from;
-    const int32_t socket = acceptOnSocket(socketOf(slot), &from);
+    const int32_t socket = acceptOnSocket(listening.entry.socket, &from);
     storeLastError();
     if (socket < 0) return -1;
     const int accepted = claimSlot();
@@ -199,10 +293,10 @@ int netAcceptTcp(int slot, NetAddress* peer) {
         closeHandle(socket); // the last error stays 8
         return -1;
     }
-    fillSlot(accepted, socket, from, 0); // a TCP entry like the listening one
     if (peer != nullptr) *peer = NetAddress{from.address, from.port};
     setSocketNonBlocking(socket, true);
     storeLastError();
+    fillSlot(accepted, socket, from, 0); // a TCP entry like the listening one
     return accepted;
 }
 
@@ -224,7 +318,8 @@ int netConnectTcp(NetAddress address, int ms) {
         releaseSlot(slot);
         return -1;
     }
-    fillSlot(slot, socket, toSocketAddress(address), 0);
+    // The slot stays the opener's until the connection is made: a slot closed or freed
+    // during the wait could be handed to another socket meanwhile.
     setSocketNonBlocking(socket, true);
     if (connectSocket(socket, toSocketAddress(address)) < 0) {
         const int error = socketLastError();
@@ -244,6 +339,7 @@ int netConnectTcp(NetAddress address, int ms) {
         }
     }
     storeLastError();
+    fillSlot(slot, socket, toSocketAddress(address), 0);
     return slot;
 }
 
@@ -256,9 +352,9 @@ int netOpenUdp(uint16_t port) {
         releaseSlot(slot);
         return -1;
     }
-    fillSlot(slot, socket, anyAddress(port), 1);
+    const SocketAddressV4 bound = anyAddress(port);
     setSocketReuseAddress(socket);
-    if (port != 0 && bindSocket(socket, socketTable[slot].address) < 0) {
+    if (port != 0 && bindSocket(socket, bound) < 0) {
         storeLastError();
         closeSlotSocket(slot, socket);
         return -1;
@@ -270,6 +366,7 @@ int netOpenUdp(uint16_t port) {
     }
     setSocketNonBlocking(socket, true);
     storeLastError();
+    fillSlot(slot, socket, bound, 1);
     return slot;
 }
 
@@ -277,8 +374,15 @@ int netCloseSocket(int slot) {
     int32_t socket = -1;
     if (validSlot(slot)) {
         std::lock_guard<std::mutex> guard(tableLock);
-        socket = socketTable[slot].socket;
-        socketTable[slot].socket = -1;
+        // A slot being opened is not the caller's to close: like a free slot, it closes no
+        // handle.
+        if (socketTable[slot].socket >= 0) {
+            socket = socketTable[slot].socket;
+            socketTable[slot].socket = -1;
+            const int result = closeOrDeferLocked(socket);
+            storeLastError();
+            return result;
+        }
     }
     const int result = closeHandle(socket);
     storeLastError();
@@ -286,16 +390,18 @@ int netCloseSocket(int slot) {
 }
 
 int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
-    const bool udp = validSlot(slot) && socketTable[slot].isUdp != 0;
+    const SlotUse use(slot);
+    const SocketSlot& entry = use.entry;
+    const bool udp = entry.isUdp != 0;
     SocketAddressV4 destination;
     if (udp) {
         if (target == nullptr || isAllZero(*target)) return -1;
-        destination = socketTable[slot].address;
+        destination = entry.address;
         destination.address = target->address;
         destination.port = target->port;
     }
     if (length <= 0) return 0;
-    const int32_t socket = socketOf(slot);
+    const int32_t socket = entry.socket;
     const uint8_t* next = static_cast<const uint8_t*>(bytes);
     size_t left = static_cast<size_t>(length);
     while (left > 0) {
@@ -303,7 +409,9 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
                                  : sendOnSocket(socket, next, left);
         storeLastError();
         if (sent < 0) {
-            if (netLastError == SOCKET_ERROR_WOULD_BLOCK) continue;
+            // A peer that does not read: wait until the socket takes more, without spinning.
+            if (netLastError == SOCKET_ERROR_WOULD_BLOCK && waitForTransfer(slot, socket, false))
+                continue;
             return -1;
         }
         next += sent;
@@ -313,21 +421,31 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
 }
 
 int netReceive(int slot, void* buffer, int size, int fillAll) {
-    const bool udp = validSlot(slot) && socketTable[slot].isUdp != 0;
+    const SlotUse use(slot);
+    const SocketSlot& entry = use.entry;
+    const int32_t socket = entry.socket;
+    // A UDP slot's address is cleared, then holds the sender of each datagram received:
+    // received into a copy and stored under the lock.
+    SocketAddressV4 sender = entry.address;
     SocketAddressV4* from = nullptr;
-    if (udp) {
-        from = &socketTable[slot].address;
-        from->address = 0;
-        from->port = 0;
+    if (entry.isUdp != 0) {
+        from = &sender;
+        sender.address = 0;
+        sender.port = 0;
+        storeSlotAddress(slot, socket, sender);
     }
-    const int32_t socket = socketOf(slot);
+    const auto receiveCall = [&](void* into, size_t count) {
+        const int64_t received = receiveOnSocket(socket, into, count, from);
+        storeLastError();
+        if (from != nullptr) storeSlotAddress(slot, socket, sender);
+        return received;
+    };
     if (fillAll == 0) {
         if (size < 0) {
             netLastError = SOCKET_ERROR_INVALID;
             return -1;
         }
-        const int64_t received = receiveOnSocket(socket, buffer, static_cast<size_t>(size), from);
-        storeLastError();
+        const int64_t received = receiveCall(buffer, static_cast<size_t>(size));
         if (received >= 0) return static_cast<int>(received);
         if (netLastError == SOCKET_ERROR_WOULD_BLOCK) return -2;
         return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
@@ -336,13 +454,13 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
     uint8_t* next = static_cast<uint8_t*>(buffer);
     int got = 0;
     while (got < size) {
-        const int64_t received =
-            receiveOnSocket(socket, next + got, static_cast<size_t>(size - got), from);
-        storeLastError();
+        const int64_t received = receiveCall(next + got, static_cast<size_t>(size - got));
         if (received < 0) {
             if (netLastError == SOCKET_ERROR_WOULD_BLOCK) {
                 if (got == 0) return -2;
-                continue;
+                // The rest is waited for until it arrives, without spinning.
+                if (waitForTransfer(slot, socket, true)) continue;
+                return -1;
             }
             return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
         }
@@ -353,7 +471,8 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
 }
 
 int netPollReadable(int slot) {
-    const int ready = pollSocketReadable(socketOf(slot));
+    const SlotUse use(slot);
+    const int ready = pollSocketReadable(use.entry.socket);
     if (ready < 0) {
         storeLastError();
         return -1;
@@ -362,16 +481,19 @@ int netPollReadable(int slot) {
 }
 
 int netSetBlocking(int slot, int blocking) {
-    const int32_t socket = socketOf(slot);
+    const SlotUse use(slot);
+    const int32_t socket = use.entry.socket;
     if (socket != -1) setSocketNonBlocking(socket, blocking == 0);
     storeLastError();
     return netLastError;
 }
 
 NetAddress netSocketAddress(int slot) {
-    if (socketOf(slot) == -1) return NetAddress{};
-    const SocketAddressV4& address = socketTable[slot].address;
-    return NetAddress{address.address, address.port};
+    if (!validSlot(slot)) return NetAddress{};
+    std::lock_guard<std::mutex> guard(tableLock);
+    const SocketSlot& entry = socketTable[slot];
+    if (entry.socket < 0) return NetAddress{};
+    return NetAddress{entry.address.address, entry.address.port};
 }
 
 NetAddress netResolveHost(const char* name, uint16_t port) {
@@ -407,22 +529,30 @@ const char* formatAddressList(const uint32_t* addresses, int addressCount, const
     size_t length = 0;
     list[0] = '\0';
     int listed = 0;
-    bool loopbackSeen = false;
-    for (int i = 0; i < addressCount; ++i) {
-        const char* text = netAddressText(NetAddress{addresses[i], 0});
-        if (length + std::strlen(text) + separatorLength > ADDRESS_LIST_LIMIT) break;
-        if (std::strcmp(text, "127.0.0.1") == 0) {
-            loopbackSeen = true;
-            continue;
-        }
+    // Every 127.x.x.x address is this machine's loopback (Debian names the host 127.0.1.1):
+    // each goes last, once, in the order met, so a name picks a reachable address first.
+    uint32_t loopbacks[LOCAL_ADDRESS_CAPACITY];
+    int loopbackCount = 0;
+    const auto append = [&](const char* text) {
         appendText(list, length, text);
         appendText(list, length, separator);
         ++listed;
+    };
+    for (int i = 0; i < addressCount; ++i) {
+        const char* text = netAddressText(NetAddress{addresses[i], 0});
+        if (length + std::strlen(text) + separatorLength > ADDRESS_LIST_LIMIT) break;
+        if ((netAddressHostOrder(NetAddress{addresses[i], 0}) >> 24) == 127) {
+            const uint32_t* seen = std::find(loopbacks, loopbacks + loopbackCount, addresses[i]);
+            if (seen == loopbacks + loopbackCount && loopbackCount < LOCAL_ADDRESS_CAPACITY)
+                loopbacks[loopbackCount++] = addresses[i];
+            continue;
+        }
+        append(text);
     }
-    if (loopbackSeen && length + std::strlen("127.0.0.1") + separatorLength <= ADDRESS_LIST_LIMIT) {
-        appendText(list, length, "127.0.0.1");
-        appendText(list, length, separator);
-        ++listed;
+    for (int i = 0; i < loopbackCount; ++i) {
+        const char* text = netAddressText(NetAddress{loopbacks[i], 0});
+        if (length + std::strlen(text) + separatorLength > ADDRESS_LIST_LIMIT) break;
+        append(text);
     }
     if (count != nullptr) *count = listed;
     return list;

@@ -31,9 +31,11 @@ struct NetAddress {
     uint16_t port = 0;
 };
 
-// Every slot starts free, so the table is safe to use before the first start-up. Slots are
-// taken and released under one lock, since the session worker and the main thread both open
-// and close sockets.
+// Every slot starts free, so the table is safe to use before the first start-up. It is read
+// and written only under one lock, since the session worker and the main thread both open,
+// use and close sockets. A slot an open has taken stays its opener's until the socket is
+// ready: closing it, a start-up or the final shutdown leave it alone, and other operations
+// see it as free.
 extern SocketSlot socketTable[SOCKET_SLOT_COUNT];
 // The last error: the platform's code after the last socket call, 8 when no slot was free,
 // 10036 after a connect time-out, 0 after accepting on a UDP socket. One for both threads.
@@ -76,9 +78,9 @@ NetAddress netSocketAddress(int slot);
 // The first address of a host name or dotted address with the port; for a null or empty
 // name this machine's first listed address. All zero when unresolved.
 NetAddress netResolveHost(const char* name, uint16_t port);
-// This machine's IPv4 addresses, each followed by the separator, 127.0.0.1 last, in a static
-// buffer of at most 2047 characters that the next call overwrites; *count the number
-// listed. Null when the host's name or addresses cannot be had.
+// This machine's IPv4 addresses, each followed by the separator, the loopback ones
+// (127.x.x.x) last, in a static buffer of at most 2047 characters that the next call
+// overwrites; *count the number listed. Null when the host's name or addresses cannot be had.
 const char* netLocalAddressList(int* count, const char* separator);
 // The address as "%d.%d.%d.%d" in a static buffer.
 const char* netAddressText(NetAddress address);

@@ -7,8 +7,11 @@
 #include "platform/sockets.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -67,6 +70,14 @@ class SocketLayerTest : public ::testing::Test {
         c.server = netAcceptTcp(c.listener, &c.clientAddress);
         EXPECT_GE(c.server, 0);
         return c;
+    }
+
+    static SocketAddressV4 toSocketAddressForTest(NetAddress address) {
+        SocketAddressV4 result;
+        result.family = SOCKET_FAMILY_IPV4;
+        result.address = address.address;
+        result.port = address.port;
+        return result;
     }
 
     // A UDP port nothing is bound to just now.
@@ -341,6 +352,147 @@ TEST_F(SocketLayerTest, TwoThreadsOpeningAtOnceNeverShareASlot) {
     EXPECT_EQ(handles.size(), 2u * PER_THREAD * 2 / 3);
 }
 
+// CPU time a thread has used, in milliseconds.
+double threadCpuMs(std::thread& thread) {
+    clockid_t clock;
+    EXPECT_EQ(pthread_getcpuclockid(thread.native_handle(), &clock), 0);
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+TEST_F(SocketLayerTest, ASlotBeingOpenedIsNeitherFreedNorClosedUnderItsOpener) {
+    // A listener whose queue holds one connection, never accepted: a second connection to it
+    // stays under way until its time-out.
+    const int32_t listener = openSocket(false);
+    SocketAddressV4 local = toSocketAddressForTest(loopback(0));
+    ASSERT_EQ(bindSocket(listener, local), 0);
+    ASSERT_EQ(listenOnSocket(listener, 0), 0);
+    SocketAddressV4 bound;
+    ASSERT_EQ(socketBoundAddress(listener, &bound), 0);
+    const NetAddress target{bound.address, bound.port};
+    ASSERT_GE(netConnectTcp(target, 2000), 0);
+
+    const int openersSlot = findFreeSocketSlot();
+    std::atomic<int> opened{0}, openError{0};
+    std::thread opener([&] {
+        opened = netConnectTcp(target, 1500);
+        openError = netLastError.load();
+    });
+    for (int i = 0; i < 1000 && findFreeSocketSlot() == openersSlot; ++i)
+        threadSleep(1);
+    threadSleep(100); // the opener waits for its connection now
+    // Another thread closes the opener's slot number, shuts the library down and starts it
+    // again, then opens a socket of its own: none of it touches the opener's slot.
+    EXPECT_EQ(netCloseSocket(openersSlot), -1);
+    EXPECT_EQ(netShutdown(), 0);
+    ASSERT_TRUE(netStartup());
+    const uint16_t port = freeUdpPort();
+    const int udp = netOpenUdp(port);
+    ASSERT_GE(udp, 0);
+    EXPECT_NE(udp, openersSlot);
+    opener.join();
+    EXPECT_EQ(opened, -1);
+    EXPECT_EQ(openError, NET_ERROR_CONNECT_TIMED_OUT);
+    EXPECT_EQ(findFreeSocketSlot(), openersSlot); // the opener gave its slot back
+
+    // The other socket is untouched by the opener's clean-up: it still carries datagrams.
+    const NetAddress self = loopback(port);
+    EXPECT_EQ(netSend(udp, "ok", 2, &self), 2);
+    ASSERT_TRUE(waitReadable(udp));
+    char buffer[4] = {};
+    EXPECT_EQ(netReceive(udp, buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ok");
+    closeSocket(listener);
+}
+
+TEST_F(SocketLayerTest, SlotsAreReadUnderTheLockWhileAnotherThreadOpensAndClosesThem) {
+    // One thread opens and closes a UDP socket on the same slot over and over, while this one
+    // reads that slot's handle and address. Run under ThreadSanitizer, an unlocked read is a
+    // reported race; here each read sees a free slot or the open one, never a mix.
+    const uint16_t port = freeUdpPort();
+    const int slot = findFreeSocketSlot();
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop) {
+            const int opened = netOpenUdp(port);
+            EXPECT_EQ(opened, slot);
+            netCloseSocket(opened);
+        }
+    });
+    const NetAddress nowhere = loopback(9);
+    int reads = 0, seenOpen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((reads < 2000 || seenOpen < 20) && std::chrono::steady_clock::now() < deadline) {
+        ++reads;
+        const NetAddress address = netSocketAddress(slot);
+        EXPECT_EQ(address.address, 0u);
+        EXPECT_TRUE(address.port == 0 || netPortHostOrder(address) == port) << address.port;
+        if (address.port != 0) ++seenOpen;
+        netPollReadable(slot); // 1 too: the refused datagrams leave an error pending
+        const int sent = netSend(slot, "x", 1, &nowhere);
+        EXPECT_TRUE(sent == 1 || sent == -1) << sent;
+    }
+    stop = true;
+    churn.join();
+    EXPECT_GE(seenOpen, 20);
+}
+
+TEST_F(SocketLayerTest, ClosingASocketAnotherThreadWaitsOnWakesIt) {
+    // A blocking receive in one thread, the slot closed by another: the receive ends at once
+    // (the close shuts the socket down) and only then is the handle closed, so its number
+    // cannot meanwhile go to a new socket.
+    const Connection c = connectPair();
+    ASSERT_EQ(netSetBlocking(c.server, 1), 0);
+    std::atomic<int> received{-5};
+    std::thread receiver([&] {
+        char buffer[4];
+        received = netReceive(c.server, buffer, sizeof buffer, 0);
+    });
+    threadSleep(100);
+    EXPECT_EQ(netCloseSocket(c.server), 0);
+    for (int i = 0; i < 200 && received == -5; ++i)
+        threadSleep(5);
+    EXPECT_EQ(received, 0); // woken, as by the end of the connection
+    if (received == -5) netSend(c.client, "x", 1, nullptr); // rescue a receive left waiting
+    receiver.join();
+    EXPECT_EQ(netSocketAddress(c.server).port, 0u); // the slot is free
+}
+
+TEST_F(SocketLayerTest, SendAndFillAllReceiveWaitWithoutSpinning) {
+    const Connection c = connectPair();
+    // A peer that never reads: the send fills the buffers on both sides and then waits.
+    const std::vector<char> lots(64 << 20, 'z');
+    std::atomic<int> sent{0};
+    std::thread sender(
+        [&] { sent = netSend(c.client, lots.data(), static_cast<int>(lots.size()), nullptr); });
+    threadSleep(100);
+    const double sendCpuBefore = threadCpuMs(sender);
+    threadSleep(500);
+    EXPECT_LT(threadCpuMs(sender) - sendCpuBefore, 100.0); // a spinning send uses ~500 ms
+    EXPECT_EQ(sent, 0);                                    // still under way
+    EXPECT_EQ(netCloseSocket(c.server), 0);                // the peer goes: the send fails
+    sender.join();
+    EXPECT_EQ(sent, -1);
+
+    // A fill-all receive whose peer stays silent after the first bytes waits the same way.
+    const Connection d = connectPair();
+    EXPECT_EQ(netSend(d.client, "ab", 2, nullptr), 2);
+    ASSERT_TRUE(waitReadable(d.server));
+    char buffer[4] = {};
+    std::atomic<int> received{0};
+    std::thread receiver([&] { received = netReceive(d.server, buffer, 4, 1); });
+    threadSleep(100);
+    const double receiveCpuBefore = threadCpuMs(receiver);
+    threadSleep(500);
+    EXPECT_LT(threadCpuMs(receiver) - receiveCpuBefore, 100.0);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(netSend(d.client, "cd", 2, nullptr), 2);
+    receiver.join();
+    EXPECT_EQ(received, 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+}
+
 TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {
     char buffer[4];
     const NetAddress target = loopback(9);
@@ -366,6 +518,29 @@ TEST(SocketLayerAddresses, ListsPutTheLoopbackLastWithinTheBound) {
     EXPECT_EQ(count, 2);
     EXPECT_STREQ(formatAddressList(two, 0, "|", &count), "");
     EXPECT_EQ(count, 0);
+    // Every 127.x.x.x address counts as loopback (Debian names the host 127.0.1.1): each one
+    // goes last, once, in the order met.
+    struct Case {
+        std::vector<uint32_t> addresses;
+        const char* list;
+        int count;
+    };
+    const uint32_t debianHost = makeNetAddress(1, 1, 0, 127, 0).address;
+    const uint32_t other = makeNetAddress(2, 0, 0, 10, 0).address;
+    const Case cases[] = {
+        {{debianHost, lan}, "192.168.1.5|127.0.1.1|", 2},
+        {{debianHost}, "127.0.1.1|", 1},
+        {{loopbackAddress, debianHost, other, loopbackAddress}, "10.0.0.2|127.0.0.1|127.0.1.1|", 3},
+        {{makeNetAddress(254, 255, 255, 127, 0).address, makeNetAddress(1, 0, 0, 128, 0).address},
+         "128.0.0.1|127.255.255.254|",
+         2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(formatAddressList(c.addresses.data(), static_cast<int>(c.addresses.size()),
+                                       "|", &count),
+                     c.list);
+        EXPECT_EQ(count, c.count) << c.list;
+    }
 
     // "255.255.255.255||" is 17 characters: 120 of them fit in 2047, the 121st and the
     // loopback after them do not.

@@ -307,7 +307,8 @@ TEST(NodeHashTable, CopiesShareTheNodes) {
     assigned = table;
     EXPECT_EQ(countHashNodes(assigned), 2u);
     Node** buckets = assigned.buckets;
-    assigned = assigned;
+    const NodeHashTable& same = assigned; // assignment to itself
+    assigned = same;
     EXPECT_EQ(assigned.buckets, buckets);
     EXPECT_EQ(countHashNodes(assigned), 2u);
 }

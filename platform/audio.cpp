@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <mutex>
+#include <string>
 
 namespace tdl {
 
@@ -52,6 +54,30 @@ bool pendingResult = false;
 
 bool openDeviceNow();
 
+// Why the last open failed; written by the opening thread, read after it.
+std::string failureReason;
+
+// The ALSA library prints each of its errors on stderr: on a machine without a sound card
+// that is eight lines at every start, before the open fails and says so itself. Its error
+// handler (an entry point it offers for this) is replaced by one that prints nothing, in the
+// one copy of the library the process has, which SDL loads by the same name.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Kept loaded for the rest of the run: the library keeps the handler's address.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(quietAlsaError);
+}
+
 int SDLCALL openOnHelperThread(void*) {
     pendingResult = openDeviceNow();
     return 0;
@@ -67,13 +93,21 @@ bool finishPendingOpen() {
 
 bool openDeviceNow() {
     if (deviceOpen) return true;
+    failureReason.clear();
     if (!subsystemStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        quietenAlsa();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failureReason = SDL_GetError();
+            return false;
+        }
         subsystemStarted = true;
     }
     if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
-                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0)
+                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0) {
+        failureReason = SDL_GetError();
+        if (failureReason.empty()) failureReason = "the output cannot be opened";
         return false;
+    }
     deviceOpen = true;
     return true;
 }
@@ -104,6 +138,10 @@ void closeAudioDevice() {
 
 bool audioDeviceIsOpen() {
     return deviceOpen;
+}
+
+const char* audioDeviceFailureReason() {
+    return failureReason.c_str();
 }
 
 bool queryAudioDeviceFormat(int32_t& rate, int32_t& channels, int32_t& bits) {

@@ -37,6 +37,10 @@ void beginOpeningAudioDevice();
 // Removes the hook and closes the device and the audio subsystem; nothing when closed.
 void closeAudioDevice();
 bool audioDeviceIsOpen();
+// Why the last open failed, as one line without a line end (the audio library's own
+// words); empty after a successful open. The audio library's ALSA backend prints nothing
+// of its own on stderr: its errors come back here through the failed open instead.
+const char* audioDeviceFailureReason();
 
 // The format the device really runs at; false when it is closed.
 bool queryAudioDeviceFormat(int32_t& rate, int32_t& channels, int32_t& bits);

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 namespace tdl {
 
@@ -282,10 +285,167 @@ int64_t fileSizeOf(PlatformFile file) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool fileIdentityOf(PlatformFile file, FileIdentity& out) {
+    struct stat st;
+    if (!file || fstat(descriptorOf(file), &st) != 0) return false;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.number = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.modifiedNanoseconds = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    out.changedNanoseconds = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+// ---- Replacements -------------------------------------------------------------------------
+
+namespace {
+
+// A replacement under way, filed under the descriptor of its temporary file.
+struct PendingReplacement {
+    std::string temporaryPath; // system path of the file being written
+    std::string targetPath;    // system path it is renamed to by the commit
+    int heldOld = -1;          // descriptor locking the old file; -1 when there was none
+};
+
+std::mutex pendingLock;
+
+// Never destroyed: exit-list handlers that save files run after static destructors may.
+std::unordered_map<int, PendingReplacement>& pendingReplacements() {
+    static auto* table = new std::unordered_map<int, PendingReplacement>();
+    return *table;
+}
+
+// Takes the replacement of fd out of the table; false when fd is none.
+bool takePending(int fd, PendingReplacement& out) {
+    std::lock_guard<std::mutex> hold(pendingLock);
+    auto found = pendingReplacements().find(fd);
+    if (found == pendingReplacements().end()) return false;
+    out = std::move(found->second);
+    pendingReplacements().erase(found);
+    return true;
+}
+
+// A name for the temporary file beside target: "." + its file name (cut to 200 bytes, so
+// the name stays within the system's limit) + ".tmp" + six characters that differ between
+// calls and processes.
+std::string temporaryNameBeside(const std::string& target) {
+    static std::atomic<uint64_t> calls{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 200) name.resize(200);
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mix = (static_cast<uint64_t>(getpid()) << 40) ^ calls.fetch_add(1) ^
+                   static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull;
+    char tag[7];
+    for (char& c : tag) {
+        c = "0123456789abcdefghijklmnopqrstuvwxyz"[mix % 36];
+        mix /= 36;
+    }
+    tag[6] = 0;
+    return folder + "." + name + ".tmp" + tag;
+}
+
+// Locks the regular file at target, if there is one, so that no other open reaches it while
+// it is replaced. False when another open holds it; heldOld -1 when nothing was locked (no
+// file, a link, a folder, or a file that cannot be opened for reading).
+bool holdOldFile(const std::string& target, int& heldOld) {
+    heldOld = -1;
+    int fd =
+        openRetrying(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) return true;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return true;
+    }
+    PlatformFile held = lockOrClose(fd);
+    if (!held) return false;
+    heldOld = descriptorOf(held);
+    return true;
+}
+
+int syncRetrying(int fd) {
+    int r;
+    do
+        r = fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// Ends a replacement: commit renames the temporary file over the target, otherwise (or
+// when that fails) the temporary file is removed. Closes both descriptors.
+bool finishReplacement(int fd, const PendingReplacement& pending, bool commit) {
+    bool done = false;
+    if (commit && syncRetrying(fd) == 0) {
+        struct stat st;
+        if (lstat(pending.targetPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            rmdir(pending.targetPath.c_str());
+        done = rename(pending.temporaryPath.c_str(), pending.targetPath.c_str()) == 0;
+    }
+    if (!done) unlink(pending.temporaryPath.c_str());
+    close(fd);
+    if (pending.heldOld >= 0) close(pending.heldOld);
+    return done;
+}
+
+} // namespace
+
+PlatformFile beginFileReplacement(const char* path, bool ownerOnly) {
+    PendingReplacement pending;
+    if (!resolveForCreate(path, pending.targetPath) || pending.targetPath.back() == '/')
+        return PlatformFile{};
+    if (!holdOldFile(pending.targetPath, pending.heldOld)) return PlatformFile{};
+    const mode_t mode = ownerOnly ? 0600 : creationMode(pending.targetPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        pending.temporaryPath = temporaryNameBeside(pending.targetPath);
+        int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+        int fd = openRetrying(pending.temporaryPath.c_str(), flags, mode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        // A file only this call knows of: the lock cannot be refused, and it is taken so
+        // that the new file is held like any other open until it is closed.
+        flock(fd, LOCK_EX | LOCK_NB);
+        std::lock_guard<std::mutex> hold(pendingLock);
+        pendingReplacements()[fd] = std::move(pending);
+        return fileFromDescriptor(fd);
+    }
+    if (pending.heldOld >= 0) close(pending.heldOld);
+    return PlatformFile{};
+}
+
+bool commitFileReplacement(PlatformFile& file) {
+    if (!file) return false;
+    const int fd = descriptorOf(file);
+    file = PlatformFile{};
+    PendingReplacement pending;
+    if (!takePending(fd, pending)) {
+        close(fd);
+        return false;
+    }
+    return finishReplacement(fd, pending, true);
+}
+
+bool replaceFileContents(const char* path, const void* data, int64_t n, bool ownerOnly) {
+    PlatformFile file = beginFileReplacement(path, ownerOnly);
+    if (!file) return false;
+    if (n > 0 && !writeToFile(file, data, n)) {
+        closeFile(file);
+        return false;
+    }
+    return commitFileReplacement(file);
+}
+
 void closeFile(PlatformFile& file) {
     if (!file) return;
-    close(descriptorOf(file));
+    const int fd = descriptorOf(file);
     file = PlatformFile{};
+    PendingReplacement pending;
+    if (takePending(fd, pending))
+        finishReplacement(fd, pending, false);
+    else
+        close(fd);
 }
 
 namespace {

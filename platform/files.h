@@ -51,6 +51,33 @@ PlatformFile createFileReplacing(const char* path);
 // through (O_CREAT | O_EXCL | O_NOFOLLOW).
 PlatformFile createFileExclusive(const char* path);
 
+// Replacing a whole file so that a failed save never costs the old one: the new content is
+// written to a temporary file in the same folder, and only a commit puts it in the old
+// file's place, by a rename (atomic: a reader sees the old file or the new one, never a
+// part). Every save that replaces a file goes through these two calls.
+//
+// beginFileReplacement starts a replacement of the file at path: it returns a new file
+// open for reading and writing, a temporary one in path's folder (named "." + the file name
+// + ".tmp" + six characters; mode 0644, 0600 in the temporary folder). The old file, when
+// it is a regular file, is locked like an open from here on, so the replacement fails
+// while another open holds it. Null when the path is refused, the folder is missing or
+// cannot be written, or the old file is held. ownerOnly: the new file is readable and
+// writable by its owner only (mode 0600) wherever it lies.
+PlatformFile beginFileReplacement(const char* path, bool ownerOnly = false);
+
+// Completes a replacement: the written bytes are flushed to the disk, then the temporary
+// file is renamed over what is at the path (an empty folder there is removed first; a link
+// there is itself replaced, never followed). The file is closed either way. False, with the
+// temporary file removed and the old file as it was, when the flush or the rename fails
+// (a full disk, a file-size limit, a non-empty folder at the path) or file is no
+// replacement. closeFile on a replacement that was not committed abandons it the same way.
+bool commitFileReplacement(PlatformFile& file);
+
+// Makes the n bytes at data the whole content of the file at path through a replacement
+// (begin, write, commit); true when all of them are in place, false with the old file as it
+// was otherwise.
+bool replaceFileContents(const char* path, const void* data, int64_t n, bool ownerOnly = false);
+
 // Removes what is at exactly path (no ASCII-case matching): a folder as an empty folder,
 // anything else, a link included, as a file (the link, never its target). False when
 // nothing was removed.
@@ -75,7 +102,23 @@ bool seekFile(PlatformFile file, int64_t offset);
 // The file's current byte size, or -1 when it cannot be read.
 int64_t fileSizeOf(PlatformFile file);
 
-// Closes the file (its lock goes with it) and clears the handle; no effect on no file.
+// What tells one state of a file's contents from another, for caches of what was read from
+// it: the file itself (device and number), its size and its last modification and change
+// times (nanoseconds). Any write through the system changes the change time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    int64_t size = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file; false when it cannot be read.
+bool fileIdentityOf(PlatformFile file, FileIdentity& out);
+
+// Closes the file (its lock goes with it) and clears the handle; no effect on no file. A
+// replacement not committed is abandoned (beginFileReplacement above).
 void closeFile(PlatformFile& file);
 
 // Folder services, by the same path rules (ASCII-case matching of every component that

@@ -3,6 +3,7 @@
 // temporary folder.
 #include "platform/files.h"
 
+#include "testing/file_size_limit.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tdl {
@@ -155,6 +157,120 @@ TEST_F(FilesTest, CreateReplacesFilesEmptyFoldersAndLinksButNotFullFolders) {
     closeFile(file);
     EXPECT_FALSE(fs::is_symlink(root / "link"));
     EXPECT_EQ(scratch.read("target"), "target");
+}
+
+// The names in the scratch folder, so a test can see that no temporary file stays behind.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+// Writes text through a replacement of path; true when it was committed.
+bool replaceWith(const std::string& path, const std::string& text) {
+    PlatformFile file = beginFileReplacement(path.c_str());
+    if (!file) return false;
+    if (!writeToFile(file, text.data(), static_cast<int64_t>(text.size()))) {
+        closeFile(file);
+        return false;
+    }
+    return commitFileReplacement(file);
+}
+
+TEST_F(FilesTest, AReplacementLeavesTheOldFileUntilItIsCommitted) {
+    scratch.write("settings.ini", "old contents");
+    PlatformFile file = beginFileReplacement(at("SETTINGS.INI").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "new", 3));
+    EXPECT_EQ(scratch.read("settings.ini"), "old contents");
+    EXPECT_FALSE(openFileForReading(at("settings.ini").c_str())) << "held while replaced";
+    EXPECT_FALSE(beginFileReplacement(at("settings.ini").c_str()));
+    EXPECT_TRUE(commitFileReplacement(file));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(scratch.read("settings.ini"), "new");
+    EXPECT_EQ(namesIn(root), std::set<std::string>{"settings.ini"}) << "the case-matched name kept";
+
+    file = beginFileReplacement(at("settings.ini").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(writeToFile(file, "dropped", 7));
+    closeFile(file); // no commit: abandoned
+    EXPECT_EQ(scratch.read("settings.ini"), "new");
+    EXPECT_EQ(namesIn(root), std::set<std::string>{"settings.ini"});
+
+    PlatformFile held = openFileForReading(at("settings.ini").c_str());
+    EXPECT_FALSE(beginFileReplacement(at("settings.ini").c_str())) << "another open holds it";
+    closeFile(held);
+    EXPECT_FALSE(beginFileReplacement(at("no/such/folder.ini").c_str()));
+    PlatformFile plain = openFileForReading(at("settings.ini").c_str());
+    EXPECT_FALSE(commitFileReplacement(plain)) << "not a replacement";
+    EXPECT_FALSE(plain);
+    EXPECT_EQ(scratch.read("settings.ini"), "new");
+}
+
+TEST_F(FilesTest, AReplacementThatCannotBeWrittenWholeLeavesTheOldFile) {
+    const std::string old(6000, 'o');
+    scratch.write("image.bmp", old);
+    const std::string path = at("image.bmp");
+    const bool failedCleanly = testing::runUnderFileSizeLimit(4096, [&] {
+        PlatformFile file = beginFileReplacement(path.c_str());
+        if (!file) return false;
+        const std::string big(8192, 'n');
+        if (writeToFile(file, big.data(), static_cast<int64_t>(big.size()))) return false;
+        closeFile(file);
+        return !replaceWith(path, big) && replaceWith(path + ".small", "fits");
+    });
+    EXPECT_TRUE(failedCleanly);
+    EXPECT_EQ(scratch.read("image.bmp"), old);
+    EXPECT_EQ(scratch.read("image.bmp.small"), "fits");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"image.bmp", "image.bmp.small"}));
+}
+
+TEST_F(FilesTest, WholeContentsAreReplacedInOneStep) {
+    const std::string file = at("state");
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "first", 5));
+    EXPECT_EQ(scratch.read("state"), "first");
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "2nd", 3, true));
+    EXPECT_EQ(scratch.read("state"), "2nd");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner only when asked";
+    EXPECT_TRUE(replaceFileContents(file.c_str(), "", 0));
+    EXPECT_EQ(scratch.read("state"), "");
+    EXPECT_FALSE(replaceFileContents(at("no/such/folder/file").c_str(), "x", 1));
+    EXPECT_FALSE(replaceFileContents("", "x", 1));
+    EXPECT_EQ(namesIn(root), std::set<std::string>{"state"}) << "no temporary file left";
+}
+
+TEST_F(FilesTest, AReplacementTakesTheNameOfEmptyFoldersAndLinks) {
+    fs::create_directory(root / "empty");
+    EXPECT_TRUE(replaceWith(at("empty"), "was a folder"));
+    EXPECT_EQ(scratch.read("empty"), "was a folder");
+
+    fs::create_directory(root / "full");
+    scratch.write("full/inside", "keep");
+    EXPECT_FALSE(replaceWith(at("full"), "x"));
+    EXPECT_EQ(scratch.read("full/inside"), "keep");
+
+    // A link at the name is replaced itself; its target is never written.
+    scratch.write("target", "target");
+    fs::create_symlink(root / "target", root / "link");
+    EXPECT_TRUE(replaceWith(at("link"), "z"));
+    EXPECT_FALSE(fs::is_symlink(root / "link"));
+    EXPECT_EQ(scratch.read("link"), "z");
+    EXPECT_EQ(scratch.read("target"), "target");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"empty", "full", "link", "target"}));
+
+    fs::create_directory(root / "temp");
+    scratch.setTemporaryFolder(at("temp").c_str());
+    umask(022);
+    EXPECT_TRUE(replaceWith(at("temp/private"), "p"));
+    EXPECT_TRUE(replaceWith(at("shared"), "s"));
+    struct stat st;
+    ASSERT_EQ(stat(at("temp/private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(at("shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersAtTheExactName) {

@@ -247,16 +247,23 @@ ConnectWait waitForConnection(int32_t socket, int ms) {
 }
 
 int pollSocketReadable(int32_t socket) {
+    return waitForSocket(socket, true, 0);
+}
+
+int waitForSocket(int32_t socket, bool readable, int ms) {
     // poll skips negative descriptors; such a handle is no socket.
     if (socket < 0) {
         lastSocketError = codeOfSystemError(EBADF);
         return -1;
     }
-    pollfd entry{socket, POLLIN, 0};
+    pollfd entry{socket, static_cast<short>(readable ? POLLIN : POLLOUT), 0};
+    const double deadline = monotonicMilliseconds() + (ms > 0 ? ms : 0);
     int ready;
-    do {
-        ready = poll(&entry, 1, 0);
-    } while (ready < 0 && errno == EINTR);
+    for (;;) {
+        const double left = deadline - monotonicMilliseconds();
+        ready = poll(&entry, 1, left > 0 ? static_cast<int>(left + 0.999) : 0);
+        if (!(ready < 0 && errno == EINTR)) break;
+    }
     if (ready < 0) return record(ready);
     if (ready > 0 && (entry.revents & POLLNVAL)) {
         lastSocketError = codeOfSystemError(EBADF);

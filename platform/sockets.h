@@ -73,6 +73,10 @@ ConnectWait waitForConnection(int32_t socket, int ms);
 // 1 when a read would not block (data, a waiting connection, end of stream or an error),
 // 0 when not, -1 on failure. Does not wait.
 int pollSocketReadable(int32_t socket);
+// Waits up to ms milliseconds (0: not at all) until a read (readable) or a write (not
+// readable) would not block, an error or the end of the connection included: 1 then, 0 when
+// the time ran out, -1 on failure (a negative or closed handle among them).
+int waitForSocket(int32_t socket, bool readable, int ms);
 
 // Sends without raising a signal on a closed connection. Bytes sent or -1.
 int64_t sendOnSocket(int32_t socket, const void* bytes, size_t length);

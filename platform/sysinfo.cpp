@@ -1,6 +1,5 @@
 // Machine and user facts on Linux: /etc/machine-id, /sys/class/power_supply, the locale
-// variables mapped to Windows language ids, XDG folders, SDL's display DPI, and file
-// replacement through a temporary name and rename.
+// variables mapped to Windows language ids, XDG folders and SDL's display DPI.
 #include "platform/sysinfo.h"
 
 #include <SDL.h>
@@ -232,32 +231,6 @@ int32_t screenDotsPerInch() {
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0) return 96;
     if (!(horizontal >= 1.0f && horizontal < 100000.0f)) return 96;
     return static_cast<int32_t>(horizontal);
-}
-
-bool replaceFileAtomically(const char* path, const void* data, size_t n) {
-    if (path == nullptr || path[0] == '\0') return false;
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && rmdir(path) != 0) return false;
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    bool ok = true;
-    while (written < n) {
-        const ssize_t w = write(fd, bytes + written, n - written);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(w);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temporary.c_str(), path) != 0) ok = false;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
 }
 
 } // namespace tdl

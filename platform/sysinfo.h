@@ -1,7 +1,7 @@
 // Facts about the machine and the user for the platform information query: a volume serial
 // stand-in, the battery charge, the user-interface language as a Windows language id, the
-// documents and local application-data folders, folder creation, the screen's dots per inch,
-// and an atomic file replacement for small state files.
+// documents and local application-data folders, folder creation and the screen's dots per
+// inch. (Files are replaced through platform/files.h, replaceFileContents.)
 #pragma once
 
 #include <cstddef>
@@ -42,11 +42,5 @@ bool createFolder(const char* path, bool withParents);
 // Horizontal resolution of the first screen in dots per inch as the display server reports
 // it; 96 when there is no display or it reports nothing.
 int32_t screenDotsPerInch();
-
-// Writes n bytes as the whole new content of `path`: into a fresh private file beside it,
-// then renamed over it, so a reader never sees a partial file and a failed write leaves the
-// old content (or nothing). An empty folder of that name is removed first. True when all
-// bytes were written and the file is in place.
-bool replaceFileAtomically(const char* path, const void* data, size_t n);
 
 } // namespace tdl

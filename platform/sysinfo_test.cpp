@@ -142,28 +142,5 @@ TEST(Sysinfo, DotsPerInchWithoutDisplay) {
     EXPECT_EQ(screenDotsPerInch(), 96);
 }
 
-TEST(Sysinfo, ReplaceFileAtomically) {
-    ScratchFolder dir;
-    const std::string file = dir.path() + "/state";
-    EXPECT_TRUE(replaceFileAtomically(file.c_str(), "first", 5));
-    EXPECT_EQ(dir.read("state"), "first");
-    EXPECT_TRUE(replaceFileAtomically(file.c_str(), "2nd", 3));
-    EXPECT_EQ(dir.read("state"), "2nd");
-    EXPECT_TRUE(replaceFileAtomically(file.c_str(), "", 0));
-    EXPECT_EQ(dir.read("state"), "");
-    EXPECT_EQ(dir.entries(), 1); // no temporary file left behind
-
-    const std::string folder = dir.path() + "/emptyfolder";
-    mkdir(folder.c_str(), 0755);
-    EXPECT_TRUE(replaceFileAtomically(folder.c_str(), "x", 1));
-    EXPECT_EQ(dir.read("emptyfolder"), "x");
-
-    dir.write("full/inside", "y");
-    EXPECT_FALSE(replaceFileAtomically((dir.path() + "/full").c_str(), "x", 1));
-    EXPECT_FALSE(replaceFileAtomically((dir.path() + "/no/such/folder/file").c_str(), "x", 1));
-    EXPECT_FALSE(replaceFileAtomically("", "x", 1));
-    EXPECT_EQ(dir.entries(), 3);
-}
-
 } // namespace
 } // namespace tdl

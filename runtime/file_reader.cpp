@@ -199,4 +199,17 @@ bool openForCreate(FileReader& record, const char* name) {
     return static_cast<bool>(record.file);
 }
 
+bool openForReplacement(FileReader& record, const char* name) {
+    forget(record);
+    if (name == nullptr || isMemoryFileName(name)) return false;
+    record.file = beginFileReplacement(name);
+    return static_cast<bool>(record.file);
+}
+
+bool commitReplacement(FileReader& record) {
+    const bool committed = commitFileReplacement(record.file);
+    forget(record);
+    return committed;
+}
+
 } // namespace tdl

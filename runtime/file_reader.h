@@ -79,5 +79,13 @@ const uint8_t* fileReaderClose(FileReader& reader);
 bool openForAppend(FileReader& record, const char* name, bool followLinks = true);
 // Replace by a new empty file (what was there removed first, an empty folder included).
 bool openForCreate(FileReader& record, const char* name);
+// Open a replacement of the file for writing (platform/files.h, beginFileReplacement): the
+// old file stays as it is until commitReplacement puts the written bytes in its place, and
+// closing the record without a commit drops them. Savers that replace a whole file use this
+// pair, so a failed save (a full disk) leaves the old file.
+bool openForReplacement(FileReader& record, const char* name);
+// Puts what was written through record in the old file's place and closes the record;
+// false, with the old file as it was, when that fails or record holds no replacement.
+bool commitReplacement(FileReader& record);
 
 } // namespace tdl

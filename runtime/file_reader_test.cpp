@@ -212,14 +212,15 @@ TEST_F(FileReaderTest, WritersOpenRealFilesOnly) {
     EXPECT_FALSE(openForCreate(record, (root / "full").c_str()));
 
     MemoryFile block("abc");
-    std::string cwd = fs::current_path();
-    fs::current_path(root);
-    for (const std::string& name : {block.name, std::string("mem://x"), std::string("mem://")}) {
-        EXPECT_FALSE(openForAppend(record, name.c_str()));
-        EXPECT_FALSE(openForCreate(record, name.c_str()));
+    {
+        const testing::ScopedCurrentFolder inRoot(root);
+        for (const std::string& name :
+             {block.name, std::string("mem://x"), std::string("mem://")}) {
+            EXPECT_FALSE(openForAppend(record, name.c_str()));
+            EXPECT_FALSE(openForCreate(record, name.c_str()));
+        }
     }
     EXPECT_FALSE(fs::exists(root / "mem:"));
-    fs::current_path(cwd);
     EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "abc");
 }
 

@@ -42,18 +42,20 @@ struct GrowArray {
         if (capacity > n) return true;
         const uint32_t newCapacity = growArrayCapacityFor(n, growthStep, minimumCapacity);
         if (newCapacity == 0 || newCapacity < n) return false;
-        if (static_cast<uint64_t>(newCapacity) * sizeof(T) > SIZE_MAX / 2) return false;
-        T* block = static_cast<T*>(::operator new(sizeof(T) * newCapacity, std::nothrow));
-        if (!block) return false;
-        for (uint32_t i = 0; i < count; ++i) new (&block[i]) T(std::move(data[i]));
-        // Slots past count are value-initialised, so a block always holds live elements.
-        for (uint32_t i = count; i < newCapacity; ++i) new (&block[i]) T();
-        for (uint32_t i = 0; i < capacity; ++i) data[i].~T();
-        ::operator delete(data);
-        data = block;
-        capacity = newCapacity;
-        return true;
+        return moveToBlockOf(newCapacity);
     }
+
+    // reserve, asking for at least twice the capacity whenever the block must grow, so that
+    // n appends one by one move each element a bounded number of times in all (the rule's
+    // fixed steps alone make a long run of appends quadratic).
+    bool reserveDoubling(uint32_t n) {
+        if (capacity > n) return true;
+        const uint64_t doubled = static_cast<uint64_t>(capacity) * 2;
+        return reserve(doubled > n && doubled < UINT32_MAX ? static_cast<uint32_t>(doubled) : n);
+    }
+
+    // Makes the block hold exactly n elements when it holds fewer (no rule, no spare room).
+    bool reserveExactly(uint32_t n) { return capacity >= n || moveToBlockOf(n); }
 
     // Appends one element, growing by the rule; false when growing fails.
     bool push(const T& value) {
@@ -74,6 +76,25 @@ struct GrowArray {
         data = nullptr;
         count = 0;
         capacity = 0;
+    }
+
+  private:
+    // Moves the elements into a new block of newCapacity (at least count) elements.
+    bool moveToBlockOf(uint32_t newCapacity) {
+        if (static_cast<uint64_t>(newCapacity) * sizeof(T) > SIZE_MAX / 2) return false;
+        T* block = static_cast<T*>(::operator new(sizeof(T) * newCapacity, std::nothrow));
+        if (!block) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            new (&block[i]) T(std::move(data[i]));
+        // Slots past count are value-initialised, so a block always holds live elements.
+        for (uint32_t i = count; i < newCapacity; ++i)
+            new (&block[i]) T();
+        for (uint32_t i = 0; i < capacity; ++i)
+            data[i].~T();
+        ::operator delete(data);
+        data = block;
+        capacity = newCapacity;
+        return true;
     }
 };
 

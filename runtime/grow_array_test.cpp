@@ -36,6 +36,37 @@ TEST(GrowArray, PushKeepsElementsAcrossGrowth) {
     EXPECT_EQ(a.capacity, 0u);
 }
 
+// Appending one by one through reserveDoubling moves the elements a bounded number of times
+// in all: the capacity changes only logarithmically often, each time at least doubling.
+TEST(GrowArray, DoublingReserveGrowsGeometrically) {
+    GrowArray<int> a(16, 8);
+    uint32_t changes = 0;
+    for (uint32_t n = 0; n < 100000; ++n) {
+        const uint32_t before = a.capacity;
+        ASSERT_TRUE(a.reserveDoubling(a.count + 1));
+        if (a.capacity != before) {
+            ++changes;
+            EXPECT_GE(a.capacity, before * 2);
+        }
+        a[a.count++] = static_cast<int>(n);
+    }
+    EXPECT_LE(changes, 16u);
+    for (uint32_t n = 0; n < a.count; ++n)
+        ASSERT_EQ(a[n], static_cast<int>(n));
+}
+
+TEST(GrowArray, ExactReserveHoldsNoSpareRoom) {
+    GrowArray<int> a(128, 512);
+    ASSERT_TRUE(a.reserveExactly(3));
+    EXPECT_EQ(a.capacity, 3u);
+    a[a.count++] = 7;
+    ASSERT_TRUE(a.reserveExactly(2)); // already holds enough: kept
+    EXPECT_EQ(a.capacity, 3u);
+    ASSERT_TRUE(a.reserveExactly(5));
+    EXPECT_EQ(a.capacity, 5u);
+    EXPECT_EQ(a[0], 7);
+}
+
 TEST(GrowArray, RefusesSizesThatDoNotFit) {
     GrowArray<int> a;
     EXPECT_FALSE(a.reserve(UINT32_MAX));

@@ -72,7 +72,8 @@ static_assert(!Concatenates<SV, long double> && !Concatenates<SV, wchar_t>);
 static_assert(!Concatenates<char32_t, SV> && !AppendsTo<char8_t>);
 
 // The C-string pairings keep their built-in meaning; no operator of ours takes them over.
-static_assert(std::same_as<decltype("abc" + 5), const char*>);
+static_assert(
+    std::same_as<decltype(std::declval<const char (&)[4]>() + 5), const char*>); // "abc" + 5
 static_assert(
     std::same_as<decltype(std::declval<const char*>() == std::declval<const char*>()), bool>);
 

@@ -243,7 +243,8 @@ TEST(StringValue, SourcesInsideTheTargetBuffer) {
         StringValue v("xyz");
         v = v.buf + 1;
         EXPECT_EQ(text(v), "yz");
-        v = std::move(v);
+        StringValue& same = v; // a move onto itself
+        v = std::move(same);
         EXPECT_EQ(text(v), "yz");
     }
 }

@@ -1,9 +1,10 @@
 // The INI commands over sharedIni and its write-back at open and at exit.
 #include "storage/ini_commands.h"
 
-#include "runtime/runtime_errors.h"
+#include "runtime/error_log.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace tdl {
 
@@ -23,14 +24,20 @@ StringValue iniGet(const char* section, const char* key, const StringValue& defa
     return iniGetValue(*getSharedIni(), section, key, defaultValue);
 }
 
+// No INI command records an error code (a game may test the last error after one), and a
+// write-back at exit must print nothing: failures go to the diagnostic log alone.
 void iniPut(const char* section, const StringValue& key, const StringValue& value) {
-    if (!iniPutValue(*getSharedIni(), section, key, value)) raiseRuntimeError(ERR_OUT_OF_MEMORY);
+    if (iniPutValue(*getSharedIni(), section, key, value)) return;
+    appendErrorLog(("ini: out of memory, not put: [" + std::string(section ? section : "") + "] " +
+                    key.buf + "\n")
+                       .c_str());
 }
 
 namespace {
 
 void writeBackWhenDirty(IniFile& document) {
-    if (document.dirty != 0 && !iniSave(document)) raiseRuntimeError(ERR_NO_SUCH_FILE);
+    if (document.dirty == 0 || iniSave(document)) return;
+    appendErrorLog(("ini: cannot save " + std::string(document.fileName.buf) + "\n").c_str());
 }
 
 } // namespace

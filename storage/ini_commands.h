@@ -18,17 +18,20 @@ IniFile* getSharedIni();
 // iniGetValue on sharedIni.
 StringValue iniGet(const char* section, const char* key, const StringValue& defaultValue);
 
+// No INI command records an error code; their failures are lines of the diagnostic log.
+
 // iniPutValue on sharedIni: an empty value removes the key, an empty key the section.
-// Memory running out raises ERR_OUT_OF_MEMORY.
+// Memory running out changes nothing and is logged ("ini: out of memory, not put: ...").
 void iniPut(const char* section, const StringValue& key, const StringValue& value);
 
 // Writes sharedIni back when dirty, then loads name into it; an empty name just empties it.
-// A write-back that fails raises ERR_NO_SUCH_FILE (the changes are lost) and the open still
-// goes on. A file that cannot be read gives an empty document and no error.
+// A write-back that fails is logged ("ini: cannot save " + the file name); the changes are
+// lost, the old file stays as it was, and the open still goes on. A file that cannot be
+// read gives an empty document.
 void iniOpen(const StringValue& name);
 
-// Exit-list handler: writes sharedIni back when dirty (raising ERR_NO_SUCH_FILE when that
-// fails), then destroys it. Nothing when it was never built.
+// Exit-list handler: writes sharedIni back when dirty (a failure is logged, nothing is
+// printed), then destroys it. Nothing when it was never built.
 void flushIniAtExit();
 
 } // namespace tdl

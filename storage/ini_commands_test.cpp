@@ -5,11 +5,14 @@
 
 #include "runtime/runtime_errors.h"
 #include "storage/packed_archive.h"
-#include "testing/scratch_folder.h"
 #include "testing/archive_writer.h"
+#include "testing/file_size_limit.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,21 +72,70 @@ TEST_F(IniCommandsTest, OpenWritesTheChangedFileBackBeforeLoadingTheNext) {
     EXPECT_EQ(lastErrorCode, ERR_NONE);
 }
 
-TEST_F(IniCommandsTest, FailedWriteBacksRaiseNoSuchFile) {
-    open("missing/settings.ini"); // cannot be read: empty, no error
-    EXPECT_EQ(lastErrorCode, ERR_NONE);
+// No INI command records an error code: a game may test the last error after one. A
+// write-back that fails is a line of the diagnostic log.
+TEST_F(IniCommandsTest, FailedWriteBacksRecordNoErrorAndAreLogged) {
+    scratch.useAsTemporaryFolder();
+    lastErrorCode = 42;           // left as it was by every INI command
+    open("missing/settings.ini"); // cannot be read: empty
     iniPut("a", StringValue("b"), StringValue("c"));
     scratch.write("next.ini", "[n]\nk=v\n");
+    ::testing::internal::CaptureStdout();
     open("next.ini");
-    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(get("n", "k"), "v"); // the open still went on
-
-    clearLastError();
     open("missing/other.ini");
     iniPut("a", StringValue("b"), StringValue("c"));
     flushIniAtExit();
-    EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lastErrorCode, 42);
     EXPECT_EQ(sharedIni, nullptr);
+    EXPECT_EQ(scratch.read("ErrorLog.txt"),
+              "ini: cannot save " + scratch.at("missing/settings.ini") + "\nini: cannot save " +
+                  scratch.at("missing/other.ini") + "\n");
+}
+
+// A save onto a full disk keeps the old file whole: the new text goes to a file beside it,
+// which replaces it only once written.
+TEST_F(IniCommandsTest, ASaveOntoAFullDiskKeepsTheOldFile) {
+    std::string old = "[Game]\r\n";
+    for (int i = 0; old.size() < 3000; ++i)
+        old += "key" + std::to_string(i) + "=old\r\n";
+    scratch.write("settings.ini", old);
+    scratch.useAsTemporaryFolder();
+    const std::string path = scratch.at("settings.ini");
+    const bool keptAndLogged = testing::runUnderFileSizeLimit(4096, [&] {
+        iniOpen(StringValue(path.c_str()));
+        iniPut("Game", StringValue("long"), StringValue(std::string(5000, 'n').c_str()));
+        iniOpen(StringValue());
+        return lastErrorCode == 0;
+    });
+    EXPECT_TRUE(keptAndLogged);
+    EXPECT_EQ(scratch.read("settings.ini"), old);
+    EXPECT_EQ(scratch.read("ErrorLog.txt"), "ini: cannot save " + path + "\n");
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.root)) {
+        (void)entry;
+        ++names;
+    }
+    EXPECT_EQ(names, 2u) << "the settings and the log, no temporary file";
+}
+
+// A failed write-back at the end of the process prints nothing after the run's last line.
+TEST_F(IniCommandsTest, AFailedWriteBackAtExitPrintsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (std::getenv("TDL_INI_EXIT_PATH") == nullptr)
+        setenv("TDL_INI_EXIT_PATH", scratch.at("missing/at_exit.ini").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            dup2(2, 1);
+            iniOpen(StringValue(std::getenv("TDL_INI_EXIT_PATH")));
+            iniPut("Player", StringValue("name"), StringValue("Ada"));
+            std::fputs("exit\n", stdout);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^exit\n$");
+    unsetenv("TDL_INI_EXIT_PATH");
 }
 
 TEST_F(IniCommandsTest, ExitHandlerWritesBackAndDestroys) {

@@ -75,17 +75,28 @@ struct IniParser {
     }
 
     // Appends a section of the current name holding the pending pairs, if there are any.
-    // The pending storage is freed afterwards, so a long section early in the file does not
-    // make every later section reserve its size.
+    // The section reserves exactly its own pairs (a long section early in the file makes no
+    // later one reserve its size) and keeps the pending pairs' growth parameters; the pairs
+    // are moved, and the pending storage stays for the next section. Both arrays grow by
+    // doubling, so loading takes time in step with the file. A section that cannot be
+    // stored (memory running out) is dropped.
     void flushPending() {
-        if (pending.pairs.count == 0) return;
+        GrowArray<IniPair>& pairs = pending.pairs;
+        if (pairs.count == 0) return;
         GrowArray<IniSection>& sections = document.sections;
-        pending.name = currentName;
-        if (sections.reserve(sections.count + 1)) {
-            IniSection& added = sections[sections.count++];
-            iniSectionAssign(added, pending);
+        if (sections.reserveDoubling(sections.count + 1)) {
+            IniSection& added = sections[sections.count];
+            added.pairs.growthStep = pairs.growthStep;
+            added.pairs.minimumCapacity = pairs.minimumCapacity;
+            if (added.pairs.reserveExactly(pairs.count)) {
+                added.name = currentName;
+                for (uint32_t i = 0; i < pairs.count; ++i)
+                    added.pairs[i] = std::move(pairs[i]);
+                added.pairs.count = pairs.count;
+                ++sections.count;
+            }
         }
-        clearStringPairArray(pending.pairs, true);
+        clearStringPairArray(pairs, false);
     }
 
     void parseHeader(const char* p) {
@@ -110,7 +121,7 @@ struct IniParser {
         while (valueEnd > q && static_cast<unsigned char>(valueEnd[-1]) < 32) --valueEnd;
         if (valueEnd == q) return; // nothing but control bytes: no value
         GrowArray<IniPair>& pairs = pending.pairs;
-        if (!reserveStringPairArray(pairs, pairs.count + 1)) return;
+        if (!pairs.reserveDoubling(pairs.count + 1)) return;
         IniPair& pair = pairs[pairs.count++];
         pair.key = textOf(p, keyEnd);
         pair.value = textOf(q, valueEnd);
@@ -238,11 +249,14 @@ bool iniSave(IniFile& document) {
         }
     }
 
+    // The old file stays until the whole new text is on the disk.
     FileReader record{};
-    if (!openForCreate(record, document.fileName.buf)) return false;
-    const bool written = writeToFile(record.file, out.data(), static_cast<int64_t>(out.size()));
-    fileReaderClose(record);
-    return written;
+    if (!openForReplacement(record, document.fileName.buf)) return false;
+    if (!writeToFile(record.file, out.data(), static_cast<int64_t>(out.size()))) {
+        fileReaderClose(record);
+        return false;
+    }
+    return commitReplacement(record);
 }
 
 namespace {

@@ -53,7 +53,7 @@ void iniLoad(IniFile& document, const StringValue& name);
 // empty: "[" name "]" and key "=" value lines, each ended by CR LF. dirty stays as it is.
 // A memory-file name is never written (documents from the archive are read-only) and that
 // counts as nothing to write. False only when a write was due and the file could not be
-// created or written.
+// created or written; the old file then stays as it was.
 bool iniSave(IniFile& document);
 
 // A copy of the value of key in the first section named section (both compared ignoring

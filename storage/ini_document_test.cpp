@@ -244,15 +244,25 @@ TEST_F(IniDocumentTest, CopiesAndPairArrays) {
 }
 
 TEST_F(IniDocumentTest, LargeAndDamagedInputLoads) {
-    // One long section, then many short ones: each short one reserves only its own room.
+    // One long section, then many short ones: every section reserves exactly its own pairs
+    // (not the parser's room) and keeps the parser's growth parameters for later puts.
     std::string text = "[big]\n";
     for (int i = 0; i < 3000; ++i) text += "k" + std::to_string(i) + "=v\n";
-    for (int i = 0; i < 3000; ++i) text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n" +
+                (i % 3 == 0 ? "x=1\ny=2\n" : "");
     IniFile document;
     loadText(document, text);
     ASSERT_EQ(document.sections.count, 3001u);
-    EXPECT_EQ(document.sections[0].pairs.count, 3000u);
-    EXPECT_LE(document.sections[3000].pairs.capacity, INI_PENDING_PAIRS_MINIMUM);
+    for (uint32_t s = 0; s < document.sections.count; ++s) {
+        const GrowArray<IniPair>& pairs = document.sections[s].pairs;
+        ASSERT_EQ(pairs.count, s == 0 ? 3000u : (s - 1) % 3 == 0 ? 3u : 1u) << s;
+        ASSERT_EQ(pairs.capacity, pairs.count) << s;
+        ASSERT_EQ(pairs.growthStep, INI_PENDING_PAIRS_STEP);
+        ASSERT_EQ(pairs.minimumCapacity, INI_PENDING_PAIRS_MINIMUM);
+    }
+    put(document, "s1", "more", "1"); // a put still grows the section by its rule
+    EXPECT_EQ(document.sections[2].pairs.capacity, INI_PENDING_PAIRS_MINIMUM);
     EXPECT_EQ(get(document, "S2999", "K"), "2999");
     EXPECT_EQ(document.sections.growthStep, INI_LOADED_SECTIONS_STEP);
 

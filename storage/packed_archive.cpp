@@ -9,9 +9,12 @@
 #include "runtime/file_reader.h"
 #include "runtime/memory_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tdl {
 
@@ -59,22 +62,8 @@ bool readExactly(FileReader& reader, void* destination, int64_t n) {
     return fileReaderRead(reader, destination, n, &copied) && copied == n;
 }
 
-bool readInt32(FileReader& reader, int32_t& value) {
-    uint8_t bytes[4];
-    if (!readExactly(reader, bytes, 4)) return false;
-    value = static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
-                                 uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
-    return true;
-}
-
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool equalIgnoringAsciiCase(const char* a, const char* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (lowerAscii(*a) != lowerAscii(*b)) return false;
-    return *a == *b;
 }
 
 // The characters after the last '/' or '\' (the whole name when it has none).
@@ -99,30 +88,176 @@ enum class DirectorySearch {
     NoArchive,  // the carrier is too short or lacks the magic
 };
 
-// Magic, directory offset and the directory, up to the first entry named baseName.
-DirectorySearch findEntry(FileReader& carrier, const char* baseName, ArchiveEntry& entry) {
+// Bytes of a directory record besides its name: the length byte and the two offsets.
+constexpr size_t RECORD_FIXED_BYTES = 1 + 8;
+// The first and the largest piece the directory is read in.
+constexpr int64_t DIRECTORY_FIRST_PIECE = 64 * 1024;
+constexpr int64_t DIRECTORY_LARGEST_PIECE = 16 * 1024 * 1024;
+
+} // namespace
+
+// A directory as read from a carrier: its complete records as stored, an index of them by
+// name, and what the carrier was when they were read.
+struct ArchiveDirectory {
+    bool fromFile = false;          // the carrier was a file (else a memory block)
+    FileIdentity file;              // the file's identity at the read
+    const uint8_t* block = nullptr; // the memory block's address at the read
+    int64_t carrierSize = 0;        // the carrier's size at the read, bytes
+    uint8_t trailer[7] = {};        // the carrier's last seven bytes: magic and directory offset
+    std::vector<uint8_t> records;   // the records before the end mark, as stored
+    std::vector<uint32_t> byName;   // offsets of the records into records, ordered by name
+                                    // ignoring ASCII case, in directory order among equal names
+};
+
+namespace {
+
+void forgetDirectory(ArchiveSlot& slot) {
+    delete slot.directory;
+    slot.directory = nullptr;
+}
+
+// The name of the record at offset as the lookup compares it: its bytes up to the first zero
+// byte (names are compared as C strings).
+struct RecordName {
+    const char* text;
+    size_t length;
+};
+
+RecordName nameAt(const std::vector<uint8_t>& records, uint32_t offset) {
+    const char* text = reinterpret_cast<const char*>(records.data() + offset + 1);
+    return {text, strnlen(text, records[offset])};
+}
+
+// Order of names ignoring ASCII case, by unsigned bytes; a name comes before its extensions.
+int compareNames(const char* a, size_t aLength, const char* b, size_t bLength) {
+    const size_t n = aLength < bLength ? aLength : bLength;
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(lowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(lowerAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
+}
+
+int32_t int32At(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                uint32_t{p[3]} << 24);
+}
+
+// Reads the directory's records from start in pieces that double in size, up to the end
+// mark (a name length of 0), a record cut short by the carrier's end, or a failed read.
+// complete is false only after a failed read: such a directory serves one lookup and is
+// not kept.
+std::unique_ptr<ArchiveDirectory> readDirectory(FileReader& carrier, int64_t start,
+                                                bool& complete) {
+    auto directory = std::make_unique<ArchiveDirectory>();
+    complete = true;
+    if (!seekReader(carrier, start)) return directory;
+    std::vector<uint8_t>& bytes = directory->records;
+    int64_t readTo = start;
+    int64_t piece = DIRECTORY_FIRST_PIECE;
+    // True when n bytes from parsed are in the buffer, reading more as needed.
+    auto have = [&](size_t parsed, size_t n) {
+        while (bytes.size() - parsed < n) {
+            if (readTo >= carrier.size) return false;
+            const int64_t want = std::min(piece, carrier.size - readTo);
+            const size_t old = bytes.size();
+            bytes.resize(old + static_cast<size_t>(want));
+            int64_t got = 0;
+            fileReaderRead(carrier, bytes.data() + old, want, &got);
+            bytes.resize(old + static_cast<size_t>(got));
+            if (got != want) {
+                complete = false;
+                return false;
+            }
+            readTo += want;
+            piece = std::min(piece * 2, DIRECTORY_LARGEST_PIECE);
+        }
+        return true;
+    };
+    size_t parsed = 0;
+    while (have(parsed, 1) && bytes[parsed] != 0 &&
+           have(parsed, RECORD_FIXED_BYTES + bytes[parsed])) {
+        directory->byName.push_back(static_cast<uint32_t>(parsed));
+        parsed += RECORD_FIXED_BYTES + bytes[parsed];
+    }
+    bytes.resize(parsed);
+    bytes.shrink_to_fit();
+    std::stable_sort(directory->byName.begin(), directory->byName.end(),
+                     [&](uint32_t a, uint32_t b) {
+                         const RecordName x = nameAt(bytes, a), y = nameAt(bytes, b);
+                         return compareNames(x.text, x.length, y.text, y.length) < 0;
+                     });
+    return directory;
+}
+
+// Whether the kept directory was read from the carrier as it is now: the same file with the
+// same identity, or the same block, of the same size and with the same trailer.
+bool directoryIsCurrent(const ArchiveDirectory* directory, const FileReader& carrier,
+                        const uint8_t* trailer) {
+    if (directory == nullptr || directory->carrierSize != carrier.size ||
+        std::memcmp(directory->trailer, trailer, sizeof directory->trailer) != 0)
+        return false;
+    if (!carrier.file) return !directory->fromFile && directory->block == carrier.memBlock;
+    FileIdentity now;
+    return directory->fromFile && fileIdentityOf(carrier.file, now) && now == directory->file;
+}
+
+// The first record of the directory whose name equals baseName ignoring ASCII case.
+bool findRecord(const ArchiveDirectory& directory, const char* baseName, bool fromEnd,
+                int64_t carrierSize, ArchiveEntry& entry) {
+    const size_t length = std::strlen(baseName);
+    const std::vector<uint8_t>& bytes = directory.records;
+    auto first = std::lower_bound(directory.byName.begin(), directory.byName.end(), baseName,
+                                  [&](uint32_t offset, const char*) {
+                                      const RecordName x = nameAt(bytes, offset);
+                                      return compareNames(x.text, x.length, baseName, length) < 0;
+                                  });
+    if (first == directory.byName.end()) return false;
+    const RecordName found = nameAt(bytes, *first);
+    if (compareNames(found.text, found.length, baseName, length) != 0) return false;
+    const uint8_t* record = bytes.data() + *first;
+    std::memcpy(entry.name, found.text, found.length);
+    entry.name[found.length] = 0;
+    entry.offset = int32At(record + 1 + record[0]);
+    entry.packedSize = int32At(record + 1 + record[0] + 4);
+    entry.start = fromEnd ? carrierSize + entry.offset : int64_t{entry.offset};
+    return true;
+}
+
+// Magic, directory offset, then the first entry named baseName in the directory: the one
+// the slot keeps when the carrier has not changed since it was read, else one read now
+// (and kept in its place).
+DirectorySearch findEntry(ArchiveSlot& slot, FileReader& carrier, const char* baseName,
+                          ArchiveEntry& entry) {
     const int64_t size = carrier.size;
     if (size < ARCHIVE_TRAILER_SIZE) return DirectorySearch::NoArchive;
-    char magic[3];
-    if (!seekReader(carrier, size - ARCHIVE_TRAILER_SIZE) || !readExactly(carrier, magic, 3))
+    uint8_t trailer[ARCHIVE_TRAILER_SIZE];
+    if (!seekReader(carrier, size - ARCHIVE_TRAILER_SIZE) || !readExactly(carrier, trailer, 3))
         return DirectorySearch::ReadFailed;
-    if (std::memcmp(magic, ARCHIVE_MAGIC, 3) != 0) return DirectorySearch::NoArchive;
-    int32_t directory = 0;
-    if (!readInt32(carrier, directory)) return DirectorySearch::ReadFailed;
-    const bool fromEnd = directory < 0;
-    if (!seekReader(carrier, fromEnd ? size + directory : int64_t{directory}))
-        return DirectorySearch::NotFound;
-    for (;;) {
-        uint8_t nameLength = 0;
-        if (!readExactly(carrier, &nameLength, 1) || nameLength == 0) break;
-        if (!readExactly(carrier, entry.name, nameLength)) break;
-        entry.name[nameLength] = 0;
-        if (!readInt32(carrier, entry.offset) || !readInt32(carrier, entry.packedSize)) break;
-        if (!equalIgnoringAsciiCase(entry.name, baseName)) continue;
-        entry.start = fromEnd ? size + entry.offset : int64_t{entry.offset};
-        return DirectorySearch::Found;
+    if (std::memcmp(trailer, ARCHIVE_MAGIC, 3) != 0) return DirectorySearch::NoArchive;
+    if (!readExactly(carrier, trailer + 3, 4)) return DirectorySearch::ReadFailed;
+    const int32_t offset = int32At(trailer + 3);
+    const bool fromEnd = offset < 0;
+
+    std::unique_ptr<ArchiveDirectory> readNow;
+    const ArchiveDirectory* directory = slot.directory;
+    if (!directoryIsCurrent(directory, carrier, trailer)) {
+        bool complete = false;
+        readNow = readDirectory(carrier, fromEnd ? size + offset : int64_t{offset}, complete);
+        readNow->fromFile = static_cast<bool>(carrier.file);
+        readNow->block = carrier.memBlock;
+        readNow->carrierSize = size;
+        std::memcpy(readNow->trailer, trailer, sizeof readNow->trailer);
+        if (readNow->fromFile) complete = complete && fileIdentityOf(carrier.file, readNow->file);
+        directory = readNow.get();
+        if (complete) {
+            delete slot.directory;
+            slot.directory = readNow.release();
+        }
     }
-    return DirectorySearch::NotFound;
+    return findRecord(*directory, baseName, fromEnd, size, entry) ? DirectorySearch::Found
+                                                                  : DirectorySearch::NotFound;
 }
 
 // The entry's packed bytes unpacked into a block the caller owns (never null, at least one
@@ -215,7 +350,7 @@ int32_t resolveThroughArchive(ArchiveSlot* slot, const char* name, char* destina
         return 0;
     }
     ArchiveEntry entry{};
-    switch (findEntry(carrier, baseNameOf(name), entry)) {
+    switch (findEntry(*slot, carrier, baseNameOf(name), entry)) {
     case DirectorySearch::Found:
         break;
     case DirectorySearch::NoArchive:
@@ -266,6 +401,7 @@ void resetArchiveSlots(const char* mediaPath, const char* moviePath) {
         slot->enabled = 1;
         releaseHandedOut(*slot);
         freeList(*slot);
+        forgetDirectory(*slot);
         slot->archivePath[0] = 0;
         const char* path = paths[i] != nullptr ? paths[i] : "";
         size_t length = std::strlen(path);
@@ -284,6 +420,7 @@ void deleteArchiveSlot(ArchiveSlot* slot) {
     if (slot == nullptr) return;
     releaseHandedOut(*slot);
     freeList(*slot);
+    forgetDirectory(*slot);
     delete slot;
 }
 

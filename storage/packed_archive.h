@@ -24,12 +24,21 @@ struct ArchiveListNode {
     ArchiveListNode* next;
 };
 
+// The directory a slot read from its carrier (packed_archive.cpp).
+struct ArchiveDirectory;
+
 struct ArchiveSlot {
     uint8_t enabled;                      // 1: lookups may search the archive; 0: off until reset
     char archivePath[ARCHIVE_PATH_SIZE];  // path or memory-file name of the carrier
     char lastTempFile[ARCHIVE_PATH_SIZE]; // file extracted by the last lookup; "" when none
     uint8_t* lastMemBlock; // block unpacked by the last lookup (owned); null when none
     ArchiveListNode* list; // list head, null
+    // The carrier's directory, read in one go by the first lookup that needed it and kept
+    // (owned) while the carrier stays the same file (device, number, size and times) or the
+    // same block of the same size, with the same trailer; freed by reset and teardown. Null
+    // when none was read. A carrier rewritten in place within one tick of the file times and
+    // to the same size and trailer is not noticed; carriers are replaced, not rewritten.
+    ArchiveDirectory* directory;
 };
 
 // Hands out memory-file names to the loaders.

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,7 @@ class PackedArchiveTest : public ::testing::Test {
         ASSERT_FALSE(scratch.root.empty());
         fs::create_directory(scratch.at("tmp"));
         scratch.setTemporaryFolder(scratch.at("tmp").c_str());
-        oldFolder = fs::current_path();
-        fs::current_path(scratch.root);
+        inScratch.emplace(scratch.root);
         mediaArchiveSlot = newArchiveSlot();
         movieArchiveSlot = newArchiveSlot();
     }
@@ -61,7 +62,7 @@ class PackedArchiveTest : public ::testing::Test {
         deleteArchiveSlot(movieArchiveSlot);
         deleteArchiveSlot(mediaArchiveSlot);
         movieArchiveSlot = mediaArchiveSlot = nullptr;
-        fs::current_path(oldFolder);
+        inScratch.reset();
     }
     // Writes the carrier file and aims both slots at it.
     std::string aimAt(const std::string& bytes) {
@@ -79,7 +80,7 @@ class PackedArchiveTest : public ::testing::Test {
     std::string temporary(const std::string& name) { return scratch.at("tmp") + "/" + name; }
 
     ScratchFolder scratch;
-    fs::path oldFolder;
+    std::optional<testing::ScopedCurrentFolder> inScratch;
     std::string destination;
 };
 
@@ -133,6 +134,90 @@ TEST_F(PackedArchiveTest, FindsEntriesByBaseNameFromEveryCarrier) {
         }
         EXPECT_EQ(mediaArchiveSlot->enabled, 1); // a missing entry leaves the slot on
     }
+}
+
+// The first record whose name, taken as a C string, equals base ignoring ASCII case: the
+// lookup rule, by a plain scan.
+int64_t firstMatch(const std::vector<std::string>& names, const std::string& base) {
+    auto lower = [](std::string t) {
+        t = t.c_str();
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return t;
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        if (lower(names[i]) == lower(base)) return static_cast<int64_t>(i);
+    return -1;
+}
+
+// A large directory of names that differ in case, share prefixes, hold zero bytes and bytes
+// above 127 gives for every lookup the entry a plain scan of the records gives.
+TEST_F(PackedArchiveTest, LookupsInALargeDirectoryFindTheFirstEqualName) {
+    std::mt19937 random(11);
+    const char letters[] = "aAbB.\x01\xe9\xc9_";
+    std::vector<std::string> names;
+    std::vector<TestArchiveEntry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name;
+        const size_t length = 1 + random() % 6;
+        for (size_t k = 0; k < length; ++k)
+            name += letters[random() % (sizeof letters - 1)];
+        if (i % 50 == 0) name += std::string(1, '\0') + "tail"; // compared up to the zero byte
+        names.push_back(name);
+        entries.push_back({name, packLzoBlock(std::to_string(i))});
+    }
+    MemoryFile inMemory(buildArchive(PROGRAM, entries, true));
+    for (int carrier = 0; carrier < 2; ++carrier) {
+        SCOPED_TRACE(carrier);
+        if (carrier == 0)
+            aimAt(buildArchive(PROGRAM, entries));
+        else
+            resetArchiveSlots(inMemory.name.c_str(), "");
+        for (int i = 0; i < 400; ++i) {
+            std::string base;
+            const size_t length = 1 + random() % 5;
+            for (size_t k = 0; k < length; ++k)
+                base += letters[random() % (sizeof letters - 1)];
+            const int64_t want = firstMatch(names, base);
+            SCOPED_TRACE(base);
+            ASSERT_EQ(lookup(mediaArchiveSlot, base.c_str()), want >= 0 ? 1 : 0);
+            if (want >= 0) {
+                EXPECT_EQ(memoryContent(destination), std::to_string(want));
+            }
+        }
+    }
+}
+
+// The directory is read once and kept while the carrier stays as it was; a carrier written
+// anew, or another carrier, is read again.
+TEST_F(PackedArchiveTest, TheDirectoryIsKeptUntilTheCarrierChanges) {
+    const std::string path = aimAt(buildArchive(PROGRAM, SAMPLE_ENTRIES));
+    EXPECT_EQ(mediaArchiveSlot->directory, nullptr);
+    ASSERT_EQ(lookup(mediaArchiveSlot, "hero.png"), 1);
+    const ArchiveDirectory* kept = mediaArchiveSlot->directory;
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(lookup(mediaArchiveSlot, "dup.txt"), 1);
+    EXPECT_EQ(memoryContent(destination), "first");
+    EXPECT_EQ(mediaArchiveSlot->directory, kept);
+    EXPECT_EQ(lookup(mediaArchiveSlot, "missing.png"), 0);
+    EXPECT_EQ(mediaArchiveSlot->directory, kept);
+
+    // A new file of the same size and trailer put in the carrier's place, as a new build
+    // replaces the program: the new directory is read.
+    std::vector<TestArchiveEntry> renamed = SAMPLE_ENTRIES;
+    renamed[0].name = "HERO.BMP";
+    scratch.write("new.exe", buildArchive(PROGRAM, renamed));
+    fs::rename(scratch.at("new.exe"), path);
+    EXPECT_EQ(lookup(mediaArchiveSlot, "hero.png"), 0);
+    ASSERT_EQ(lookup(mediaArchiveSlot, "hero.bmp"), 1);
+    EXPECT_EQ(memoryContent(destination), "HERO PIXELS");
+
+    MemoryFile inMemory(buildArchive(PROGRAM, SAMPLE_ENTRIES));
+    resetArchiveSlots(inMemory.name.c_str(), path.c_str());
+    EXPECT_EQ(mediaArchiveSlot->directory, nullptr) << "a reset forgets the directory";
+    EXPECT_EQ(lookup(mediaArchiveSlot, "hero.bmp"), 0);
+    EXPECT_EQ(lookup(mediaArchiveSlot, "hero.png"), 1);
+    EXPECT_NE(mediaArchiveSlot->directory, nullptr);
 }
 
 TEST_F(PackedArchiveTest, CountsFromTheEndWhenTheDirectoryOffsetIsNegative) {

@@ -4,7 +4,6 @@
 #include "storage/text_line_file.h"
 
 #include "platform/files.h"
-#include "platform/sysinfo.h"
 #include "runtime/file_reader.h"
 #include "runtime/memory_files.h"
 #include "runtime/number_text.h"
@@ -61,7 +60,8 @@ bool writeBack(const TextLineFile& file) {
         bytes += "\r\n";
     }
     bytes += file.tail;
-    return replaceFileAtomically(file.writePath.c_str(), bytes.data(), bytes.size());
+    return replaceFileContents(file.writePath.c_str(), bytes.data(),
+                               static_cast<int64_t>(bytes.size()));
 }
 
 void clear(TextLineFile& file) {

@@ -201,7 +201,7 @@ StringValue deviceIdentity() {
     if (stored.length > 0) return stored;
     StringValue identity = newIdentity();
     if (!isMemoryFileName(path.buf) &&
-        replaceFileAtomically(path.buf, identity.buf, static_cast<size_t>(identity.length)))
+        replaceFileContents(path.buf, identity.buf, identity.length, true))
         return identity;
     return StringValue(DEVICE_ID_FAILED);
 }

@@ -4,10 +4,10 @@
 
 #include "runtime/file_reader.h"
 #include "runtime/sub_calls.h"
+#include "testing/scratch_folder.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
+
 #include <string>
 
 using namespace tdl;
@@ -19,11 +19,8 @@ bool channelClosed(const FileReader& c) {
 } // namespace
 
 TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("tdl_globals_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ".txt");
-    { std::ofstream(path) << "abc"; }
+    tdl::testing::ScratchFolder scratch;
+    const std::string path = scratch.write("channel.txt", "abc");
     ASSERT_TRUE(fileReaderOpen(fileChannels[3], path.c_str()));
     FileReader second{};
     EXPECT_FALSE(fileReaderOpen(second, path.c_str())); // held without sharing
@@ -50,5 +47,4 @@ TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
     for (const FileReader& c : fileChannels)
         EXPECT_TRUE(channelClosed(c));
     EXPECT_EQ(currentLoopSubName.length, 0);
-    std::filesystem::remove(path);
 }

@@ -99,15 +99,25 @@ void ScratchFolder::setTemporaryFolder(const char* value) {
         tmpdir_->set(value);
 }
 
+ScopedCurrentFolder::ScopedCurrentFolder(const fs::path& folder) {
+    std::error_code error;
+    saved_ = fs::current_path(error);
+    if (!folder.empty()) fs::current_path(folder, error);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder() {
+    std::error_code error;
+    if (!saved_.empty()) fs::current_path(saved_, error);
+}
+
 void InScratchFolder::SetUp() {
     ASSERT_FALSE(scratch.root.empty());
-    oldFolder = fs::current_path();
-    fs::current_path(scratch.root);
+    inScratch_.emplace(scratch.root);
     lastErrorCode = 0;
 }
 
 void InScratchFolder::TearDown() {
-    if (!oldFolder.empty()) fs::current_path(oldFolder);
+    inScratch_.reset();
     lastErrorCode = 0;
 }
 

@@ -27,6 +27,20 @@ class ScopedEnvironmentVariable {
     std::optional<std::string> old_; // empty when the variable was not set
 };
 
+// Makes folder the current folder (empty: keeps the current one), and at the end of the
+// scope puts back the one that was current before, whatever changed it in between (the
+// engine's shutdown, for one, makes the program's folder the current one).
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::filesystem::path& folder = {});
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+  private:
+    std::filesystem::path saved_;
+};
+
 class ScratchFolder {
   public:
     // A new folder /tmp/tdl_test_XXXXXX; root stays empty when it cannot be made.
@@ -76,7 +90,7 @@ class InScratchFolder : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     ScratchFolder scratch;
-    std::filesystem::path oldFolder;
+    std::optional<ScopedCurrentFolder> inScratch_;
 };
 
 } // namespace tdl::testing
