@@ -3,6 +3,7 @@
 // so one sound can sound up to four times at once. Main thread only.
 #pragma once
 
+#include "audio/audio_globals.h"
 #include "audio/sound_mixer.h"
 #include "platform/window.h"
 #include "runtime/file_reader.h"
@@ -53,10 +54,6 @@ struct SoundSlot {
     SoundDevice* device = nullptr;  // the device the slot was loaded for
     SoundBuffer* voices[SOUND_VOICE_MAX] = {}; // the first voiceCount are used
 };
-
-// The one device and the slot table (SOUND_SLOT_COUNT slots); both null outside the run.
-extern SoundDevice* soundDevice;
-extern SoundSlot* soundSlots;
 
 // ---- Device -----------------------------------------------------------------------------
 

@@ -44,15 +44,26 @@ struct ChildRun {
     }
 };
 
-// Runs args[0] with the rest as its arguments and the environment of this process.
-inline ChildRun runChild(const std::vector<std::string>& args) {
+// Runs args[0] with the rest as its arguments and the environment of this process; with
+// `input`, that text is the child's standard input (else it shares this process's).
+inline ChildRun runChild(const std::vector<std::string>& args, const std::string& input = {}) {
     ChildRun run;
     int out[2];
     if (pipe(out) != 0) return run;
+    int in[2] = {-1, -1};
+    if (!input.empty() && pipe(in) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (in[0] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -63,6 +74,16 @@ inline ChildRun runChild(const std::vector<std::string>& args) {
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    if (in[0] >= 0) {
+        close(in[0]);
+        // The input fits the pipe's buffer (a few KiB), so the write does not wait for the
+        // child; a child that stops early shows as a missing result, not a stuck bench.
+        if (spawned == 0) {
+            const ssize_t written = write(in[1], input.data(), input.size());
+            (void)written;
+        }
+        close(in[1]);
+    }
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         run.output.append(buffer, static_cast<size_t>(n));

@@ -15,7 +15,7 @@
 #include "frame/entry.h"
 #include "frame/frame_step.h"
 #include "frame/game_hooks.h"
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 #include "graphics/draw_commands.h"
 #include "graphics/font_commands.h"
 #include "graphics/screen_commands.h"

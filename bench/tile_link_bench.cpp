@@ -14,6 +14,7 @@
 //
 // The video driver is the environment's: the display in DISPLAY (run under Xvfb), or SDL's
 // offscreen driver when there is none.
+#include "bench/bench_children.h"
 #include "frame/entry.h"
 #include "frame/frame_step.h"
 #include "game/tile_link.h"
@@ -22,22 +23,15 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -46,12 +40,6 @@ constexpr int MEASURED_FRAMES = 300;
 constexpr int CPU_RUNS = 3;
 constexpr int STARTUP_RUNS = 11;
 constexpr const char* ENGINE_CHILD_FLAG = "--engine-child";
-
-long long nowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
 
 long long cpuNs(const rusage& usage) {
     const auto ns = [](const timeval& t) {
@@ -91,7 +79,7 @@ void recordingFillRect(int32_t x, int32_t y, int32_t width, int32_t height, int3
 void countingShowScreen() {
     if (child.shown == 0) {
         glFinish();
-        std::printf("FIRST %lld\n%s", nowNs(), child.firstFrame.c_str());
+        std::printf("FIRST %lld\n%s", bench::monotonicNs(), child.firstFrame.c_str());
         if (child.startupOnly) leaveChild();
     }
     tdl::showScreen();
@@ -133,70 +121,26 @@ struct ChildResult {
     int rectCount = 0;
 };
 
-// Starts argv with `input` on its standard input and collects its output lines.
-ChildResult runChild(const std::vector<std::string>& args, const std::string& input) {
+// Starts args with `input` on its standard input and reads its FIRST, CPU and RECT lines.
+ChildResult runProgram(const std::vector<std::string>& args, const std::string& input) {
+    const bench::ChildRun run = bench::runChild(args, input);
     ChildResult result;
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0) return result;
-    if (pipe(fromChild) != 0) {
-        close(toChild[0]);
-        close(toChild[1]);
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    // The drivers' and the engine's own diagnostics would only interleave with the table.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    result.startedNs = nowNs();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned == 0 && !input.empty()) {
-        ssize_t written = write(toChild[1], input.data(), input.size());
-        (void)written; // a child that stopped reading shows as a missing result
-    }
-    close(toChild[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fromChild[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, n);
-    close(fromChild[0]);
-    if (spawned != 0) return result;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return result;
-    result.maxRssKb = usage.ru_maxrss;
-    std::istringstream lines(output);
+    result.startedNs = run.startedNs;
+    result.maxRssKb = run.maxRssKb;
+    result.firstNs = static_cast<long long>(run.value("FIRST"));
+    result.cpuPerFrameNs = static_cast<long long>(run.value("CPU"));
+    std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("FIRST ", 0) == 0) result.firstNs = std::atoll(line.c_str() + 6);
-        if (line.rfind("CPU ", 0) == 0) result.cpuPerFrameNs = std::atoll(line.c_str() + 4);
-        if (line.rfind("RECT ", 0) == 0) {
-            result.rects += line.substr(5) + "\n";
-            ++result.rectCount;
-        }
+        if (line.rfind("RECT ", 0) != 0) continue;
+        result.rects += line.substr(5) + "\n";
+        ++result.rectCount;
     }
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && result.firstNs != 0;
+    result.ok = run.exitedWithZero && result.firstNs != 0;
     return result;
 }
 
-std::string selfPath() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, n) : std::string();
-}
-
 std::vector<std::string> engineArgs(const std::vector<std::string>& mode) {
-    std::vector<std::string> args{selfPath(), ENGINE_CHILD_FLAG};
+    std::vector<std::string> args{bench::selfPath(), ENGINE_CHILD_FLAG};
     args.insert(args.end(), mode.begin(), mode.end());
     return args;
 }
@@ -205,12 +149,6 @@ std::vector<std::string> bareArgs(const std::vector<std::string>& mode) {
     std::vector<std::string> args{TINDREL_BARE_GL_PEER};
     args.insert(args.end(), mode.begin(), mode.end());
     return args;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
@@ -222,19 +160,19 @@ void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
         std::vector<double> engineMs, bareMs, engineRss, bareRss, frameOnlyMs;
         int rects = 0;
         for (int run = 0; run < CPU_RUNS; ++run) {
-            const ChildResult engine = runChild(engineArgs(mode), "");
+            const ChildResult engine = runProgram(engineArgs(mode), "");
             if (!engine.ok || engine.cpuPerFrameNs == 0) {
                 state.SkipWithError("the engine child failed");
                 return;
             }
-            const ChildResult bare = runChild(bareArgs(mode), engine.rects);
+            const ChildResult bare = runProgram(bareArgs(mode), engine.rects);
             if (!bare.ok || bare.cpuPerFrameNs == 0) {
                 state.SkipWithError("the bare peer failed");
                 return;
             }
             // The engine's frame without its rectangles: the frame step, clears, swap and
             // pacing alone, i.e. what remains when drawing costs nothing.
-            const ChildResult frameOnly = runChild(engineArgs(withoutDrawing), "");
+            const ChildResult frameOnly = runProgram(engineArgs(withoutDrawing), "");
             if (!frameOnly.ok || frameOnly.cpuPerFrameNs == 0) {
                 state.SkipWithError("the engine child without drawing failed");
                 return;
@@ -247,12 +185,12 @@ void BM_TileLinkCpuPerFrame60(benchmark::State& state) {
             bareRss.push_back(bare.maxRssKb / 1024.0);
         }
         state.counters["rects_per_frame"] = rects;
-        state.counters["engine_cpu_ms"] = median(engineMs);
-        state.counters["bare_cpu_ms"] = median(bareMs);
-        state.counters["cpu_ratio"] = median(engineMs) / median(bareMs);
-        state.counters["engine_undrawn_cpu_ms"] = median(frameOnlyMs);
-        state.counters["engine_rss_mb"] = median(engineRss);
-        state.counters["bare_rss_mb"] = median(bareRss);
+        state.counters["engine_cpu_ms"] = bench::median(engineMs);
+        state.counters["bare_cpu_ms"] = bench::median(bareMs);
+        state.counters["cpu_ratio"] = bench::median(engineMs) / bench::median(bareMs);
+        state.counters["engine_undrawn_cpu_ms"] = bench::median(frameOnlyMs);
+        state.counters["engine_rss_mb"] = bench::median(engineRss);
+        state.counters["bare_rss_mb"] = bench::median(bareRss);
     }
 }
 BENCHMARK(BM_TileLinkCpuPerFrame60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -261,8 +199,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> engineMs, bareMs;
         for (int run = 0; run < STARTUP_RUNS; ++run) {
-            const ChildResult engine = runChild(engineArgs({"startup"}), "");
-            const ChildResult bare = runChild(bareArgs({"startup"}), engine.rects);
+            const ChildResult engine = runProgram(engineArgs({"startup"}), "");
+            const ChildResult bare = runProgram(bareArgs({"startup"}), engine.rects);
             if (!engine.ok || !bare.ok) {
                 state.SkipWithError(engine.ok ? "the bare peer failed" : "the engine child failed");
                 return;
@@ -270,9 +208,9 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             engineMs.push_back((engine.firstNs - engine.startedNs) / 1e6);
             bareMs.push_back((bare.firstNs - bare.startedNs) / 1e6);
         }
-        state.counters["engine_ms"] = median(engineMs);
-        state.counters["bare_ms"] = median(bareMs);
-        state.counters["ratio"] = median(engineMs) / median(bareMs);
+        state.counters["engine_ms"] = bench::median(engineMs);
+        state.counters["bare_ms"] = bench::median(bareMs);
+        state.counters["ratio"] = bench::median(engineMs) / bench::median(bareMs);
     }
 }
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

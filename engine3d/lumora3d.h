@@ -3,6 +3,8 @@
 // construction against the graphics object and its teardown. Reached through `engine3D`.
 #pragma once
 
+#include "engine3d/engine3d_globals.h"
+
 #include <cstdint>
 
 #include "engine3d/transform_stack.h"
@@ -76,9 +78,6 @@ public:
     int32_t smoothing = 2;                  // normal smoothing: 0 none, 1 per node, 2 by position
 };
 
-// The 3D object; null before start-up creates it and after shutdown destroys it.
-extern Lumora3D* engine3D;
-
 // Builds the object on the graphics object: empty slot table reserved for 4096 empty slots,
 // shader slots zeroed, the back pointer of the graphics object set and its 3D matrix reader
 // installed. False when the slot table cannot be allocated: the slots built so far are
@@ -90,10 +89,6 @@ void destroyLumora3D(Lumora3D& e);
 // Teardown, then the object's memory is freed. Null is ignored.
 void deleteLumora3D(Lumora3D* e);
 
-// Opens (non-zero) or closes (0) the stencil shadow pass; installed by the shadow renderer.
-// While it is null no pass can be open, so closing needs nothing.
-using ShadowPassSetter = void (*)(Lumora3D& e, uint8_t on);
-extern ShadowPassSetter setShadowPassHook;
 // setShadowPass with 0 through the hook, when one is installed.
 void closeShadowPass(Lumora3D& e);
 

@@ -3,14 +3,13 @@
 // and bounds built). One object is under construction at a time. Main thread only.
 #pragma once
 
+#include "engine3d/engine3d_globals.h"
+
 #include <cstdint>
 
 #include "engine3d/lumora3d.h"
 
 namespace tdl {
-
-// Slot of the object under construction, -1 when none (main thread).
-extern int32_t buildSlot;
 
 // Frames an object can be given while it is built; a larger frame number is ignored.
 inline constexpr int32_t MAX_BUILD_FRAMES = 65536;

@@ -3,17 +3,19 @@
 // early shuts down cleanly).
 #include "frame/end_of_run.h"
 
-#include "frame/settings.h"
+#include "audio/audio_steps.h"
+#include "engine3d/engine3d_steps.h"
 #include "frame/frame_globals.h"
 #include "frame/game_hooks.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
-#include "input/input_state.h"
-#include "net/net_session.h"
+#include "graphics/graphics_steps.h"
+#include "input/input_steps.h"
+#include "net/net_steps.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "runtime/error_log.h"
 #include "storage/file_channel_commands.h"
+#include "storage/storage_steps.h"
 #include "storage/text_line_file.h"
 
 #include <cstdio>
@@ -55,24 +57,18 @@ void shutdownEngine() {
     closeAllFileChannels();
     flushTextLineFileAtExit();
     gameExitHook();
-    // The session (its worker stopped first, then sockets, lists and mutex).
-    if (netSession != nullptr) {
-        destroyNetSession(netSession);
-        netSession = nullptr;
-    }
+    // The session: each local player's leave message and the worker stopped first, then its
+    // sockets, lists and mutex.
+    leaveSessionAndStopWorker();
+    destroyNetSessionObject();
     // The further socket-layer releases, so that no socket stays open.
     releaseSocketLayerForShutdown();
     // Input object.
-    if (inputState != nullptr) {
-        destroyInput(*inputState);
-        delete inputState;
-        inputState = nullptr;
-    }
+    destroyInputObject();
     // Sound slots (last to first), then the sound device.
     destroySoundObjects();
     // Graphics object; its teardown destroys the engine window and the GL context.
-    deleteOpenGLLumora(graphicsEngine);
-    graphicsEngine = nullptr;
+    destroyGraphicsObject();
     // 3D object, then the archive slots (movie slot, then media slot).
     destroyEngine3D();
     destroyArchiveSlots();

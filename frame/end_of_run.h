@@ -3,14 +3,12 @@
 // which start-up installs (installFrameHooks, frame/startup.h).
 #pragma once
 
+#include "frame/frame_globals.h"
 #include "runtime/end_of_run_hooks.h"
 
 #include <cstdint>
 
 namespace tdl {
-
-// Source module of the game being run, as last reported by setSourceLine.
-extern int32_t currentSourceModule;
 
 // Ends the run: in debug mode (debugModeSetting) the end report in the log ("-End On Line\n",
 // then lastErrorCode, errorSourceLine - 1, currentSourceLine and currentSourceModule, one

@@ -3,7 +3,7 @@
 // down, and the run switches.
 #include "frame/end_of_run.h"
 
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 
 #include "graphics/graphics_object.h"
 #include "runtime/runtime_errors.h"

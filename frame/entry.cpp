@@ -13,13 +13,6 @@ namespace tdl {
 
 namespace {
 
-// Runs the runtime's set-up with the static constructors and its tear-down with the
-// destructors: this file is in every program the engine runs.
-struct RuntimeGlobalsLifetime {
-    RuntimeGlobalsLifetime() { initRuntimeGlobals(1); }
-    ~RuntimeGlobalsLifetime() { initRuntimeGlobals(0); }
-} runtimeGlobalsLifetime;
-
 void clearErrorState() {
     errorSourceLine = 0;
     currentSourceLine = 0;
@@ -28,6 +21,7 @@ void clearErrorState() {
 } // namespace
 
 int runApplication(ModuleInstance instance, ModuleInstance, const char*, int32_t showFlag) {
+    setUpRuntimeGlobalsForRun();
     setCommandLine(processCommandLine().c_str());
     applyProjectSettings();
     // A failed display creation leaves only the graphics object: the run ends here in
@@ -41,6 +35,7 @@ int runApplication(ModuleInstance instance, ModuleInstance, const char*, int32_t
 }
 
 int initFrameOnlyEntry(ModuleInstance instance, void*, void*) {
+    setUpRuntimeGlobalsForRun();
     applyProjectSettings();
     startEngine(instance, 1, getProgramNameRef());
     clearErrorState();

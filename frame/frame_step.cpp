@@ -1,13 +1,16 @@
 // The frame step, the per-frame 2D reset, the idle wait step and the pause loop.
 #include "frame/frame_step.h"
 
+#include "audio/audio_steps.h"
+#include "engine3d/engine3d_steps.h"
 #include "frame/end_of_run.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
+#include "graphics/graphics_steps.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
 #include "input/input_state.h"
+#include "input/input_steps.h"
 #include "input/keyboard.h"
 #include "platform/window.h"
 #include "frame/startup.h"
@@ -44,14 +47,6 @@ void handleActivateRequest() {
     activateRequest = 0;
 }
 
-// Keyboard poll and resetting mouse reads, shared by the frame step and the idle step.
-void pollInputDevices() {
-    if (inputState == nullptr) return;
-    keyPollCounter = 0;
-    pollKeyboard(*inputState);
-    resetMouseReferences(*inputState);
-}
-
 bool escapeDown() {
     return readKeyState(*inputState, KEY_ESCAPE_ALT) != 0 ||
            readKeyState(*inputState, KEY_ESCAPE) != 0;
@@ -68,6 +63,13 @@ void pauseLoop() {
 }
 
 } // namespace
+
+void waitPassChecks() {
+    checkMusicLoopStep();
+    if (inputState == nullptr || allowEscape == 0) return;
+    pollKeyboardStep();
+    if (escapeDown()) endApplication();
+}
 
 SubFunction lookUpMessageHook() {
     if (win32MessageHookState == -1) {
@@ -92,7 +94,7 @@ void presentFrameAndPoll() {
         idleWaitStep();
         if (activateRequest != 0) handleActivateRequest();
     }
-    pollInputDevices();
+    pollKeyboardAndMice();
     if (inputState != nullptr) {
         if (allowEscape != 0 && escapeDown()) endApplication();
         if (readKeyState(*inputState, KEY_LEFT_ALT) != 0 && readKeyState(*inputState, KEY_F4) != 0)
@@ -116,7 +118,8 @@ void resetFrameRenderState() {
     g.drawAlpha = 1.0f;
     // Through the one shared colour cache, so the alpha mode and the 2D core see the white.
     setColour2D(1.0f, 1.0f, 1.0f, 1.0f);
-    resetViewportAndShaders(g);
+    resetFrameViewport();
+    reset3DTextureModeAndShaders();
 }
 
 void idleWaitStep() {
@@ -129,7 +132,7 @@ void idleWaitStep() {
             pauseLoop();
             return;
         }
-        pollInputDevices();
+        pollKeyboardAndMice();
         if (inputState != nullptr && allowEscape != 0 && escapeDown()) endApplication();
         for (uint32_t code = 0; code <= 254; ++code)
             if (isKeyDown(code) != 0) return;

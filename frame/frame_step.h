@@ -2,15 +2,12 @@
 // polling, Escape and Alt+F4, the message pump with the game's hook, the paced present, and
 // the per-frame 2D reset. Also the idle wait step used by the blocking waits.
 #pragma once
+#include "frame/frame_globals.h"
 #include "runtime/sub_calls.h"
 
 #include <cstdint>
 
 namespace tdl {
-
-extern int32_t activateRequest;   // 1 asks the next frame step to bring the window forward
-extern SubFunction win32MessageHook;   // the game's TDL_WIN32_MSG, null = none
-extern int32_t win32MessageHookState;  // -1 not looked up, 0 none, 1 found
 
 // Key codes the frame step tests.
 constexpr uint32_t KEY_ESCAPE = 1;
@@ -27,6 +24,10 @@ void resetFrameRenderState();
 // One wait step: returns on input activity or after at most 15 passes of 5 ms; holds the
 // pause loop while the program is paused.
 void idleWaitStep();
+
+// What each pass of a blocking wait checks (installed for pumpWhileWaiting): the music
+// loop check, then, when Escape is allowed, a keyboard poll and the end of the run on Escape.
+void waitPassChecks();
 
 // The message hook, looked up once per process.
 SubFunction lookUpMessageHook();

@@ -1,5 +1,6 @@
-// The project settings, with the values a game that writes none runs with.
-#include "frame/settings.h"
+// The project settings (declared in frame_globals.h), with the values a game that writes
+// none runs with.
+#include "frame/frame_globals.h"
 
 namespace tdl {
 

@@ -1,9 +1,11 @@
-// Tests of the shutdown order over the engine objects that exist today: the session, the
-// input object and the graphics object are released and their pointers cleared, the main
-// window handle is cleared, and the debug-mode end report precedes the shutdown lines.
+// Tests of the shutdown order over the engine objects: the session, the input object, the
+// graphics object and the 3D object are released and their pointers cleared, the main window
+// handle is cleared, and the debug-mode end report precedes the shutdown lines.
+#include "engine3d/engine3d_fixture_testlib.h"
+#include "engine3d/engine3d_steps.h"
+#include "engine3d/lumora3d.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "graphics/graphics_object.h"
 #include "input/input_state.h"
 #include "net/net_session.h"
@@ -47,6 +49,16 @@ TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFo
     EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
     shutdownEngine(); // a second call finds no graphics object
     EXPECT_EQ(scratch.read("ErrorLog.txt"), "Shut down TDL\ntdl is shut down\n");
+}
+
+// The 3D object goes after the graphics object it was bound to.
+TEST_F(ShutdownOrderTest, The3DObjectIsDestroyedAfterTheGraphicsObject) {
+    if (!testing::makeEngine3DTestContext()) GTEST_SKIP() << "no GL context";
+    graphicsEngine = new OpenGLLumora();
+    ASSERT_TRUE(createEngine3D(*graphicsEngine));
+    shutdownEngine();
+    EXPECT_EQ(graphicsEngine, nullptr);
+    EXPECT_EQ(engine3D, nullptr);
 }
 
 TEST_F(ShutdownOrderTest, NoSocketStaysOpen) {

@@ -2,25 +2,29 @@
 // order, writing the diagnostic line of each step.
 #include "frame/startup.h"
 
+#include "audio/audio_steps.h"
+#include "engine3d/engine3d_steps.h"
 #include "audio/sound_device.h"
 #include "frame/end_of_run.h"
 #include "frame/frame_step.h"
-#include "frame/subsystem_steps.h"
 #include "frame/window_proc.h"
 #include "graphics/display_window.h"
 #include "graphics/font_commands.h"
 #include "graphics/graphics_object.h"
+#include "graphics/graphics_steps.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
 #include "input/input_state.h"
-#include "net/net_session.h"
+#include "input/input_steps.h"
+#include "net/net_steps.h"
 #include "platform/process.h"
 #include "runtime/isaac_random.h"
 #include "runtime/numeric_helpers.h"
 #include "runtime/sub_calls.h"
 #include "runtime/timer.h"
 #include "runtime/error_log.h"
+#include "storage/storage_steps.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,18 +65,21 @@ void enterProgramFolderLogged() {
 void installFrameHooks() {
     installEndOfRunHandlers({endApplication, shutdownEngine});
     setEngineMessageHandler(handleEngineMessage);
+    setWaitPassChecks(waitPassChecks);
+    setMessageHookLookup(lookUpMessageHook);
     endShadowPassStep = endShadowPass;
 }
 
 bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& title) {
     installFrameHooks();
+    registerPointerFunctions();
     restartLog();
     autoPauseEnabled = 1;
     appendErrorLog("timer\n");
     initTimerFrequency();
 
     appendErrorLog("lumo\n");
-    graphicsEngine = new OpenGLLumora();
+    createGraphicsObject();
     appendErrorLog("lumo init\n");
     OpenGLLumora& g = *graphicsEngine;
     if (!createDisplay(g, instance, screenWidthSetting, screenHeightSetting, 0,
@@ -87,13 +94,12 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     isaacSeed(static_cast<uint32_t>(truncToInt32(getTimerMsSinceStart())));
 
     appendErrorLog("Network\n");
-    netSession = createNetSession();
+    createNetSessionObject();
 
     if (!createEngine3D(g)) return false;
 
     appendErrorLog("Input\n");
-    inputState = new InputState();
-    constructInput(*inputState);
+    createInputObject();
 
     appendErrorLog("Window mode\n");
     applyStartupWindowMode(g, fullscreenSetting != 0);
@@ -112,9 +118,9 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     aimArchiveSlotsAtProgramFile(programPath().c_str());
 
     appendErrorLog("init gettimer\n");
-    // The sound device of step 22 starts opening now, beside the first flip's frame wait and
-    // the font steps; step 22 takes the result. Nothing from here to there starts or stops
-    // an SDL subsystem.
+    // The sound output starts opening now, beside the first flip's frame wait and the font
+    // steps; createSoundObjects, at the end of start-up, takes the result. Nothing from here
+    // to there starts or stops an SDL subsystem.
     beginOpeningSoundOutput();
 
     appendErrorLog("clear screen\n");

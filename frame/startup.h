@@ -1,7 +1,6 @@
 // Program start-up: creates the engine objects in their fixed order.
 #pragma once
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "platform/window.h"
 #include "runtime/string_value.h"
 

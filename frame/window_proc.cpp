@@ -6,11 +6,12 @@
 
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "graphics/graphics_object.h"
 #include "input/char_queue.h"
 #include "input/input_state.h"
 #include "runtime/dll_binding.h"
+#include "runtime/error_log.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/string_value.h"
 #include "runtime/sub_calls.h"
 
@@ -19,19 +20,27 @@ namespace tdl {
 GetPointerTouchInfoFunction getPointerTouchInfoBound = nullptr;
 EnableMouseInPointerFunction enableMouseInPointerBound = nullptr;
 
-namespace {
-
-// The two pointer functions are bound later from the system's user interface library (the
-// start-up's binding pass); the slots need no work, being zero from static initialisation.
-void initPointerApis() {
+void registerPointerFunctions() {
+    // Once per process: a second start-up (a test's) must not bind the pair twice.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     registerDeclare("user32.dll", "GetPointerTouchInfo", getPointerTouchInfoBound);
     registerDeclare("User32.dll", "EnableMouseInPointer", enableMouseInPointerBound);
 }
 
-[[maybe_unused]] const bool pointerApisRegistered = [] {
-    initPointerApis();
-    return true;
-}();
+void bindPointerFunctions() {
+    resolveAllDeclares();
+    if (enableMouseInPointerBound != nullptr) {
+        appendErrorLog("Win8+ mouse as pointer\n");
+        enableMouseInPointerBound(1);
+    } else {
+        printToStderr(StringValue("!!! EnableMouseInPointer() not found in user32.dll. If this is "
+                                  ">=Win8, you get no mouse messages.\n"));
+    }
+}
+
+namespace {
 
 // The caption, with " <pause>" after it when marked, as the engine window's title.
 void showCaption(bool paused) {

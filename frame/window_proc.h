@@ -3,6 +3,8 @@
 // (input/mice.h), and the screen saver is held off.
 #pragma once
 
+#include "frame/frame_globals.h"
+
 #include <cstdint>
 
 #include "input/mice.h"
@@ -10,11 +12,15 @@
 
 namespace tdl {
 
-// The functions bound by name from "user32.dll" at start-up (registered by this module's
-// static initialiser, resolved by the start-up's binding pass); null until then, and for good
-// when the system lacks them.
-extern GetPointerTouchInfoFunction getPointerTouchInfoBound;
-extern EnableMouseInPointerFunction enableMouseInPointerBound;
+// Start-up, first: registers the two pointer functions for binding from the system's user
+// interface library ("GetPointerTouchInfo" from "user32.dll", "EnableMouseInPointer" from
+// "User32.dll"). Once per process; later calls do nothing.
+void registerPointerFunctions();
+// Start-up: binds every registered library function (resolveAllDeclares); then, when
+// "EnableMouseInPointer" was bound, the log line "Win8+ mouse as pointer" and the call with
+// TRUE, so mouse input arrives as pointer messages too; else the line about it on standard
+// error.
+void bindPointerFunctions();
 
 // Modes of handlePointerMessage.
 constexpr int32_t POINTER_PRESSED = 1;

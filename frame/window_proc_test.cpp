@@ -11,14 +11,13 @@
 
 #include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
-#include "frame/settings.h"
 #include "frame/startup.h"
-#include "frame/subsystem_steps.h"
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "input/input_state.h"
 #include "platform/dynlib.h"
 #include "platform/typed_input_testlib.h"
+#include "runtime/dll_binding.h"
 #include "runtime/sub_calls.h"
 #include "testing/scratch_folder.h"
 
@@ -288,6 +287,9 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
     testing::ScratchFolder scratch;
     scratch.useAsTemporaryFolder();
     enableMouseInPointer(0);
+    registerPointerFunctions();
+    registerPointerFunctions(); // once per process: the pair is registered once
+    EXPECT_EQ(getDeclareRegistry().entries.count, 2u);
     ::testing::internal::CaptureStderr();
     bindPointerFunctions();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

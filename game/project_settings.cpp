@@ -1,7 +1,7 @@
 // tile_link's project settings, build texts, hooks and the static life of its arrays.
 #include "game/project_settings.h"
 
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 #include "runtime/sub_calls.h"
 
 #include <utility>

@@ -1,5 +1,5 @@
 // Tests of tile_link's project settings, build texts and the empty state of its arrays.
-#include "frame/settings.h"
+#include "frame/frame_globals.h"
 #include "game/project_settings.h"
 #include "runtime/sub_calls.h"
 

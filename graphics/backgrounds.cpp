@@ -19,7 +19,7 @@
 
 namespace tdl {
 
-ImageBuffer backgroundGrabBuffer;
+constinit ImageBuffer backgroundGrabBuffer;
 
 namespace {
 

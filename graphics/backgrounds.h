@@ -3,6 +3,8 @@
 // Slot 0 is the frame background that the frame clear draws. Main thread, GL context current.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
@@ -28,9 +30,8 @@ TileLayout pictureTileLayout(int32_t width, int32_t height, int32_t maxTextureSi
 // and below maxTextureSize; a window up to that size in both directions is one tile.
 TileLayout grabTileLayout(int32_t width, int32_t height, int32_t maxTextureSize);
 
-// The read-back buffer of grabs on drivers without BGRA; freeBackgroundGrabBuffer (on the
-// exit list from its first use) returns it to the empty state.
-extern ImageBuffer backgroundGrabBuffer;
+// Returns backgroundGrabBuffer, the read-back buffer of grabs on drivers without BGRA, to
+// the empty state; on the exit list from the buffer's first use.
 void freeBackgroundGrabBuffer();
 
 // Replaces the slot by the picture in a BMP, PNG or JPEG file (no colour key), cut into

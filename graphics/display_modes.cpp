@@ -15,32 +15,37 @@
 
 namespace tdl {
 
-DisplayModeServices platformDisplayModeServices() {
-    return DisplayModeServices{
-        enterFullscreenDisplayMode,
-        leaveFullscreenDisplayMode,
-        getDesktopMode,
-        getWindowWorkArea,
-        getWindowBorders,
-        setWindowBordered,
-        setWindowAlwaysOnTop,
-        setWindowSize,
-        setWindowPosition,
-        showWindow,
-        hideWindow,
-        soundAlert,
-        sleepMs,
-        listTopLevelWindows,
-        isLiveWindow,
-        windowIsShown,
-        getWindowPlacement,
-        setWindowPlacement,
-        makeGlContextCurrent,
-        destroyWindow,
-    };
-}
+namespace {
 
-DisplayModeServices displayModeServices = platformDisplayModeServices();
+// The platform's functions, fixed when the program is linked.
+constexpr DisplayModeServices PLATFORM_DISPLAY_MODE_SERVICES{
+    enterFullscreenDisplayMode,
+    leaveFullscreenDisplayMode,
+    getDesktopMode,
+    getWindowWorkArea,
+    getWindowBorders,
+    setWindowBordered,
+    setWindowAlwaysOnTop,
+    setWindowSize,
+    setWindowPosition,
+    showWindow,
+    hideWindow,
+    soundAlert,
+    sleepMs,
+    listTopLevelWindows,
+    isLiveWindow,
+    windowIsShown,
+    getWindowPlacement,
+    setWindowPlacement,
+    makeGlContextCurrent,
+    destroyWindow,
+};
+
+} // namespace
+
+DisplayModeServices platformDisplayModeServices() { return PLATFORM_DISPLAY_MODE_SERVICES; }
+
+constinit DisplayModeServices displayModeServices = PLATFORM_DISPLAY_MODE_SERVICES;
 
 SavedWindowPlacement savedWindowPlacements[MAX_SAVED_WINDOW_PLACEMENTS];
 int32_t savedWindowPlacementCount = 0;

@@ -3,6 +3,8 @@
 // the window for a system dialog, the saved window placements and destroying the window.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
@@ -35,20 +37,15 @@ struct DisplayModeServices {
     bool (*makeCurrent)(WindowHandle, GlContextHandle);
     void (*destroy)(WindowHandle);
 };
-extern DisplayModeServices displayModeServices;
 // The platform's services, as displayModeServices holds them at start.
 DisplayModeServices platformDisplayModeServices();
 
-inline constexpr int32_t MAX_SAVED_WINDOW_PLACEMENTS = 256;
 inline constexpr int32_t PLACEMENT_RESTORE_WAIT_MS = 500;
 
 struct SavedWindowPlacement {
     WindowHandle window = nullptr;
     WindowPlacement placement;
 };
-// Filled only by saveWindowPlacements, which nothing in the engine calls: empty in practice.
-extern SavedWindowPlacement savedWindowPlacements[MAX_SAVED_WINDOW_PLACEMENTS];
-extern int32_t savedWindowPlacementCount;
 
 // Where enterWindowedMode puts the window: the client area of W x H framed by the borders,
 // the frame moved by ((work width - W) / 2, (work height - H) / 2) from the work area's origin,

@@ -3,6 +3,8 @@
 // (graphics/gl_extensions.h).
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -13,13 +15,6 @@
 #include "graphics/graphics_object.h"
 
 namespace tdl {
-
-extern bool windowClassRegistered;  // video started; never started twice
-extern bool softwareWarningShown;   // the software-renderer warning was given this process
-extern std::string rendererString;  // GL_RENDERER, fetched on first need
-extern bool rendererStringKnown;
-extern int32_t desktopWidth;        // primary display size in pixels
-extern int32_t desktopHeight;
 
 // Makes the window (hidden), its pixel format and context, fetches the extensions, warns
 // about a software renderer, presents once and applies the 2D defaults. 1 when a usable

@@ -3,16 +3,13 @@
 // through `graphicsEngine`; none reports an error. Main thread only.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/render_state.h"
 
 namespace tdl {
-
-// The GL colour as the alpha mode last sent it. It is the same storage as colourCache2D, so
-// the alpha mode, the 2D core, the per-frame reset and the 3D engine's shadow pass all see
-// one copy of the current GL colour and never disagree with GL.
-extern ColourCache& alphaModeColourCache;
 
 // 0: blending off, everything opaque. Above 0: additive blending at min(value, 1). Below 0
 // (or not a number): ordinary transparency at min(-value, 1). Sets drawAlpha and the colour

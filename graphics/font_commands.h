@@ -4,20 +4,13 @@
 // reaches the graphics object through `graphicsEngine`. Main thread only.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "runtime/string_value.h"
 
 namespace tdl {
-
-// The frame step that showPictureFading presents each pass with. The application frame
-// installs its show-screen step here; until it does, the frame is presented and the 2D
-// defaults restored.
-using PictureFrameStep = void (*)();
-extern PictureFrameStep pictureFrameStep;
-
-// The current font slot (0..31).
-extern int32_t currentFont;
 
 // drawText in the current font at (x, y), z 0, with the font's scale.
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional);

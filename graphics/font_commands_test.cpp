@@ -1,5 +1,6 @@
 // Font, text and picture commands: error codes and fallbacks of the font commands, the
-// background picture command and the timed picture on a real GL context.
+// background picture command, the timed picture and the start-up font steps on a real GL
+// context.
 #include "graphics/font_commands.h"
 
 #include <GL/gl.h>
@@ -11,6 +12,7 @@
 #include "graphics/backgrounds.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_fixture_testlib.h"
+#include "graphics/graphics_steps.h"
 #include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
@@ -175,6 +177,27 @@ TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(framesShown, 0);
     EXPECT_EQ(g->backgrounds[0].columns, 0);
+}
+
+// The start-up font steps (graphics_steps.h): the built-in font, then the first default name
+// that resolves, and font 0 current at scale 1 either way.
+TEST_F(FontCommands, StartupFontIsTheFirstNameFoundOrTheBuiltInOne) {
+    installStartupFont(*g);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128);
+    const std::string missing = (dir / "Media/smalfont.png").string();
+    const std::string present = picture(9, 9, 9);
+    const char* none[] = {missing.c_str()};
+    currentFont = 7;
+    loadDefaultFont(*g, none, 1);
+    EXPECT_EQ(lastErrorCode, 0);
+    EXPECT_EQ(currentFont, 0);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 128); // the built-in font stays
+    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
+
+    const char* names[] = {missing.c_str(), present.c_str(), missing.c_str()};
+    loadDefaultFont(*g, names, 3);
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE].w, 64);
+    EXPECT_FLOAT_EQ(g->fontScale[0], 1.0f);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // buffers and the 3D engine; the display creation fills it (graphics/display_window.h).
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -41,6 +43,5 @@ struct GlExtensionTable {
     PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB = nullptr;
     PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB = nullptr;
 };
-extern GlExtensionTable glExtensions;
 
 } // namespace tdl

@@ -3,6 +3,8 @@
 // screens and alpha masks. Reached through `graphicsEngine`; main thread only.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 #include <string>
 
@@ -70,11 +72,6 @@ public:
     GlContextHandle glContext = nullptr;  // the context current on the window
 };
 
-// The graphics object; null before start-up and after shutdown.
-extern OpenGLLumora* graphicsEngine;
-// The window that the start-up's display creation made; null before start-up and after
-// shutdown.
-extern WindowHandle mainWindow;
 // mainWindow, for the program-running and platform-information services.
 WindowHandle getMainWindowHandle();
 

@@ -3,6 +3,8 @@
 // graphics object, and the emulation in the back buffer when a screen's bind is refused.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -27,11 +29,6 @@ struct FramebufferEntryPoints {
     PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = nullptr;
     PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC glGetFramebufferAttachmentParameterivEXT = nullptr;
 };
-extern FramebufferEntryPoints framebufferEntryPoints;
-// True when glGenFramebuffersEXT was found.
-extern bool framebufferAvailable;
-// The graphics object's orientation, kept while a screen is emulated in the back buffer.
-extern int32_t savedOrientation;
 
 // Fetches the 11 entry points (present when the context lists "GL_EXT_framebuffer_object"),
 // logging one "ext: ... [FAILED]" entry per missing name and "can't use framebuffer object"

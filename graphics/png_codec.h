@@ -3,6 +3,7 @@
 // call into it is made from a function that sets its jump point and holds no C++ objects.
 #pragma once
 
+#include "graphics/graphics_globals.h"
 #include "graphics/image_buffer.h"
 #include "runtime/file_reader.h"
 
@@ -17,10 +18,6 @@ struct PngReadState {
     png_infop info = nullptr;    // its info structure
     FileReader* stream = nullptr; // the open stream, allocated by openPngFile
 };
-extern PngReadState pngReadState;
-
-// Set by pngErrorCallback; cleared only by openPngFile.
-extern bool pngErrorFlag;
 
 // Opens a PNG, reads its header, sets the transforms to 8-bit grey, RGB or RGBA and reports
 // the decoded layout. False for anything else (two layouts print a message on stdout). After

@@ -12,9 +12,28 @@ namespace tdl {
 
 namespace {
 EngineMessageHandler engineMessageHandler = nullptr;
+WaitPassChecks waitPassChecks = nullptr;
+MessageHookLookup messageHookLookup = nullptr;
 } // namespace
 
-void setEngineMessageHandler(EngineMessageHandler handler) { engineMessageHandler = handler; }
+void setEngineMessageHandler(EngineMessageHandler handler) {
+    engineMessageHandler = handler;
+}
+void setWaitPassChecks(WaitPassChecks checks) {
+    waitPassChecks = checks;
+}
+void setMessageHookLookup(MessageHookLookup lookup) {
+    messageHookLookup = lookup;
+}
+MessageHook currentMessageHook() {
+    return messageHookLookup != nullptr ? messageHookLookup() : nullptr;
+}
+
+void pumpWhileWaiting(OpenGLLumora* g) {
+    if (waitPassChecks != nullptr) waitPassChecks();
+    if (g != nullptr) pumpMessages(*g, currentMessageHook());
+    sleepMs(WAIT_PASS_SLEEP_MS);
+}
 
 double framePeriodFor(int32_t framesPerSecond) {
     return framesPerSecond > 0 ? 1000.0 / framesPerSecond : 2.0;
@@ -86,7 +105,8 @@ MessageSource engineMessageSource() {
 int32_t pumpMessagesFrom(WindowHandle window, MessageHook hook, const MessageSource& source) {
     EngineMessage message;
     if (!hook) {
-        while (source.take(window, message)) source.handle(message);
+        while (source.take(window, message))
+            source.handle(message);
         return 1;
     }
     while (source.peek(window, message)) {
@@ -109,7 +129,8 @@ void setClearColour(OpenGLLumora& g, int32_t colour) {
     g.clearColourEachFrame = 1;
     const auto c = static_cast<uint32_t>(colour);
     const float alpha = c == g.transparentColour ? 0.0f : 1.0f;
-    glClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+    glClearColor(static_cast<float>(c & 0xFF) / 255.0f,
+                 static_cast<float>((c >> 8) & 0xFF) / 255.0f,
                  static_cast<float>((c >> 16) & 0xFF) / 255.0f, alpha);
     glClear(GL_COLOR_BUFFER_BIT);
 }

@@ -37,15 +37,34 @@ void setEngineMessageHandler(EngineMessageHandler handler);
 // Where the pump gets messages and what it does with each; the engine's default is the
 // event service and the installed message handler. Tests give their own.
 struct MessageSource {
-    std::function<bool(WindowHandle, EngineMessage&)> peek;  // look, leave in the queue
-    std::function<bool(WindowHandle, EngineMessage&)> take;  // remove
-    std::function<void(const EngineMessage&)> handle;        // typed character, then dispatch
+    std::function<bool(WindowHandle, EngineMessage&)> peek; // look, leave in the queue
+    std::function<bool(WindowHandle, EngineMessage&)> take; // remove
+    std::function<void(const EngineMessage&)> handle;       // typed character, then dispatch
 };
 MessageSource engineMessageSource();
 // The pump's rule on any source: without a hook take and handle until none waits; with one,
 // while a message waits call the hook, then take and handle what the take gave (the hook may
 // have pumped already, so a failed take handles nothing).
 int32_t pumpMessagesFrom(WindowHandle window, MessageHook hook, const MessageSource& source);
+
+// ---- Waits that only the pump can end ---------------------------------------------------
+
+// Work every pass of a blocking wait does besides pumping; frame installs it at start-up
+// (the music loop check, then the Escape test, which may end the run). Null = none.
+using WaitPassChecks = void (*)();
+void setWaitPassChecks(WaitPassChecks checks);
+// The game's message hook, looked up once per process by the function frame installs at
+// start-up; null until then, or when the game has none.
+using MessageHookLookup = MessageHook (*)();
+void setMessageHookLookup(MessageHookLookup lookup);
+MessageHook currentMessageHook();
+
+// Each pass sleeps this long, so a wait does not take a whole core.
+constexpr int32_t WAIT_PASS_SLEEP_MS = 1;
+// One pass of a wait for state that only the pump changes (mouse buttons arrive as pointer
+// messages): the installed checks, the message pump with the game's hook (none without a
+// graphics object), then a sleep of WAIT_PASS_SLEEP_MS. A wait calls it between its reads.
+void pumpWhileWaiting(OpenGLLumora* g);
 
 // The pacing wait leaves at the first clock reading at most PACING_LEAVE_BEFORE_DUE_MS before
 // the due time. It sleeps in one piece, to an absolute deadline PACING_SPIN_MARGIN_MS before

@@ -11,6 +11,7 @@
 
 #include "graphics/display_window.h"
 #include "graphics/gl_context_testlib.h"
+#include "platform/typed_input_testlib.h"
 #include "runtime/timer.h"
 
 namespace tdl {
@@ -260,6 +261,43 @@ TEST_F(PresentGl, FrameRateLimit) {
     EXPECT_EQ(lastSwapInterval, 0);
     EXPECT_EQ(g->nextFrameDue, 123.0);
     glExtensions = saved;
+}
+
+// The waits' pass: checks, then the pump with the looked-up hook, then a sleep. A loop on
+// state only a message changes ends once the message comes through, without spinning.
+int waitChecks = 0;
+int waitHookCalls = 0;
+bool charSeen = false;
+void countWaitHook() { ++waitHookCalls; }
+MessageHook lookUpCountingHook() { return countWaitHook; }
+
+TEST_F(PresentGl, WaitPassChecksPumpsWithTheHookAndSleeps) {
+    EngineMessage earlier;
+    while (takeMessage(g->window, earlier)) {}
+    waitChecks = waitHookCalls = 0;
+    charSeen = false;
+    setWaitPassChecks([] { ++waitChecks; });
+    setMessageHookLookup(lookUpCountingHook);
+    setEngineMessageHandler([](const EngineMessage& m) { charSeen |= m.kind == MSG_CHAR; });
+    testing::pushTypedText(g->window, "a");
+    int passes = 0;
+    const double start = getTimerMs();
+    while (!charSeen && passes < 100) {
+        pumpWhileWaiting(g.get());
+        ++passes;
+    }
+    EXPECT_TRUE(charSeen);
+    EXPECT_EQ(waitChecks, passes);
+    EXPECT_GE(waitHookCalls, 1);
+    // Without a message the passes go on at no more than one per WAIT_PASS_SLEEP_MS.
+    const int before = waitChecks;
+    for (int i = 0; i < 20; ++i) pumpWhileWaiting(nullptr);
+    EXPECT_EQ(waitChecks, before + 20);
+    EXPECT_GE(getTimerMs() - start, 20.0 * WAIT_PASS_SLEEP_MS);
+    setWaitPassChecks(nullptr);
+    setMessageHookLookup(nullptr);
+    setEngineMessageHandler(nullptr);
+    EXPECT_EQ(currentMessageHook(), nullptr);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The 2D primitives: rectangles, pixels, lines, read-back, the transparent-colour probe, quads,
 // text vertices and the polygon batch. Every state they need goes through the render-state
-// cache, so a run of draws sends only what changes between them. A quad is sent as one
-// glBegin/glEnd fan: with nothing changing in between, the driver gathers consecutive quads
-// into one batch of its own, where a client-array draw per quad costs a driver draw each.
-// Text and polygons, many vertices in one command, are drawn from client arrays.
+// cache, so a run of draws sends only what changes between them. A quad is sent between
+// glBegin and glEnd: with nothing changing in between, the driver gathers consecutive quads
+// into one batch of its own, where a client-array draw per quad costs a driver draw each. The
+// fan of a textured quad goes as its two triangles, since separate triangles (and quads)
+// merge into one primitive where fans stay one primitive each. Text and polygons, many
+// vertices in one command, are drawn from client arrays.
 #include "graphics/primitives.h"
 
 #include <GL/glext.h>
@@ -16,7 +18,7 @@
 
 namespace tdl {
 
-GrowArray<PolygonVertex> polygonVertices{128, 512};
+constinit GrowArray<PolygonVertex> polygonVertices{128, 512};
 int32_t polygonMode = POLYGON_FAN;
 uint8_t polygonHasColour = 0;
 float polygonUScale = 0.0f;
@@ -47,9 +49,19 @@ void sendDrawColour(const OpenGLLumora& g, uint32_t colour) {
     sendColour2D(c.r, c.g, c.b, c.a);
 }
 
-// The four corners of a fan, inside glBegin/glEnd.
+// The four corners in order, inside glBegin/glEnd.
 void sendQuadVertices(const QuadVertex v[4], bool withTexture) {
     for (int i = 0; i < 4; ++i) {
+        if (withTexture) glTexCoord2f(v[i].u, v[i].v);
+        glVertex2f(v[i].x, v[i].y);
+    }
+}
+
+// The two triangles of the four-vertex fan, (0, 1, 2) and (0, 2, 3), as separate triangles:
+// the very triangles, with the same last (provoking) vertices, that the fan is made of.
+void sendFanAsTriangles(const QuadVertex v[4], bool withTexture) {
+    static constexpr int ORDER[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : ORDER) {
         if (withTexture) glTexCoord2f(v[i].u, v[i].v);
         glVertex2f(v[i].x, v[i].y);
     }
@@ -108,7 +120,9 @@ void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t heig
     const float x0 = static_cast<float>(left), x1 = static_cast<float>(left + w);
     const float y0 = static_cast<float>(top), y1 = static_cast<float>(top + h);
     const QuadVertex quad[4] = {{x0, y1, 0, 0}, {x1, y1, 0, 0}, {x1, y0, 0, 0}, {x0, y0, 0, 0}};
-    glBegin(GL_TRIANGLE_FAN);
+    // One GL quad: for a rectangle of one colour the pixels covered do not depend on which
+    // diagonal splits it, and the driver merges consecutive quads into one primitive.
+    glBegin(GL_QUADS);
     sendDrawColour(g, colour);
     sendQuadVertices(quad, false);
     glEnd();
@@ -181,8 +195,8 @@ uint32_t probeTransparentColour(OpenGLLumora& g) {
 void drawQuad(const QuadVertex v[4]) {
     const bool withTexture = textured();
     if (withTexture) setTextureWrap(GL_CLAMP_TO_EDGE);
-    glBegin(GL_TRIANGLE_FAN);
-    sendQuadVertices(v, withTexture);
+    glBegin(GL_TRIANGLES);
+    sendFanAsTriangles(v, withTexture);
     glEnd();
 }
 

@@ -3,6 +3,8 @@
 // vertex buffer and the polygon batch. Each leaves the GL colour at (1, 1, 1, drawAlpha).
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include <GL/gl.h>
@@ -29,15 +31,6 @@ struct PolygonVertex {
 inline constexpr int32_t POLYGON_FAN = 0;
 inline constexpr int32_t POLYGON_TRIANGLES = 1;
 inline constexpr int32_t POLYGON_STRIP = 2;
-
-// The polygon batch: filled by startPolygon / addPolygonVertex / startPolygonStrip and drawn by
-// endPolygon, which keeps the vertices until the next startPolygon.
-extern GrowArray<PolygonVertex> polygonVertices;  // growth step 128, minimum capacity 512
-extern int32_t polygonMode;          // POLYGON_FAN, POLYGON_TRIANGLES or POLYGON_STRIP
-extern uint8_t polygonHasColour;     // a vertex carried a colour other than white
-extern float polygonUScale;          // 1 / texture width of the batch's sprite
-extern float polygonVScale;          // 1 / texture height of the batch's sprite
-extern uint8_t polygonStripPending;  // the next vertex starts a new strip
 
 // Red, green, blue of a 0x00BBGGRR colour scaled by 1/255, alpha 0 for the transparent colour
 // and drawAlpha otherwise, set through the shared colour cache.

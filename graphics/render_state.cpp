@@ -12,9 +12,11 @@
 
 namespace tdl {
 
-RenderStateCache renderStateCache = [] {
-    RenderStateCache cache;
-    std::memset(&cache, 0x7F, sizeof cache);
+// Every entry unknown, so the first request of each capability reaches GL.
+constinit RenderStateCache renderStateCache = [] {
+    RenderStateCache cache{};
+    for (int32_t& entry : cache.state)
+        entry = RENDER_STATE_UNKNOWN;
     return cache;
 }();
 ColourCache colourCache2D;

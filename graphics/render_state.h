@@ -23,6 +23,8 @@
 // and coloured polygons send their own colour with their vertices.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <GL/gl.h>
 
 #include <cstdint>
@@ -59,7 +61,6 @@ inline constexpr int32_t RENDER_STATE_UNKNOWN = 0x7F7F7F7F;
 struct RenderStateCache {
     int32_t state[RENDER_CAPABILITY_COUNT]; // one entry per capability, in enum order
 };
-extern RenderStateCache renderStateCache;
 
 // The GL capability of a cache entry (GL_BLEND, ...); 0 outside the table.
 uint32_t glCapabilityOf(int32_t capability);
@@ -77,7 +78,6 @@ void invalidateRenderStateCache();
 struct ColourCache {
     float r = -1.0f, g = -1.0f, b = -1.0f, a = -1.0f;
 };
-extern ColourCache colourCache2D;
 // Sends glColor4f unless all four components equal the cache (exact compare; NaN never
 // matches). True when GL was called.
 bool setColourCached(ColourCache& cache, float r, float g, float b, float a);
@@ -124,7 +124,6 @@ struct DrawStateCache {
     ClientArrayRecord vertexArray, texCoordArray, colourArray; // texture coordinates of unit 0
     std::unordered_map<uint32_t, TextureParameters> textures;  // by texture name
 };
-extern DrawStateCache drawStateCache;
 
 // Selects texture unit n (0 = GL_TEXTURE0) for the calls below; without the multitexture
 // entry point there is only unit 0 and nothing is sent.
@@ -150,10 +149,6 @@ void disableTexCoordArray();
 void disableColourArray();
 // All three disabled, as every command leaves them.
 void disableClientArrays();
-
-// First sprite id of the last bindSpriteTexture; texture coordinates are sent only while
-// it is 0 or greater.
-extern int32_t boundSpriteId;
 
 // The 2D defaults: whole-screen viewport, every capability known and off except blending,
 // flat shading, texturing off, alpha test off, white at drawAlpha 1.

@@ -3,30 +3,13 @@
 // stepped factor and centred in the window), off-screen screen selection and frame timing.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
 
 namespace tdl {
-
-// Virtual-resolution state; scale 0 = none. The mouse command reads it too.
-extern float virtualScreenScale;
-extern int32_t virtualScreenOffsetX;
-extern int32_t virtualScreenOffsetY;
-extern int32_t virtualScreenWidth;
-extern int32_t virtualScreenHeight;
-// The off-screen screen last chosen by useScreenCommand; -1 = the back buffer.
-extern int32_t currentTargetScreen;
-
-// The frame times the frame step records at the start of each frame step; the last frame
-// time command reports their difference.
-extern double frameTime;          // ms, timer value at the start of the current frame step
-extern double previousFrameTime;  // ms, frameTime of the previous frame step
-
-// Ends an open 3D shadow pass before the orientation, the viewport or the virtual resolution
-// changes. The 3D engine sits above graphics: frame installs its step at start-up; null (the
-// default) does nothing.
-extern void (*endShadowPassStep)();
 
 // Zeroes the virtual-resolution globals and sets currentTargetScreen to -1 (process start).
 void resetVirtualScreenGlobals();

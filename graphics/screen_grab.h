@@ -3,6 +3,8 @@
 // and turned upright; and the free-sprite search.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
@@ -11,9 +13,6 @@ namespace tdl {
 
 // A transparentColour that is no 24-bit colour: while it is set the grab keys nothing.
 inline constexpr uint32_t NO_GRAB_KEY = 0xFFFFFFFFu;
-
-// GL_ALPHA_BITS of the frame buffer, read once on the first grab that needs it; -1 = not yet.
-extern int32_t frameBufferAlphaBits;
 
 // Copies the screen rectangle (x, y, w, h), y down, into sprite id and clears its cell size
 // and alpha mask. A size of 0 or below deletes the sprite; sizes above the texture limit are

@@ -3,6 +3,8 @@
 // camera in 3D space or projected to the screen; and sprites drawn as camera-facing quads.
 #pragma once
 
+#include "graphics/graphics_globals.h"
+
 #include <cstdint>
 
 #include "graphics/graphics_object.h"
@@ -29,12 +31,6 @@ int32_t findFreeFont(const OpenGLLumora& g);
 // nothing.
 void drawText(OpenGLLumora& g, int32_t font, const char* text, float x, float y, float z,
               bool proportional, bool scaled);
-
-// The 3D object's camera and projection matrices (16 floats each, column-major) as the 3D
-// engine last set them. The 3D engine installs its reader when it binds itself to the
-// graphics object; without a reader or a 3D object there is no camera to face.
-using Lumora3DMatrixReader = void (*)(const Lumora3D& engine, float camera[16], float projection[16]);
-extern Lumora3DMatrixReader readLumora3DMatrices;
 
 // Text facing the camera centred on (x, y, z), glyphs `size` world units per cell pixel;
 // size 0 projects the point to the screen and draws 2D text there. Culling and lighting are

@@ -2,6 +2,8 @@
 // taking the oldest character, the game command that hands one over as a string, and the
 // conversion of a key's scan code to the character it types in the current keyboard layout.
 #pragma once
+#include "input/input_globals.h"
+
 #include <cstdint>
 
 #include "input/input_state.h"
@@ -34,10 +36,6 @@ StringValue getTypedChar();
 // the keyboard cannot be read or the key types no character; control characters other than
 // 8 and 10 come back as 0. The first argument is not used.
 int32_t scanCodeToChar(int32_t unused, uint32_t scanCode);
-
-// The layout scanCodeToChar keeps, and whether it has been taken yet.
-extern KeyboardLayout keptKeyboardLayout;
-extern bool keyboardLayoutKept;
 
 // What a key types in a layout with the given key state (indexed by key code, bit 7 = down),
 // Caps Lock and Num Lock: Shift picks the shifted character, and for letters Caps Lock swaps

@@ -1,6 +1,7 @@
 // The input object: every input device of the engine (keyboard, mice, game controllers,
 // typed-character queue) behind the one global `inputState`, with its set-up and tear-down.
 #pragma once
+#include "input/input_globals.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "runtime/grow_array.h"
@@ -56,9 +57,6 @@ struct InputState {
     int32_t joystickCount = 0;                // controllers found
     uint16_t keyMap[KEY_CODE_COUNT] = {};     // scan code -> virtual-key code (fallback)
 };
-
-// The one input object, created by start-up and freed by shutdown.
-extern InputState* inputState;
 
 // Empty object: no devices, one mouse record {0, 0, 100, 100, 0} with room for four.
 void constructInput(InputState& state);

@@ -1,14 +1,12 @@
 // Keyboard reads of the input object: the fallback key map, the once-per-frame poll and
 // the key-state read that games call, which polls again every 129th read on its own.
 #pragma once
+#include "input/input_globals.h"
 #include "input/input_state.h"
 
 #include <cstdint>
 
 namespace tdl {
-
-// Key reads since the last keyboard poll; the frame step resets it when it polls.
-extern int32_t keyPollCounter;
 
 // Reads between two polls that isKeyDown allows before it polls on its own.
 constexpr int32_t KEY_READS_PER_POLL = 128;

@@ -3,17 +3,17 @@
 // cursor; readings against a reference point, the
 // pointer show/hide step, and the game's mouse commands in screen terms.
 #pragma once
+#include "input/input_globals.h"
 #include "input/input_state.h"
 
 #include <cstdint>
 
 namespace tdl {
 
-// The pointer mode, settled on first use: how the system delivers mouse input.
+// The values of pointerMode: how the system delivers mouse input.
 constexpr int32_t POINTER_MODE_UNKNOWN = 0;
 constexpr int32_t POINTER_MODE_POINTER_MESSAGES = 1; // one record per touch slot
 constexpr int32_t POINTER_MODE_SINGLE_MOUSE = 2;     // one record, device or cursor
-extern int32_t pointerMode;
 
 constexpr int32_t POINTER_MODE_MOUSE_COUNT = 32;
 
@@ -33,12 +33,6 @@ struct TouchSlot {
     int32_t down = 0;      // 1 while the pointer is pressed, else 0
     int32_t pointerId = 0; // the system's pointer id owning the slot; 0 = free
 };
-
-constexpr int TOUCH_SLOT_COUNT = 32;
-
-// Slot i serves mouse record i when the system gives more than one mouse record. All zero
-// from static initialisation.
-extern TouchSlot touchSlots[TOUCH_SLOT_COUNT];
 
 // Copies a slot's position and pressed state; an index outside 0..31 gives zeros.
 void readTouchSlot(int32_t index, int32_t& x, int32_t& y, int32_t& down);

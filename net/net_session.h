@@ -1,6 +1,7 @@
 // The multiplayer session state behind `netSession`: the fields start-up gives their reset
 // values and shutdown clears. The session protocol and its worker fill in the rest.
 #pragma once
+#include "net/net_globals.h"
 #include "net/threads.h"
 
 #include <cstdint>
@@ -30,9 +31,6 @@ struct NetSession {
     int32_t acceptNewPlayers = 1; // 1 while the host accepts joins
     Mutex* mutex = nullptr;       // guards every field above but the two sockets
 };
-
-// The one session; null before start-up and after shutdown.
-extern NetSession* netSession;
 
 // A session in its reset state, with its mutex made.
 NetSession* createNetSession();

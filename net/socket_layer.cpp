@@ -11,7 +11,7 @@
 
 namespace tdl {
 
-SocketSlot socketTable[SOCKET_SLOT_COUNT];
+constinit SocketSlot socketTable[SOCKET_SLOT_COUNT];
 std::atomic<int32_t> netLastError{0};
 int32_t netStartupCount = 0;
 

@@ -2,6 +2,7 @@
 // the engine, the count of library start-ups, and the last error of the socket calls.
 // Addresses are IPv4 address and port in network byte order throughout this layer.
 #pragma once
+#include "net/net_globals.h"
 #include "platform/sockets.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 
 namespace tdl {
 
-constexpr int SOCKET_SLOT_COUNT = 1024;
 // Last error when every slot is taken.
 constexpr int NET_ERROR_NO_FREE_SLOT = 8;
 // Last error after a connection that did not finish within its time-out.
@@ -31,17 +31,11 @@ struct NetAddress {
     uint16_t port = 0;
 };
 
-// Every slot starts free, so the table is safe to use before the first start-up. It is read
-// and written only under one lock, since the session worker and the main thread both open,
-// use and close sockets. A slot an open has taken stays its opener's until the socket is
-// ready: closing it, a start-up or the final shutdown leave it alone, and other operations
-// see it as free.
-extern SocketSlot socketTable[SOCKET_SLOT_COUNT];
-// The last error: the platform's code after the last socket call, 8 when no slot was free,
-// 10036 after a connect time-out, 0 after accepting on a UDP socket. One for both threads.
-extern std::atomic<int32_t> netLastError;
-// Start-ups not yet matched by a shutdown.
-extern int32_t netStartupCount;
+// The socket table (socketTable, net/net_globals.h) starts with every slot free, so it is
+// safe to use before the first start-up. It is read and written only under one lock, since
+// the session worker and the main thread both open, use and close sockets. A slot an open has
+// taken stays its opener's until the socket is ready: closing it, a start-up or the final
+// shutdown leave it alone, and other operations see it as free.
 
 // Results of the slot operations: a slot number or byte count on success, -1 on failure, -2
 // when a non-blocking socket has nothing waiting, 0 when the peer closed or reset the

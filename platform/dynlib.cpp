@@ -3,6 +3,7 @@
 // functions.
 #include "platform/dynlib.h"
 
+#include "platform/events.h"
 #include "platform/process.h"
 
 #include <cstring>
@@ -26,9 +27,13 @@ struct BuiltInLibrary {
     std::vector<BuiltInFunction> functions;
 };
 
-// Function-local static: registrations from static initialisers of any order find it ready.
+// Made on first use with the platform's own functions: the two pointer functions of the
+// event service, which the engine binds by name from user32.dll.
 std::vector<BuiltInLibrary>& builtInLibraries() {
-    static std::vector<BuiltInLibrary> libraries = {{"user32.dll", {}}};
+    static std::vector<BuiltInLibrary> libraries = {
+        {"user32.dll",
+         {{"GetPointerTouchInfo", reinterpret_cast<void*>(&getPointerTouchInfo)},
+          {"EnableMouseInPointer", reinterpret_cast<void*>(&enableMouseInPointer)}}}};
     return libraries;
 }
 

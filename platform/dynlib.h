@@ -24,8 +24,8 @@ void* findLibrarySymbol(LibraryHandle library, const char* name);
 void closeLibrary(LibraryHandle library);
 
 // Adds a function to a built-in library's table under an exported name, so that binding that
-// name from that library gives `address`. The platform service that implements the function
-// calls this from its static initialiser (the table exists from first use). A second
+// name from that library gives `address`. The table starts with the platform's own
+// functions (the pointer functions of platform/events.h in user32.dll). A second
 // registration of a name replaces the first. False for a library that is not built in.
 bool registerBuiltInFunction(const char* library, const char* name, void* address);
 

@@ -7,7 +7,6 @@
 #include <deque>
 #include <vector>
 
-#include "platform/dynlib.h"
 #include "platform/keyboard.h"
 #include "platform/windows_1252.h"
 
@@ -53,12 +52,6 @@ uint32_t nextFingerPointerId = FIRST_FINGER_POINTER_ID;
 
 // Last known state of each recent pointer, oldest first.
 std::deque<PointerTouchInfo> pointerInfos;
-
-[[maybe_unused]] const bool pointerFunctionsRegistered = [] {
-    registerBuiltInFunction("user32.dll", "GetPointerTouchInfo", reinterpret_cast<void*>(&getPointerTouchInfo));
-    registerBuiltInFunction("user32.dll", "EnableMouseInPointer", reinterpret_cast<void*>(&enableMouseInPointer));
-    return true;
-}();
 
 void onQuitSignal(int) { quitSignalled = 1; }
 

@@ -134,8 +134,7 @@ int32_t enableMouseInPointer(int32_t enable);
 bool mouseIsPointer();
 
 // The two functions are also what binding "GetPointerTouchInfo" and "EnableMouseInPointer"
-// from "user32.dll" gives (platform/dynlib.h); the event service registers them there
-// before the program entry runs.
+// from "user32.dll" gives (platform/dynlib.h), whose built-in table starts with them.
 using GetPointerTouchInfoFunction = int32_t (*)(uint32_t pointerId, PointerTouchInfo* info);
 using EnableMouseInPointerFunction = int32_t (*)(int32_t enable);
 

@@ -3,6 +3,8 @@
 // and text where the item's kind and the target differ.
 #pragma once
 
+#include "runtime/runtime_globals.h"
+
 #include <cstdint>
 
 #include "runtime/string_value.h"
@@ -21,9 +23,6 @@ struct DataBlock {
     int32_t count;         // number of items
     int32_t readIndex;     // the next item to read, 0 after RESTORE
 };
-
-// The table READ uses; null until the first RESTORE.
-extern DataBlock* currentDataBlock;
 
 // RESTORE: rewinds the block and makes it current; returns it.
 DataBlock* restoreData(DataBlock* block);

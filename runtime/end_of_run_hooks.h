@@ -3,17 +3,11 @@
 // (frame/end_of_run.h). A fatal error ends the run through requestEndOfRun.
 #pragma once
 
+#include "runtime/runtime_globals.h"
+
 #include <cstdint>
 
 namespace tdl {
-
-// Set on the first entry of the end of the run: the run is ending, and every later request
-// to end it returns at once.
-extern bool endOfRunUnderWay;
-
-// Escape ends the run in the frame step while this is 1 (initially 1); the desktop opener
-// also shuts the engine down and ends the run while it is set.
-extern int32_t allowEscape;
 
 // allowEscape := 1 for a non-zero flag, else 0; returns the new value.
 int32_t setAllowEscape(int32_t flag);

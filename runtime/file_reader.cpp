@@ -8,7 +8,7 @@
 
 namespace tdl {
 
-FileReader fileChannels[FILE_CHANNEL_COUNT];
+constinit FileReader fileChannels[FILE_CHANNEL_COUNT];
 
 namespace {
 

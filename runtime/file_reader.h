@@ -3,6 +3,7 @@
 // channels, which are records of the same layout.
 #pragma once
 
+#include "runtime/runtime_globals.h"
 #include "platform/files.h"
 
 #include <cstdint>
@@ -11,20 +12,16 @@ namespace tdl {
 
 // A zero-filled record is a closed reader; it is open when file or memBlock is set.
 struct FileReader {
-    PlatformFile file;       // open file; none when closed or reading a block
-    const uint8_t* memBlock; // block of a memory-file name, not owned; null otherwise
-    int64_t size;            // byte size of the file or block
-    int64_t position;        // offset of the next byte to read
+    PlatformFile file;                 // open file; none when closed or reading a block
+    const uint8_t* memBlock = nullptr; // block of a memory-file name, not owned; null otherwise
+    int64_t size = 0;                  // byte size of the file or block
+    int64_t position = 0;              // offset of the next byte to read
 };
 
 // The line length every caller passes to fileReaderReadLine: its buffers hold 1024 bytes.
 constexpr int32_t FILE_READER_LINE_SIZE = 1024;
 // Bytes fetched per platform read while a line is read from a file.
 constexpr int32_t FILE_READER_LINE_PIECE = 64;
-
-constexpr int FILE_CHANNEL_COUNT = 8;
-// The numbered file channels 0..7 of the file commands; zero-filled (closed) at start.
-extern FileReader fileChannels[FILE_CHANNEL_COUNT];
 
 // Closes whatever the reader held, then opens name for reading: a memory-file name opens
 // its block when the block is live in the registry (runtime/memory_files.h) with at least

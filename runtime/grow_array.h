@@ -31,7 +31,7 @@ struct GrowArray {
     uint32_t minimumCapacity = 512;
 
     GrowArray() = default;
-    GrowArray(uint32_t step, uint32_t minimum) : growthStep(step), minimumCapacity(minimum) {}
+    constexpr GrowArray(uint32_t step, uint32_t minimum) : growthStep(step), minimumCapacity(minimum) {}
     GrowArray(const GrowArray&) = delete;
     GrowArray& operator=(const GrowArray&) = delete;
     ~GrowArray() { release(); }

@@ -1,6 +1,8 @@
 // The engine's one random-number generator: 32-bit ISAAC with a 256-word state, seeded from
 // a single 32-bit word, one whole generation step per draw.
 #pragma once
+#include "runtime/runtime_globals.h"
+
 #include <cstdint>
 
 namespace tdl {
@@ -16,9 +18,6 @@ struct IsaacState {
     uint32_t b;                    // last result word of the previous generation step
     uint32_t c;                    // step counter, incremented by every generation step
 };
-
-// The process-wide generator; zero-filled at program start.
-extern IsaacState isaacState;
 
 // Zeroes state, runs `seedRounds` rounds of (first mixing word += seed; mix) on the golden-
 // ratio words, then the published initialisation (4 mixes, the pass over the all-zero

@@ -3,6 +3,7 @@
 // standard output, standard error and standard input text channels.
 #pragma once
 
+#include "runtime/runtime_globals.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
@@ -18,12 +19,6 @@ constexpr int32_t ERR_APPEND_MULTI_DIM = 8; // append to a string array with a 2
 constexpr int32_t ERR_OUT_OF_BOUNDS = 9;    // an array index out of bounds
 constexpr int32_t ERR_OUT_OF_DATA = 20;     // READ past the DATA
 constexpr int32_t ERR_ASSERTION = 21;       // an assertion failed
-
-// The error state, all 0 at start; the program entry sets all three to 0 before the game's
-// main body. Main thread only.
-extern int32_t lastErrorCode;     // the last non-zero code raised
-extern int32_t errorSourceLine;   // currentSourceLine when that code was raised
-extern int32_t currentSourceLine; // the game's current source line (setSourceLine)
 
 // Records a non-zero code with the current source line and prints "error: " + the code in
 // lower-case hexadecimal (a negative code as its 32-bit two's complement) + "\n" on

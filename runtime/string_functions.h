@@ -3,18 +3,13 @@
 // conversions, hexadecimal digits, and wide text with a Latin-1 one-to-one conversion.
 #pragma once
 
+#include "runtime/runtime_globals.h"
+
 #include <cstdint>
 
 #include "runtime/string_value.h"
 
 namespace tdl {
-
-// Capacity of wideTextBuffer in wide characters, terminator included. The program hands it
-// at most 480; longer texts are cut and terminated.
-constexpr int32_t WIDE_TEXT_CAPACITY = 1024;
-
-// The one process-wide buffer that stringToWide fills and returns; each call overwrites it.
-extern char16_t wideTextBuffer[WIDE_TEXT_CAPACITY];
 
 // ---- Parts of a text -----------------------------------------------------------------------
 

@@ -14,8 +14,8 @@ const SubNameEntry emptySubNameTable[] = {{nullptr, nullptr}};
 } // namespace
 
 const SubNameEntry* subNameTable = emptySubNameTable;
-StringValue currentLoopSubName;
-StringValue pendingLoopSubName;
+constinit StringValue currentLoopSubName;
+constinit StringValue pendingLoopSubName;
 int32_t isPaused = 0;
 int32_t autoPauseEnabled = 1;
 

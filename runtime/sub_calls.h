@@ -3,6 +3,7 @@
 // process-wide texts the game reads (command line, program name).
 #pragma once
 
+#include "runtime/runtime_globals.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
@@ -18,27 +19,12 @@ struct SubNameEntry {
     const char* name; // the SUB's name, case-sensitive
 };
 
-// The game's table, ended by a row whose sub is null. The compiled game points this at its
-// own table before the program entry runs; until then it is a table of only the end row.
-// The engine never changes the rows.
-extern const SubNameEntry* subNameTable;
-
 // Names of the callbacks the engine looks for.
 constexpr char SUB_ON_LOOP[] = "TDL_ON_LOOP";
 constexpr char SUB_ON_QUIT[] = "TDL_ON_QUIT";
 constexpr char SUB_ON_PAUSE[] = "TDL_ON_PAUSE";
 constexpr char SUB_ON_RESUME[] = "TDL_ON_RESUME";
 constexpr char SUB_WIN32_MSG[] = "TDL_WIN32_MSG";
-
-// Loop SUB state: the name of the loop SUB that runs now (empty when none), and a name
-// given while one ran, taken over when the running call returns. Both start empty.
-extern StringValue currentLoopSubName;
-extern StringValue pendingLoopSubName;
-
-// 1 while the game is paused because its window lost the focus.
-extern int32_t isPaused;
-// 1 while losing the focus pauses the game.
-extern int32_t autoPauseEnabled;
 
 // The first row whose name has exactly the name's length and bytes; null when none.
 SubFunction findSubByName(StringValue name);

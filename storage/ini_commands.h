@@ -3,13 +3,11 @@
 // document is also written back when the process exits. Main thread only.
 #pragma once
 
+#include "storage/storage_globals.h"
 #include "runtime/string_value.h"
 #include "storage/ini_document.h"
 
 namespace tdl {
-
-// The shared document; null until the first command builds it and after flushIniAtExit.
-extern IniFile* sharedIni;
 
 // sharedIni, built on first use (empty, not dirty, sections step 128 and minimum 512), when
 // flushIniAtExit is also registered with the exit list.

@@ -4,6 +4,7 @@
 // slot) or a temporary file (movie slot). The engine only reads archives. Main thread only.
 #pragma once
 
+#include "storage/storage_globals.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
@@ -40,11 +41,6 @@ struct ArchiveSlot {
     // to the same size and trailer is not noticed; carriers are replaced, not rewritten.
     ArchiveDirectory* directory;
 };
-
-// Hands out memory-file names to the loaders.
-extern ArchiveSlot* mediaArchiveSlot;
-// Hands out temporary files to the movie player.
-extern ArchiveSlot* movieArchiveSlot;
 
 // Looks name up through slot into destination (ARCHIVE_PATH_SIZE bytes). First releases
 // what the slot's previous lookup handed out (its block is unregistered and freed, its

@@ -3,6 +3,7 @@
 // of the run. Main thread only.
 #pragma once
 
+#include "storage/storage_globals.h"
 #include "runtime/string_value.h"
 
 #include <cstdint>
@@ -29,8 +30,6 @@ struct TextLineFile {
     // The file's bytes after its 256th line, written back unchanged after the held lines.
     std::string tail;
 };
-
-extern TextLineFile textLineFile;
 
 // Clears lastErrorCode; writes the held file back when it changed (a memory-file name is
 // never written), clears it and, with a name, loads that file. The same name (exactly, case

@@ -1,9 +1,11 @@
-// The static set-up and tear-down of the runtime's process-wide values (see runtime_setup.h).
+// The set-up and tear-down of the runtime's process-wide values (see runtime_setup.h).
 #include "system/runtime_setup.h"
 
 #include "graphics/screen_commands.h"
 #include "runtime/file_reader.h"
 #include "runtime/sub_calls.h"
+
+#include <cstdlib>
 
 namespace tdl {
 
@@ -22,6 +24,14 @@ void initRuntimeGlobals(int32_t initialise) {
     for (int channel = FILE_CHANNEL_COUNT - 1; channel >= 0; --channel) {
         fileReaderClose(fileChannels[channel]);
     }
+}
+
+void setUpRuntimeGlobalsForRun() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    initRuntimeGlobals(1);
+    std::atexit([] { initRuntimeGlobals(0); });
 }
 
 } // namespace tdl

@@ -1,5 +1,5 @@
-// The runtime's static set-up and tear-down: channels closed and cleared, loop SUB names
-// emptied.
+// The runtime's set-up and tear-down: channels closed and cleared, loop SUB names emptied;
+// the program entry's set-up puts the tear-down on the exit list.
 #include "system/runtime_setup.h"
 
 #include "runtime/file_reader.h"
@@ -7,6 +7,7 @@
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -47,4 +48,30 @@ TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
     for (const FileReader& c : fileChannels)
         EXPECT_TRUE(channelClosed(c));
     EXPECT_EQ(currentLoopSubName.length, 0);
+}
+
+namespace {
+// Registered on the exit list before the set-up, so it runs after the tear-down.
+void exitWithChannelState() {
+    _exit(channelClosed(fileChannels[3]) && currentLoopSubName.length == 0 ? 0 : 1);
+}
+} // namespace
+
+TEST(RuntimeSetup, EntrySetUpClearsNowAndTearsDownAtExit) {
+    // The death test's child runs the test again: it opens the parent's file.
+    tdl::testing::ScratchFolder scratch{tdl::testing::ScratchFolder::SharedWithChildren{}};
+    const std::string path = scratch.write("channel.txt", "abc");
+    EXPECT_EXIT(
+        {
+            std::atexit(exitWithChannelState);
+            fileChannels[6].size = 9;
+            setUpRuntimeGlobalsForRun();
+            if (!channelClosed(fileChannels[6])) _exit(2);
+            if (!fileReaderOpen(fileChannels[3], path.c_str())) _exit(3);
+            stringAssignCString(currentLoopSubName, "LOOP");
+            setUpRuntimeGlobalsForRun(); // once per process: the open channel stays
+            if (channelClosed(fileChannels[3])) _exit(4);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
