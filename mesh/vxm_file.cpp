@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mesh/intersection.h"
+#include "mesh/vxma_file.h"
 #include "platform/files.h"
 #include "runtime/error_log.h"
 #include "runtime/file_reader.h"
@@ -274,10 +275,15 @@ bool loadVxmObject(MeshObject& mesh, const char* path) {
     if (!fileReaderOpen(in.reader, path)) return false;
     uint8_t magic[4];
     if (!in.read(magic, 4) || le32(magic) != VXM_MAGIC) {
-        // Not binary: the text object format, which this engine does not read.
+        // Not binary: the text form of the object file.
         fileReaderClose(in.reader);
-        logReadFailure(path);
-        return false;
+        VxmaDocument document;
+        if (!parseVxmaFile(document, path) || !convertVxmaToMesh(document, mesh)) {
+            logReadFailure(path);
+            clearMeshObject(mesh, true);
+            return false;
+        }
+        return true;
     }
     in.size = fileReaderSize(in.reader);
     uint8_t versionBytes[8];

@@ -24,11 +24,13 @@ extern const float VXM_NORMAL_TABLE[VXM_NORMAL_COUNT][3];
 // Fills mesh from the file at path (a file, or a memory-file name). The mesh is emptied
 // first in every case. True when the file was read. False, with the mesh left empty, when
 // nothing opens (nothing logged) and, with the failure lines logged ("# read error" and the
-// path; a version outside 1.02..2.0 first logs its own line), when the file does not begin
-// with VXM_MAGIC, has a version out of range, or is damaged: a negative count, counts that
-// need more bytes than the file has left, a normal index of 162 or more, or a palette index
-// beyond the palette. Nodes past the file's texture-coordinate pairs get u = v = 0.
-// Triangles, the draw buffer and bounds are left to the caller; normalsValid becomes 1.
+// path; a version outside 1.02..2.0 first logs its own line), when the file has a version
+// out of range or is damaged: a negative count, counts that need more bytes than the file
+// has left, a normal index of 162 or more, or a palette index beyond the palette. Nodes past
+// the file's texture-coordinate pairs get u = v = 0. A file that does not begin with
+// VXM_MAGIC is read as VXMA text (mesh/vxma_file.h), with the same failure lines when the
+// text reader refuses it. Triangles, the draw buffer and bounds are left to the caller;
+// normalsValid becomes 1 (text files without normals get computed ones).
 bool loadVxmObject(MeshObject& mesh, const char* path);
 
 // Writes mesh as a version 2.0 file at path, replacing a file or empty folder of that name.

@@ -240,9 +240,10 @@ TEST_F(VxmFileTest, VersionOutOfRangeIsLoggedAndRefused) {
     EXPECT_EQ(log(), "Wrong .vxm version: 0.00. Can use 1.02-2.00\n# read error\n" + cut.name + "\n");
 }
 
+// Without the magic a file is text; these are texts the text reader refuses.
 TEST_F(VxmFileTest, FilesWithoutTheMagicAreRefusedWithTheReadErrorLines) {
     for (std::string text : {std::string(), std::string("\x17"), std::string("\x17\xB3\xC6"),
-                             std::string("VXMA 1.1\n"), std::string("\x17\xB3\xC6\x01rest")}) {
+                             std::string("VXMA 1.2\n"), std::string("\x17\xB3\xC6\x01rest")}) {
         testing::MemoryFile file(text);
         MeshObject mesh;
         fillWithLeftovers(mesh);

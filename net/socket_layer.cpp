@@ -471,8 +471,12 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
 }
 
 int netPollReadable(int slot) {
+    return netWaitReadable(slot, 0);
+}
+
+int netWaitReadable(int slot, int ms) {
     const SlotUse use(slot);
-    const int ready = pollSocketReadable(use.entry.socket);
+    const int ready = waitForSocket(use.entry.socket, true, ms);
     if (ready < 0) {
         storeLastError();
         return -1;

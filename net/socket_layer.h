@@ -63,6 +63,9 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target);
 int netReceive(int slot, void* buffer, int size, int fillAll);
 // 1 when a receive would not wait, -2 when it would, -1 on error.
 int netPollReadable(int slot);
+// Waits up to ms milliseconds (0: not at all) until a receive would not wait: 1 then, -2
+// when the time ran out, -1 on error.
+int netWaitReadable(int slot, int ms);
 // Frees the slot and closes its socket: the platform's close result (0 or -1).
 int netCloseSocket(int slot);
 // Blocking mode on (blocking non-zero) or off for the slot's socket; the last error.
