@@ -6,8 +6,8 @@
 
 #include "audio/wav_testlib.h"
 #include "platform/audio.h"
-#include "platform/scratch_folder_testlib.h"
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 namespace tdl {
 namespace {
+
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
 // A device whose mixer runs without an output (tests drive the mixing), and one slot.
 class SlotTest : public ::testing::Test {
@@ -378,9 +380,9 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
 TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     ScratchFolder scratch;
     const std::string out = scratch.at("mixed.raw");
-    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    testing::ScopedVariable file("SDL_DISKAUDIOFILE", out.c_str());
-    testing::ScopedVariable delay("SDL_DISKAUDIODELAY", "1");
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", out.c_str());
+    ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
 
     SoundDevice device;
     constructSoundDevice(device);
@@ -401,7 +403,9 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     destroySoundSlot(slot);
     releaseSoundDevice(device);
 
-    const std::vector<int16_t> frames = readRawSamples(out);
+    const Bytes raw = testing::readBytes(out);
+    std::vector<int16_t> frames(raw.size() / 2);
+    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
     size_t start = 0;
     while (start + 1 < frames.size() && frames[start + 1] != 1000) start += 2;
     ASSERT_LT(start + 2 * ramp.size(), frames.size() + 1) << "the ramp is in the output";
@@ -413,9 +417,9 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
 
 TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     ScratchFolder scratch;
-    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
     // The disk driver cannot create its output file in a folder that does not exist.
-    testing::ScopedVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
     SoundDevice device;
     constructSoundDevice(device);
     EXPECT_EQ(openSoundDevice(device, nullptr), 0);
@@ -424,7 +428,7 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
     releaseSoundDevice(device); // nothing to release
 
     // The audio layer is still usable: the next open, with an output it can write, works.
-    testing::ScopedVariable goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw").c_str());
+    ScopedEnvironmentVariable goodFile("SDL_DISKAUDIOFILE", scratch.at("out.raw").c_str());
     EXPECT_EQ(openSoundDevice(device, nullptr), 0); // opened, but no window to follow
     ASSERT_NE(device.device, nullptr);
     EXPECT_TRUE(audioDeviceIsOpen());
@@ -437,7 +441,7 @@ TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {
 // quiet. An ALSA configuration that defines no device fails the same way on every machine.
 // A fresh child, so the audio subsystem starts there on the ALSA driver.
 TEST(SoundDeviceOutput, NoSoundDeviceIsOneLineOfOursInTheLog) {
-    ScratchFolder scratch;
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}}; // the child writes here
     const std::string config = scratch.write("asound.conf", "");
     const std::string errors = scratch.at("stderr.txt");
     EXPECT_EXIT(
@@ -453,15 +457,11 @@ TEST(SoundDeviceOutput, NoSoundDeviceIsOneLineOfOursInTheLog) {
             std::_Exit(result == 0 && device.device == nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    std::ifstream logFile(scratch.at("ErrorLog.txt"));
-    const std::string log((std::istreambuf_iterator<char>(logFile)),
-                          std::istreambuf_iterator<char>());
+    const std::string log = scratch.read("ErrorLog.txt");
     EXPECT_EQ(log.rfind("no sound device: ", 0), 0u) << log;
     EXPECT_NE(log.find("ALSA"), std::string::npos) << log; // the audio library's own words
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    std::ifstream errorFile(errors);
-    const std::string printed((std::istreambuf_iterator<char>(errorFile)),
-                              std::istreambuf_iterator<char>());
+    const std::string printed = scratch.read("stderr.txt");
     EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
@@ -479,8 +479,8 @@ TEST(SoundDeviceOutput, AnOpenBegunEarlyIsTakenByTheNextOpen) {
 
     // A failed early open is the open's outcome: no sound, and the device stays closed.
     ScratchFolder scratch;
-    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    testing::ScopedVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", scratch.at("missing/out.raw").c_str());
     beginOpeningSoundOutput();
     EXPECT_EQ(openSoundDevice(device, nullptr), 0);
     EXPECT_EQ(device.device, nullptr);

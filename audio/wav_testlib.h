@@ -1,8 +1,8 @@
 // Test helpers of the audio tests: WAV files built chunk by chunk (sizes may lie); their
-// bytes load through memory-file names (runtime/memory_file_testlib.h).
+// bytes load through memory-file names (testing/file_contents.h).
 #pragma once
 
-#include "runtime/memory_file_testlib.h"
+#include "testing/file_contents.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ std::vector<int16_t> readRawSamples(const std::string& path);
 
 // Bytes held as a registered memory block, loadable by its memory-file name.
 struct MemoryWav : testing::MemoryFile {
-    explicit MemoryWav(const Bytes& bytes) : MemoryFile(std::string(bytes.begin(), bytes.end())) {}
+    explicit MemoryWav(const Bytes& bytes) : MemoryFile(bytes) {}
     const char* fileName() const { return name.c_str(); }
 };
 

@@ -91,10 +91,9 @@ function(tindrel_folder_testlib folder)
 endfunction()
 
 # One GoogleTest binary per folder, "<folder>_tests", registered with CTest test by test: the
-# folder's tests and helpers, linked to its own library (so to the layers below it) and to
-# the shared helpers of the folders below it. Tests run headless: SDL's offscreen video
-# driver, the dummy audio driver, and the non-interactive setting so no message box waits
-# for a person.
+# folder's tests and helpers, linked to its own library (so to the layers below it), to the
+# shared helpers of the folders below it and to the test support of testing/ (whose main
+# makes the run headless).
 function(tindrel_folder_tests folder)
   file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*_test.cpp ${PROJECT_SOURCE_DIR}/${folder}/*_testlib.cpp)
   if(NOT tests)
@@ -111,17 +110,13 @@ function(tindrel_folder_tests folder)
       target_link_libraries(${target} PRIVATE tindrel_${lower}_testlib)
     endif()
   endforeach()
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE tindrel_testing GTest::gtest GTest::gmock)
   if(folder STREQUAL "platform")
     target_link_libraries(${target} PRIVATE PkgConfig::SDL2 PkgConfig::AVMEDIA)
   endif()
   if(TARGET tile_link_game AND folder STREQUAL "game")
     target_link_libraries(${target} PRIVATE tile_link_game)
   endif()
-  # The environment goes through an `env` prefix: a list given as the ENVIRONMENT property of
-  # discovered tests would be split at its semicolons, and only the first entry would arrive.
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TINDREL_NONINTERACTIVE=1;TINDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINDREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # Each test carries its folder as label, so a tree built for one folder's tests (the
   # ThreadSanitizer tree of tools/test) runs just those: ctest -L '^net$'.
   gtest_discover_tests(${target}

@@ -9,10 +9,12 @@
 
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 std::vector<std::pair<Lumora3D*, uint8_t>> shadowCalls;
 void recordShadowPass(Lumora3D& engine, uint8_t on) {

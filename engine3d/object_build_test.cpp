@@ -13,12 +13,13 @@
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "graphics/gl_extensions.h"
 #include "mesh/surface_ops.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
 
 using testing::Engine3DTest;
+using testing::ScratchFolder;
 
 void buildStrip(Lumora3D& e, int32_t slot) {
     beginObjectBuild(e, slot, 1);

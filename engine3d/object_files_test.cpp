@@ -11,11 +11,13 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/image_buffer.h"
 #include "mesh/vxm_file.h"
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 const std::string TRIANGLE = "VXMA 1.1 0 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 0 0 1 1 0 0 0 0 1 "
                              "0 1 0 0 0 1";

@@ -6,10 +6,11 @@
 #include "frame/frame_globals.h"
 
 #include "graphics/graphics_object.h"
-#include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "runtime/file_reader.h"
+#include "testing/child_process.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace tdl {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchFolder;
 
 int quitCalls = 0;
 // The quit callback ends the run itself, as a fatal error inside it would.
@@ -40,16 +42,23 @@ class EndOfRunTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(root.empty());
         scratch.useAsTemporaryFolder();
+        savedTable = subNameTable;
         subNameTable = quitTable;
         quitCalls = 0;
     }
+    // A quit callback left behind would end the test process at a later shutdown.
+    void TearDown() override { subNameTable = savedTable; }
     void redirectStdout() const {
         if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
     std::string childStdout() const { return scratch.read("stdout"); }
     std::string log() const { return scratch.read("ErrorLog.txt"); }
-    ScratchFolder scratch;
+    // The death tests' children write here too.
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
     const fs::path& root = scratch.root;
+    const SubNameEntry* savedTable = nullptr;
+    // Shutdown makes the program's folder the working folder.
+    const testing::ScopedCurrentFolder workingFolder;
 };
 
 using EndOfRunDeathTest = EndOfRunTest;
@@ -61,7 +70,7 @@ TEST_F(EndOfRunDeathTest, TheRunEndsOnceWithExitOnStdoutAndCodeZero) {
             endApplication();
             std::exit(5);
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     // The nested call from the quit callback returned at once; nothing ran twice.
     EXPECT_EQ(childStdout(), "quit 1\nnested end returned\nexit\n");
     EXPECT_FALSE(fs::exists(root / "ErrorLog.txt")) << "no graphics object: nothing to log";
@@ -76,7 +85,7 @@ TEST_F(EndOfRunDeathTest, ShutdownTearsDownTheGraphicsObjectAndClosesChannels) {
             if (!fileReaderOpen(fileChannels[2], (root / "data.txt").c_str())) std::exit(6);
             endApplication();
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(childStdout(), "quit 1\nnested end returned\nexit\n");
     EXPECT_EQ(log(), "Shut down TDL\ntdl is shut down\n");
 }
@@ -89,7 +98,7 @@ TEST_F(EndOfRunDeathTest, DebugModeWritesTheEndReportBeforeTheShutdownLines) {
             graphicsEngine = new OpenGLLumora();
             endApplication();
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(log(), "-End On Line\n0\n-1\n0\n0\nShut down TDL\ntdl is shut down\n");
     EXPECT_EXIT(
         {
@@ -99,17 +108,19 @@ TEST_F(EndOfRunDeathTest, DebugModeWritesTheEndReportBeforeTheShutdownLines) {
             raiseRuntimeError(ERR_OUT_OF_BOUNDS);
             endApplication();
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(log(), "-End On Line\n0\n-1\n0\n0\nShut down TDL\ntdl is shut down\n"
                      "-End On Line\n9\n76\n77\n3\n");
     EXPECT_EQ(childStdout(), "error: 9\nquit 1\nnested end returned\nexit\n");
 }
 
 TEST_F(EndOfRunTest, ShutdownCallsTheQuitFunctionOnceAndIsSafeToRepeat) {
+    // Once per process: in a process where no shutdown has run yet.
+    if (testing::ranInFreshProcess()) return;
     graphicsEngine = new OpenGLLumora();
     scratch.write("data.txt", "data");
     ASSERT_TRUE(fileReaderOpen(fileChannels[7], (root / "data.txt").c_str()));
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     endOfRunUnderWay = true; // the nested end in the callback must return, not exit
     shutdownEngine();
     EXPECT_EQ(graphicsEngine, nullptr);
@@ -120,7 +131,7 @@ TEST_F(EndOfRunTest, ShutdownCallsTheQuitFunctionOnceAndIsSafeToRepeat) {
     fileReaderClose(again);
     shutdownEngine();
     endOfRunUnderWay = false;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "quit 1\nnested end returned\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "quit 1\nnested end returned\n");
     EXPECT_EQ(log(), "Shut down TDL\ntdl is shut down\n");
 }
 
@@ -134,9 +145,9 @@ TEST(RunSwitches, EscapeSwitchAndSourceLine) {
     setSourceLine(2, 40);
     EXPECT_EQ(currentSourceModule, 2);
     EXPECT_EQ(currentSourceLine, 40);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     raiseRuntimeError(ERR_OUT_OF_DATA);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(errorSourceLine, 40);
     setSourceLine(0, 0);
     lastErrorCode = errorSourceLine = 0;

@@ -15,21 +15,19 @@
 #include "input/mice.h"
 #include "runtime/sub_calls.h"
 #include "runtime/error_log.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tdl {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::readErrorLog;
 
 float currentAlpha() {
     float c[4];
@@ -37,31 +35,33 @@ float currentAlpha() {
     return c[3];
 }
 
-std::string readLog() {
-    std::ifstream in(errorLogPath(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+// One started engine for the suite, shut down after it, and the working folder that start-up
+// changes put back; its temporary folder is shared with the death tests' children, which
+// start the engine again.
 class FrameStepTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tdl_frame_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
-        setenv("TMPDIR", pattern, 1);
+        workingFolder = new testing::ScopedCurrentFolder();
+        scratch = new testing::ScratchFolder(testing::ScratchFolder::SharedWithChildren{});
+        scratch->useAsTemporaryFolder();
         StringValue title("frame test");
         ASSERT_TRUE(startEngine(nullptr, 1, title));
     }
-    static void TearDownTestSuite() { fs::remove_all(tmp); }
+    static void TearDownTestSuite() {
+        shutdownEngine();
+        delete scratch;
+        scratch = nullptr;
+        delete workingFolder;
+        workingFolder = nullptr;
+    }
     void SetUp() override {
         for (auto& b : inputState->keyState) b = 0;
         allowEscape = 1;
         isPaused = 0;
         activateRequest = 0;
     }
-    static inline fs::path tmp;
+    static inline testing::ScratchFolder* scratch = nullptr;
+    static inline testing::ScopedCurrentFolder* workingFolder = nullptr;
 };
 
 TEST_F(FrameStepTest, FrameTimesAdvanceAndTheHookIsLookedUpOnce) {
@@ -78,7 +78,6 @@ TEST_F(FrameStepTest, FrameTimesAdvanceAndTheHookIsLookedUpOnce) {
 }
 
 TEST_F(FrameStepTest, KeyTestsThatEndTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         std::vector<int> keys;
         int allow;
@@ -130,11 +129,11 @@ TEST_F(FrameStepTest, ActivateRequestPrintsActivateAndOk) {
 
 TEST_F(FrameStepTest, PauseLoopWritesItsTwoLinesOncePerPause) {
     getMouseCount(); // the mouse's once-per-run version line comes before the measured part
-    std::string before = readLog();
+    std::string before = readErrorLog();
     isPaused = 1;
     activateRequest = 1; // ends the pause loop at once
     idleWaitStep();
-    std::string added = readLog().substr(before.size());
+    std::string added = readErrorLog().substr(before.size());
     EXPECT_EQ(added, "pause loop in showscreen/hibernate\npause loop ended\n");
     isPaused = 0;
     activateRequest = 0;

@@ -12,8 +12,8 @@
 #include "net/session_commands.h"
 #include "net/session_peers_testlib.h"
 #include "net/socket_layer.h"
-#include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,15 @@
 namespace tdl {
 namespace {
 
+using testing::ScratchFolder;
+
+// The log goes to a folder shared with the death test's child; the shutdown's change of
+// the working folder is undone after each test.
 class ShutdownOrderTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch.useAsTemporaryFolder(); }
-    ScratchFolder scratch;
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
+    const testing::ScopedCurrentFolder workingFolder;
 };
 
 TEST_F(ShutdownOrderTest, EveryObjectIsReleasedAndTheWorkingFolderIsTheProgramFolder) {

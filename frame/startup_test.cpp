@@ -6,6 +6,7 @@
 #include "frame/startup.h"
 #include "platform/process.h"
 #include "runtime/error_log.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,34 +31,19 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A private temporary folder (where the log goes) for one run.
+// A private temporary folder (where the log goes) for one run, shared with the child that
+// runs it.
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "fast");
+        ASSERT_FALSE(scratch.root.empty());
         fakeGame.logHooks = true;
-        char pattern[] = "/tmp/tdl_run_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        const char* old = std::getenv("TMPDIR");
-        savedTmp = old ? old : "";
-        setenv("TMPDIR", dir.c_str(), 1);
+        scratch.useAsTemporaryFolder();
     }
-    void TearDown() override {
-        if (savedTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", savedTmp.c_str(), 1);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> logLines() { return splitLines(readFile(dir / "ErrorLog.txt")); }
-    std::string stdoutText() { return readFile(dir / "stdout.txt"); }
-    std::string stderrText() { return readFile(dir / "stderr.txt"); }
+    void TearDown() override { fakeGame.logHooks = false; }
+    std::vector<std::string> logLines() { return splitLines(scratch.read("ErrorLog.txt")); }
+    std::string stdoutText() { return scratch.read("stdout.txt"); }
+    std::string stderrText() { return scratch.read("stderr.txt"); }
     // Runs the whole program in a child whose standard output goes to stdout.txt and its
     // standard error to stderr.txt.
     void runProgram() {
@@ -72,8 +58,8 @@ protected:
             ::testing::ExitedWithCode(0), "");
     }
 
-    fs::path dir;
-    std::string savedTmp;
+    testing::ScratchFolder scratch{testing::ScratchFolder::SharedWithChildren{}};
+    const fs::path& dir = scratch.root;
 };
 
 std::vector<std::string> startupLines() {
@@ -108,9 +94,10 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
 TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
     // An empty folder of the log's name is removed and the log created in its place.
     fs::create_directory(dir / "ErrorLog.txt");
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    runProgram();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no-such-driver");
+        runProgram();
+    }
     std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 5u);
     // The reason is one line of ours, in the log and on standard error.
@@ -127,14 +114,12 @@ TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
 // Without a display and without SDL_VIDEODRIVER asking for an invisible driver, the display
 // creation fails: the program must not run on with a window nobody sees.
 TEST_F(RunTest, NoDisplayIsAFailedDisplayCreation) {
-    unsetenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display ? display : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY"); // the tests never run on a Wayland display
-    runProgram();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    {
+        testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", nullptr);
+        testing::ScopedEnvironmentVariable display("DISPLAY", nullptr);
+        testing::ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", nullptr);
+        runProgram();
+    }
     const std::string line = "no display: DISPLAY is not set, WAYLAND_DISPLAY is not set "
                              "(SDL_VIDEODRIVER=offscreen runs "
                              "without a display)";

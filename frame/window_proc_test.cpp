@@ -19,6 +19,7 @@
 #include "platform/typed_input_testlib.h"
 #include "runtime/dll_binding.h"
 #include "runtime/sub_calls.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
@@ -59,6 +60,7 @@ class WindowProc : public ::testing::Test {
         for (TouchSlot& slot : touchSlots)
             slot = TouchSlot{};
         getPointerTouchInfoBound = nullptr;
+        takeQuitMessage(nullptr); // the close tests ask the thread to quit
     }
     std::unique_ptr<OpenGLLumora> g;
     const SubNameEntry* savedTable = nullptr;
@@ -282,9 +284,8 @@ TEST_F(WindowProc, MessageHookIsLookedUpOnceOnItsOwn) {
 }
 
 TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
-    char pattern[] = "/tmp/tdl_winproc_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("TMPDIR", pattern, 1);
+    testing::ScratchFolder scratch;
+    scratch.useAsTemporaryFolder();
     enableMouseInPointer(0);
     registerPointerFunctions();
     registerPointerFunctions(); // once per process: the pair is registered once
@@ -306,7 +307,9 @@ TEST(PointerBindingStep, BindsBothFunctionsAndSwitchesPointerModeOn) {
               "mouse messages.\n");
     EXPECT_EQ(enableMouseInPointerBound, nullptr);
     EXPECT_FALSE(mouseIsPointer());
-    std::filesystem::remove_all(pattern);
+    registerBuiltInFunction("user32.dll", "EnableMouseInPointer",
+                            reinterpret_cast<void*>(&enableMouseInPointer));
+    getPointerTouchInfoBound = nullptr;
 }
 
 } // namespace

@@ -63,6 +63,12 @@ int32_t scriptedKey(uint32_t code) {
 class TileLinkTest : public ::testing::Test {
 protected:
     void SetUp() override { rec = Recorder{}; }
+    // The game's arrays go back to the empty state the program starts with.
+    void TearDown() override {
+        IntArray empty, none;
+        moveArrayInto(gameGrid, empty);
+        moveArrayInto(gameLinks, none);
+    }
     void runFrames(int n) {
         rec.stopAfter = n;
         EXPECT_THROW(gameEntry(), StopGame);

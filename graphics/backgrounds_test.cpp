@@ -10,7 +10,6 @@
 
 #include "graphics/bmp_codec.h"
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/primitives.h"
 #include "graphics/render_state.h"
 

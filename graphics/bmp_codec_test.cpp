@@ -3,7 +3,9 @@
 
 #include "graphics/image_buffer.h"
 #include "graphics/image_testlib.h"
-#include "platform/file_size_limit_testlib.h"
+#include "testing/file_size_limit.h"
+#include "testing/image_builders.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +16,15 @@
 namespace tdl {
 namespace {
 
-using test::BmpLayout;
-using test::Bytes;
-using test::pixelAt;
-using test::Rgba;
-using test::MemoryFile;
+using testing::BmpLayout;
+using testing::Bytes;
+using testing::pixelAt;
+using testing::Rgba;
+using testing::MemoryFile;
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);
-    return loadBmpImage(image, file.name(), key);
+    return loadBmpImage(image, file.name.c_str(), key);
 }
 
 // A 3 x 2 24-bit image: top row red, green, blue; bottom row white, black, (1, 2, 3).
@@ -38,8 +40,8 @@ BmpLayout colourBmp(bool topDown) {
 
 TEST(BmpReader, TopDownAndBottomUpGiveTheSameTopFirstBuffer) {
     ImageBuffer up, down;
-    ASSERT_TRUE(loadBytes(up, test::buildBmp(colourBmp(false))));
-    ASSERT_TRUE(loadBytes(down, test::buildBmp(colourBmp(true))));
+    ASSERT_TRUE(loadBytes(up, testing::buildBmp(colourBmp(false))));
+    ASSERT_TRUE(loadBytes(down, testing::buildBmp(colourBmp(true))));
     ASSERT_EQ(up.width, 3);
     ASSERT_EQ(up.height, 2);
     EXPECT_EQ(up.hasAlpha, 0);
@@ -50,9 +52,10 @@ TEST(BmpReader, TopDownAndBottomUpGiveTheSameTopFirstBuffer) {
 }
 
 TEST(BmpReader, FileAndMemoryFileNameGiveTheSameBuffer) {
-    const Bytes bytes = test::buildBmp(colourBmp(false));
-    const auto path = test::scratchFolder("bmp_same") / "colour.bmp";
-    test::writeBytes(path, bytes);
+    const Bytes bytes = testing::buildBmp(colourBmp(false));
+    testing::ScratchFolder scratch;
+    const auto path = scratch.root / "colour.bmp";
+    testing::writeBytes(path, bytes);
     ImageBuffer fromFile, fromMemory;
     ASSERT_TRUE(loadBmpImage(fromFile, path.c_str(), NO_COLOUR_KEY));
     ASSERT_TRUE(loadBytes(fromMemory, bytes));
@@ -88,7 +91,7 @@ TEST(BmpReader, PalettisedDepthsUseTheStandardStride) {
         s.palette.assign(palette.begin(), palette.begin() + (4 << c.bpp));
         s.rows = c.rows;
         ImageBuffer image;
-        ASSERT_TRUE(loadBytes(image, test::buildBmp(s)));
+        ASSERT_TRUE(loadBytes(image, testing::buildBmp(s)));
         for (int x = 0; x < c.width; ++x) {
             auto expect = [&](int index) {
                 const uint8_t* e = s.palette.data() + index * 4;
@@ -108,7 +111,7 @@ TEST(BmpReader, DirectColourDepths) {
     s16.bitsPerPixel = 16;
     s16.rows = {{0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x7C}};
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s16)));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s16)));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{0, 0, 8, 255}));
     EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{255, 255, 255, 255}));
@@ -120,7 +123,7 @@ TEST(BmpReader, DirectColourDepths) {
     s32.height = 1;
     s32.bitsPerPixel = 32;
     s32.rows = {{10, 20, 30, 0, 40, 50, 60, 0}};
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s32)));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s32)));
     EXPECT_EQ(image.hasAlpha, 0);
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{30, 20, 10, 255}));
     EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{60, 50, 40, 255}));
@@ -131,7 +134,7 @@ TEST(BmpReader, DirectColourDepths) {
         s.width = width;
         s.height = 2;
         s.rows = {Bytes(width * 3, 7), Bytes(width * 3, 9)};
-        const Bytes bytes = test::buildBmp(s);
+        const Bytes bytes = testing::buildBmp(s);
         EXPECT_EQ(bytes.size(), 54u + 2 * (width == 1 ? 4 : 12));
         ASSERT_TRUE(loadBytes(image, bytes));
         EXPECT_EQ(pixelAt(image, width - 1, 0), (Rgba{9, 9, 9, 255}));
@@ -145,10 +148,10 @@ TEST(BmpReader, ColourKeyClearsMatchingPixels) {
     s.height = 1;
     s.rows = {{128, 0, 255, 128, 0, 254}};
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s), 0x8000FF));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s), 0x8000FF));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 0, 0, 0}));
     EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{254, 0, 128, 255}));
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s), NO_COLOUR_KEY));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s), NO_COLOUR_KEY));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{255, 0, 128, 255}));
 }
 
@@ -162,7 +165,7 @@ TEST(BmpReader, Os2HeaderWithThreeBytePalette) {
     s.rows = {{3, 200}};
     // The OS/2 palette is read only when the data offset lies beyond 54.
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s)));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s)));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{252, 0, 3, 255}));
     EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{55, 0, 200, 255}));
 }
@@ -171,10 +174,10 @@ TEST(BmpReader, CompressedImagesAreDecodedAsStored) {
     BmpLayout s = colourBmp(false);
     s.compression = 1;
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildBmp(s)));
+    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s)));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{255, 0, 0, 255}));
     s.truncateTo = 54 + 12 + 5; // run-length data shorter than height * stride
-    EXPECT_FALSE(loadBytes(image, test::buildBmp(s)));
+    EXPECT_FALSE(loadBytes(image, testing::buildBmp(s)));
 }
 
 // Malformed inputs: every one must fail cleanly, leave the buffer empty and read nothing
@@ -183,9 +186,9 @@ TEST(BmpReader, MalformedInputsFailAndLeaveTheBufferEmpty) {
     auto with = [](auto change) {
         BmpLayout s = colourBmp(false);
         change(s);
-        return test::buildBmp(s);
+        return testing::buildBmp(s);
     };
-    Bytes badSignature = test::buildBmp(colourBmp(false));
+    Bytes badSignature = testing::buildBmp(colourBmp(false));
     badSignature[1] = 'A';
     Bytes os2NoPalette = with([](BmpLayout& s) {
         s.headerSize = 12;
@@ -247,7 +250,8 @@ TEST(BmpReader, MissingNamesFail) {
     ImageBuffer image;
     EXPECT_FALSE(loadBmpImage(image, "", NO_COLOUR_KEY));
     EXPECT_FALSE(loadBmpImage(image, nullptr, NO_COLOUR_KEY));
-    const auto dir = test::scratchFolder("bmp_missing");
+    testing::ScratchFolder scratch;
+    const auto dir = scratch.root;
     EXPECT_FALSE(loadBmpImage(image, (dir / "none.bmp").c_str(), NO_COLOUR_KEY));
     EXPECT_FALSE(loadBmpImage(image, dir.c_str(), NO_COLOUR_KEY));
 }
@@ -275,7 +279,8 @@ TEST(ImageBuffer, ResizeKeepsALargerBlockAndZeroesIt) {
 
 class ImageSaving : public ::testing::Test {
 protected:
-    std::filesystem::path dir = test::scratchFolder("image_saving");
+    testing::ScratchFolder scratch;
+    std::filesystem::path dir = scratch.root;
 };
 
 TEST_F(ImageSaving, BmpRowsAreBottomUpPaddedAndNonOpaquePixelsUseTheDefaultKey) {
@@ -291,7 +296,7 @@ TEST_F(ImageSaving, BmpRowsAreBottomUpPaddedAndNonOpaquePixelsUseTheDefaultKey) 
     image.pixels[10 * 4 + 3] = 128; // pixel (10, 0)
     const auto path = dir / "out.bmp";
     ASSERT_TRUE(saveImageFile(image, path.c_str()));
-    const Bytes bytes = test::readBytes(path);
+    const Bytes bytes = testing::readBytes(path);
     const size_t row = 36; // 33 bytes of pixels, 3 of padding
     ASSERT_EQ(bytes.size(), 54 + row * 2);
     EXPECT_EQ(bytes[2] | bytes[3] << 8, static_cast<int>(54 + row * 2));
@@ -315,7 +320,7 @@ TEST_F(ImageSaving, ThreePixelWideBmpHasTwelveByteRows) {
     ASSERT_TRUE(resizeImageBuffer(image, 3, 5));
     const auto path = dir / "narrow.bmp";
     ASSERT_TRUE(saveImageFile(image, path.c_str()));
-    EXPECT_EQ(test::readBytes(path).size(), 54u + 12 * 5);
+    EXPECT_EQ(testing::readBytes(path).size(), 54u + 12 * 5);
 }
 
 TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
@@ -331,17 +336,15 @@ TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
         {"a.PnG", 0x89, 'P'}, {"b.jpg", 0xFF, 0xD8}, {"c.gif", 'B', 'M'}, {".png", 'B', 'M'},
     };
     // Relative names, so that a name of exactly four characters reaches the rule.
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const testing::ScopedCurrentFolder inDir(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(saveImageFile(image, c.name));
-        const Bytes bytes = test::readBytes(dir / c.name);
+        const Bytes bytes = testing::readBytes(dir / c.name);
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes[0], c.first);
         EXPECT_EQ(bytes[1], c.second);
     }
-    std::filesystem::current_path(previous);
     // The JPEG save left red and blue exchanged in the buffer.
     EXPECT_EQ(image.pixels[0], 3);
     EXPECT_EQ(image.pixels[2], 1);
@@ -369,7 +372,7 @@ TEST_F(ImageSaving, RefusedTargetsFail) {
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 2, 2));
     MemoryFile mem(Bytes(16, 0));
-    for (const std::string& name : {std::string(mem.name()), (dir / "no/such/x.bmp").string(),
+    for (const std::string& name : {mem.name, (dir / "no/such/x.bmp").string(),
                                     (dir / "no/such/x.png").string(),
                                     (dir / "no/such/x.jpg").string()}) {
         SCOPED_TRACE(name);

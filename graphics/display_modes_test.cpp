@@ -5,28 +5,19 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "graphics/display_window.h"
 #include "graphics/gl_context_testlib.h"
-#include "platform/scratch_folder_testlib.h"
-
-extern char** environ;
+#include "testing/child_process.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 // ---- Recording window services -------------------------------------------------------------
 
@@ -345,83 +336,19 @@ TEST(DisplayModesOnX, DISABLED_Child) {
     graphicsEngine = nullptr;
 }
 
-// Waits for a child for at most `seconds`, then kills it. The exit status, or -1 when killed.
-int waitBounded(pid_t pid, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
 TEST(DisplayModesOnX, FullscreenFailureOnARealDisplay) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    // Xvfb picks a free display itself and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string screen = std::to_string(XVFB_WIDTH) + "x" + std::to_string(XVFB_HEIGHT) + "x24";
-    const char* xvfbArgs[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-    pid_t xvfb = 0;
-    ASSERT_EQ(posix_spawn(&xvfb, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(xvfbArgs), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
-        if (poll(&pfd, 1, 100) <= 0) continue;
-        char buffer[16];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        number.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        kill(xvfb, SIGTERM);
-        waitBounded(xvfb, 10);
-        FAIL() << "Xvfb did not start";
-    }
-    number.pop_back();
-
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ScratchFolder scratch;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
-            entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("TINDREL_NONINTERACTIVE=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
-            env.push_back(entry);
-    }
+    testing::ChildTestRun run;
+    run.filter = "DisplayModesOnX.DISABLED_Child";
+    run.ownXvfb = true;
+    run.xvfbWidth = XVFB_WIDTH;
+    run.xvfbHeight = XVFB_HEIGHT;
     // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
     // not the engine's leak.
-    env.push_back("LSAN_OPTIONS=suppressions=" + scratch.write("lsan.supp", "leak:libdbus-1.so\n"));
-    env.push_back("TINDREL_NONINTERACTIVE=1");  // no message box may wait for a person
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("DISPLAY=:" + number);
-    env.push_back("TMPDIR=" + scratch.root.string());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* childArgs[] = {self, "--gtest_filter=DisplayModesOnX.DISABLED_Child", "--gtest_also_run_disabled_tests",
-                               nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, nullptr, nullptr, const_cast<char**>(childArgs), envp.data());
-    const int status = spawned == 0 ? waitBounded(child, 120) : -2;
-    kill(xvfb, SIGTERM);
-    waitBounded(xvfb, 10);
-    ASSERT_EQ(spawned, 0);
-    EXPECT_EQ(status, 0) << "the child's checks failed (see its output above)";
+    run.environment = {"LSAN_OPTIONS=suppressions=" + scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
+                       "TMPDIR=" + scratch.path()};
+    EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (see its output above)";
     const std::string log = scratch.read("ErrorLog.txt");
     EXPECT_NE(log.find("No Fullscreen Mode available\n"), std::string::npos) << log;
 }

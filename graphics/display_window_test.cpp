@@ -10,37 +10,29 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
-#include <unistd.h>
 
 #include "graphics/gl_context_testlib.h"
 #include "graphics/render_state.h"
-#include "runtime/error_log.h"
+#include "testing/child_process.h"
+#include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
 
-// Each test runs in its own process: a private temporary folder keeps its log apart.
+// A private temporary folder keeps each test's log apart. The video layer, the GL driver's
+// extension override and the software warning are taken once per process, so the tests
+// of a first display run in a process of their own.
 class DisplayWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("tdl_display_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv("TMPDIR", folder.c_str(), 1);
+        scratch.useAsTemporaryFolder();
         savedExtensions = glExtensions;
     }
-    void TearDown() override {
-        glExtensions = savedExtensions;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string log() {
-        std::ifstream in(errorLogPath(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path folder;
+    void TearDown() override { glExtensions = savedExtensions; }
+    std::string log() { return testing::readErrorLog(); }
+    testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.root;
     GlExtensionTable savedExtensions;
 };
 
@@ -96,6 +88,7 @@ TEST_F(DisplayWindow, EntryPointGroupsNeedTheirDefiningExtension) {
 }
 
 TEST_F(DisplayWindow, CreateDisplayStepsAndLog) {
+    if (testing::ranInFreshProcess()) return;
     auto g = std::make_unique<OpenGLLumora>();
     ASSERT_EQ(createDisplay(*g, nullptr, 320, 240, 0, 0, 0), 1);
     EXPECT_NE(g->window, nullptr);
@@ -146,7 +139,9 @@ TEST_F(DisplayWindow, MultisampleWindowIsMadeAnew) {
 }
 
 TEST_F(DisplayWindow, NoMultisampleWithoutTheExtension) {
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multisample -GL_ARB_fragment_program", 1);
+    testing::ChildTestRun run;
+    run.environment = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_multisample -GL_ARB_fragment_program"};
+    if (testing::ranInFreshProcess(run)) return;
     auto g = std::make_unique<OpenGLLumora>();
     ASSERT_EQ(createDisplay(*g, nullptr, 64, 64, 0, 60, 8), 1);
     GLint samples = -1;
@@ -154,11 +149,12 @@ TEST_F(DisplayWindow, NoMultisampleWithoutTheExtension) {
     EXPECT_EQ(samples, 0);
     EXPECT_EQ(chooseMultisamplePixelFormat(8), 0);
     EXPECT_EQ(glExtensions.glCreateProgramObjectARB, nullptr);
-    unsetenv("MESA_EXTENSION_OVERRIDE");
 }
 
 TEST_F(DisplayWindow, FailureIsReportedAndLeavesNoWindow) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);  // no OpenGL on the dummy driver
+    testing::ChildTestRun run;
+    run.environment = {"SDL_VIDEODRIVER=dummy"}; // no OpenGL on the dummy driver
+    if (testing::ranInFreshProcess(run)) return;
     auto g = std::make_unique<OpenGLLumora>();
     EXPECT_EQ(createDisplay(*g, nullptr, 64, 64, 0, 60, 0), 0);
     EXPECT_EQ(g->window, nullptr);
@@ -167,8 +163,7 @@ TEST_F(DisplayWindow, FailureIsReportedAndLeavesNoWindow) {
 }
 
 TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    const testing::ScopedCurrentFolder inFolder(folder);
     const std::string builtIn = softwareWarningText();
     EXPECT_EQ(builtIn.rfind("Please update your GFX adapter's driver\n", 0), 0u);
     EXPECT_NE(builtIn.find("unterst\xFCtzt!"), std::string::npos);
@@ -182,7 +177,6 @@ TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
         out << '\0' << "hidden";
     }
     EXPECT_EQ(softwareWarningText(), builtIn);  // a text starting with a zero byte is empty
-    std::filesystem::current_path(previous);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "graphics/backgrounds.h"
 #include "graphics/fonts.h"
@@ -20,8 +19,9 @@
 #include "graphics/sprite_store.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/timer.h"
-#include "storage/archive_writer_testlib.h"
 #include "storage/packed_archive.h"
+#include "testing/archive_writer.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
@@ -50,7 +50,7 @@ protected:
     }
     // A 64 x 32 BMP picture in one colour.
     std::string picture(uint8_t r, uint8_t gr, uint8_t b) {
-        return test::writeOneColourBmp(dir / "picture.bmp", 64, 32, r, gr, b);
+        return testing::writeOneColourBmp(dir / "picture.bmp", 64, 32, r, gr, b);
     }
     PictureFrameStep savedStep = pictureFrameStep;
 };
@@ -94,7 +94,7 @@ TEST_F(FontCommands, LoadFallsBackToTheBuiltInFontAndEmptyNameFrees) {
     EXPECT_EQ(lastErrorCode, 0);
     EXPECT_FLOAT_EQ(g->fontScale[5], 1.0f);
     const auto junk = dir / "junk.png";
-    test::writeBytes(junk, test::Bytes(40, 7));
+    testing::writeBytes(junk, testing::Bytes(40, 7));
     loadFontCommand(StringValue(junk.c_str()), 5);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_FLOAT_EQ(g->fontScale[5], 4.0f);
@@ -130,12 +130,10 @@ TEST_F(FontCommands, BackgroundPictureAndItsFailure) {
 }
 
 TEST_F(FontCommands, PicturesLoadFromTheArchiveOfTheProgramFile) {
-    std::ifstream in(picture(0, 0, 180), std::ios::binary);
-    std::stringstream bmp;
-    bmp << in.rdbuf();
+    const std::string bmp = testing::readText(picture(0, 0, 180));
     const auto carrier = dir / "game.exe";
     std::ofstream(carrier, std::ios::binary)
-        << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp.str())}});
+        << testing::buildArchive("program", {{"title.bmp", testing::packLzoBlock(bmp)}});
     movieArchiveSlot = newArchiveSlot();
     mediaArchiveSlot = newArchiveSlot();
     resetArchiveSlots(carrier.c_str(), carrier.c_str());

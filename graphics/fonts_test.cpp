@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/png_codec.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite_store.h"
 #include "graphics/text_drawing.h"
+#include "testing/image_builders.h"
 
 namespace tdl {
 namespace {
@@ -196,7 +196,7 @@ TEST_F(FontsGl, BuiltInFontInstallsItsTextureGlyphsAndScale) {
 
 TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
     // A 256 x 128 PNG, black (the font key) except 'A' in white over columns 3 to 9.
-    test::PngLayout png;
+    testing::PngLayout png;
     png.width = 256;
     png.height = 128;
     png.colourType = 2;
@@ -205,7 +205,7 @@ TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
     for (int x = 3; x <= 9; ++x)
         for (int c = 0; c < 3; ++c) png.samples[((ay + 4) * 256 + ax + x) * 3 + c] = 255;
     const auto file = dir / "font.png";
-    test::writeBytes(file, test::buildPng(png));
+    testing::writeBytes(file, testing::buildPng(png));
 
     g->fontScale[2] = 4.0f;
     ASSERT_TRUE(loadFontFile(*g, 2, file.c_str()));
@@ -218,7 +218,7 @@ TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
 
     // Missing file and JPEG: false, the slot's texture deleted.
     const auto jpeg = dir / "font.jpg";
-    test::writeBytes(jpeg, test::buildJpeg(32, 32, 3, test::Bytes(32 * 32 * 3, 200)));
+    testing::writeBytes(jpeg, testing::buildJpeg(32, 32, 3, testing::Bytes(32 * 32 * 3, 200)));
     for (const std::string& path :
          {std::string((dir / "none.png").c_str()), std::string(jpeg.c_str()), std::string()}) {
         SCOPED_TRACE(path);

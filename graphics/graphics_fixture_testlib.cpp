@@ -2,7 +2,6 @@
 #include "graphics/graphics_fixture_testlib.h"
 
 #include "graphics/gl_context_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/render_state.h"
 
 namespace tdl::testing {
@@ -13,7 +12,6 @@ void GraphicsObjectTest::SetUp() {
     g->windowWidth = 640;
     g->windowHeight = 480;
     resetRenderState(*g);
-    dir = test::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 } // namespace tdl::testing

@@ -2,7 +2,8 @@
 // tolerance), the writer's byte order, and failures that must not end the process.
 #include "graphics/jpeg_codec.h"
 
-#include "graphics/image_testlib.h"
+#include "testing/image_builders.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,17 @@
 namespace tdl {
 namespace {
 
-using test::Bytes;
+using testing::Bytes;
 
 class JpegCodec : public ::testing::Test {
 protected:
-    void SetUp() override { test::useScratchTemporaryFolder(dir); }
-    std::filesystem::path dir = test::scratchFolder("jpeg_codec");
+    void SetUp() override { scratch.useAsTemporaryFolder(); }
+    testing::ScratchFolder scratch;
+    std::filesystem::path dir = scratch.root;
 
     std::string fixture(const char* name, const Bytes& bytes) {
         const auto path = dir / name;
-        test::writeBytes(path, bytes);
+        testing::writeBytes(path, bytes);
         return path.string();
     }
 };
@@ -34,7 +36,7 @@ void expectNear(const uint8_t* got, const uint8_t* want, size_t n, int tolerance
 TEST_F(JpegCodec, GreyFileDecodesToOneBytePerPixelRowsTopFirst) {
     Bytes grey(40);
     for (int i = 0; i < 40; ++i) grey[i] = static_cast<uint8_t>(i < 10 ? 20 : i < 20 ? 90 : i < 30 ? 160 : 230);
-    const std::string path = fixture("grey.jpg", test::buildJpeg(10, 4, 1, grey));
+    const std::string path = fixture("grey.jpg", testing::buildJpeg(10, 4, 1, grey));
 
     int32_t w = 0, h = 0, c = 0;
     uint8_t* pixels = nullptr;
@@ -61,7 +63,7 @@ TEST_F(JpegCodec, ColourFileLoadsAsRgb) {
     Bytes rgb;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) rgb.insert(rgb.end(), {200, 40, 90});
-    const std::string path = fixture("colour.jpg", test::buildJpeg(8, 8, 3, rgb));
+    const std::string path = fixture("colour.jpg", testing::buildJpeg(8, 8, 3, rgb));
     ImageBuffer image;
     ASSERT_TRUE(loadJpegImage(image, path.c_str()));
     ASSERT_EQ(image.width, 8);
@@ -85,25 +87,25 @@ TEST_F(JpegCodec, WriterTakesBlueGreenRedOrder) {
 }
 
 TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
-    const Bytes good = test::buildJpeg(16, 16, 1, Bytes(256, 128));
+    const Bytes good = testing::buildJpeg(16, 16, 1, Bytes(256, 128));
     const std::string text = fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
     const std::string bmp = fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
     const std::string empty = fixture("empty.jpg", Bytes());
     const std::string headerOnly = fixture("header.jpg", Bytes(good.begin(), good.begin() + 30));
     for (const std::string& path : {text, bmp, empty, headerOnly}) {
         SCOPED_TRACE(path);
-        const size_t before = test::readErrorLog().size();
+        const size_t before = testing::readErrorLog().size();
         ImageBuffer image;
         EXPECT_FALSE(loadJpegImage(image, path.c_str()));
         EXPECT_EQ(image.pixels, nullptr);
-        const std::string log = test::readErrorLog();
+        const std::string log = testing::readErrorLog();
         ASSERT_GT(log.size(), before);
         EXPECT_EQ(log.compare(before, 6, "JPEG: "), 0);
     }
     // Not logged: names the reader cannot open at all.
-    test::MemoryFile mem(good);
+    testing::MemoryFile mem(good);
     ImageBuffer image;
-    EXPECT_FALSE(loadJpegImage(image, mem.name()));
+    EXPECT_FALSE(loadJpegImage(image, mem.name.c_str()));
     EXPECT_FALSE(loadJpegImage(image, (dir / "missing.jpg").c_str()));
     EXPECT_FALSE(loadJpegImage(image, dir.c_str()));
     EXPECT_FALSE(loadJpegImage(image, ""));
@@ -112,7 +114,7 @@ TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
 TEST_F(JpegCodec, TruncatedScanDataStillGivesAWholeImage) {
     Bytes grey(64 * 64);
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7);
-    const Bytes good = test::buildJpeg(64, 64, 1, grey);
+    const Bytes good = testing::buildJpeg(64, 64, 1, grey);
     const std::string path = fixture("cut.jpg", Bytes(good.begin(), good.begin() + good.size() / 2));
     ImageBuffer image;
     ASSERT_TRUE(loadJpegImage(image, path.c_str()));
@@ -125,8 +127,8 @@ TEST_F(JpegCodec, WriterRefusesEmptyImagesAndBadTargets) {
     const auto emptyPath = dir / "empty_out.jpg";
     EXPECT_FALSE(writeJpegFile(emptyPath.c_str(), pixel, 0, 0)); // libjpeg refuses; no exit
     EXPECT_FALSE(writeJpegFile((dir / "missing/out.jpg").c_str(), pixel, 1, 1));
-    test::MemoryFile mem(Bytes(4, 0));
-    EXPECT_FALSE(writeJpegFile(mem.name(), pixel, 1, 1));
+    testing::MemoryFile mem(Bytes(4, 0));
+    EXPECT_FALSE(writeJpegFile(mem.name.c_str(), pixel, 1, 1));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/image_testlib.h"
 #include "graphics/jpeg_codec.h"
+#include "testing/image_builders.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +15,15 @@
 namespace tdl {
 namespace {
 
-using test::Bytes;
-using test::pixelAt;
-using test::Rgba;
-using test::MemoryFile;
-using test::PngLayout;
+using testing::Bytes;
+using testing::pixelAt;
+using testing::Rgba;
+using testing::MemoryFile;
+using testing::PngLayout;
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);
-    return loadPngImage(image, file.name(), key);
+    return loadPngImage(image, file.name.c_str(), key);
 }
 
 PngLayout rgbSpec() {
@@ -35,7 +37,7 @@ PngLayout rgbSpec() {
 
 TEST(PngReader, RgbLoadsKeyedWithoutAlpha) {
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildPng(rgbSpec()), 0x8000FF));
+    ASSERT_TRUE(loadBytes(image, testing::buildPng(rgbSpec()), 0x8000FF));
     ASSERT_EQ(image.width, 3);
     ASSERT_EQ(image.height, 2);
     EXPECT_EQ(image.hasAlpha, 0);
@@ -96,14 +98,14 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImageBuffer image;
-        ASSERT_TRUE(loadBytes(image, test::buildPng(c.layout), 0x8000FF));
+        ASSERT_TRUE(loadBytes(image, testing::buildPng(c.layout), 0x8000FF));
         EXPECT_EQ(image.width, static_cast<int32_t>(c.layout.width));
         EXPECT_EQ(image.hasAlpha, c.hasAlpha);
         for (const auto& [x, expected] : c.pixels) EXPECT_EQ(pixelAt(image, x, 0), expected) << x;
     }
     // Every row of the interlaced image arrives, not only the first pass.
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildPng(interlaced)));
+    ASSERT_TRUE(loadBytes(image, testing::buildPng(interlaced)));
     EXPECT_EQ(pixelAt(image, 5, 7), (Rgba{68, 187, 34, 255}));
 }
 
@@ -114,14 +116,15 @@ TEST(PngReader, GreyIsNeverKeyed) {
     grey.colourType = PNG_COLOR_TYPE_GRAY;
     grey.samples = {0};
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, test::buildPng(grey), 0));
+    ASSERT_TRUE(loadBytes(image, testing::buildPng(grey), 0));
     EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 0, 0, 255}));
 }
 
 TEST(PngReader, FileAndMemoryFileNameGiveTheSameBuffer) {
-    const Bytes bytes = test::buildPng(rgbSpec());
-    const auto path = test::scratchFolder("png_same") / "rgb.png";
-    test::writeBytes(path, bytes);
+    const Bytes bytes = testing::buildPng(rgbSpec());
+    testing::ScratchFolder scratch;
+    const auto path = scratch.root / "rgb.png";
+    testing::writeBytes(path, bytes);
     ImageBuffer fromFile, fromMemory;
     ASSERT_TRUE(loadPngImage(fromFile, path.c_str(), 0x8000FF));
     ASSERT_TRUE(loadBytes(fromMemory, bytes, 0x8000FF));
@@ -141,7 +144,7 @@ TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
     greyTrns.samples = {1, 2};
     greyTrns.trns = {1};
 
-    const Bytes good = test::buildPng(rgbSpec());
+    const Bytes good = testing::buildPng(rgbSpec());
     Bytes firstByte = good;
     firstByte[0] = 0x88;
     Bytes badCrc = good;
@@ -161,14 +164,14 @@ TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"grey with alpha", test::buildPng(greyAlpha)},
-        {"grey with tRNS", test::buildPng(greyTrns)},
+        {"grey with alpha", testing::buildPng(greyAlpha)},
+        {"grey with tRNS", testing::buildPng(greyTrns)},
         {"first byte not 0x89", firstByte},
         {"bytes 1 to 3 not PNG", noSignature},
         {"damaged header CRC", badCrc},
         {"cut in the image data", cutInData},
         {"cut in the header", cutInHeader},
-        {"too tall", test::buildPng(tall)},
+        {"too tall", testing::buildPng(tall)},
         {"empty", {}},
         {"three bytes", {0x89, 'P', 'N'}},
     };
@@ -194,25 +197,26 @@ TEST(PngReader, FailedLoadLeavesTheFileFreeForTheNextReader) {
     greyAlpha.height = 1;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.samples = {1, 2};
-    const auto dir = test::scratchFolder("png_fallback");
-    const auto path = dir / "ga.png";
-    test::writeBytes(path, test::buildPng(greyAlpha));
-    test::useScratchTemporaryFolder(dir);
+    testing::ScratchFolder scratch;
+    const auto path = scratch.root / "ga.png";
+    testing::writeBytes(path, testing::buildPng(greyAlpha));
+    scratch.useAsTemporaryFolder();
     // The loader order of every caller: BMP, PNG, JPEG. All fail, the process goes on, and
     // libjpeg's complaint reaches the log.
     ImageBuffer image;
     EXPECT_FALSE(loadBmpImage(image, path.c_str(), NO_COLOUR_KEY));
     EXPECT_FALSE(loadPngImage(image, path.c_str(), NO_COLOUR_KEY));
-    const size_t logBefore = test::readErrorLog().size();
+    const size_t logBefore = testing::readErrorLog().size();
     EXPECT_FALSE(loadJpegImage(image, path.c_str()));
-    const std::string log = test::readErrorLog();
+    const std::string log = testing::readErrorLog();
     ASSERT_GT(log.size(), logBefore);
     EXPECT_EQ(log.compare(logBefore, 6, "JPEG: "), 0) << log.substr(logBefore);
     EXPECT_EQ(image.pixels, nullptr);
 }
 
 TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {
-    const auto dir = test::scratchFolder("png_write");
+    testing::ScratchFolder scratch;
+    const auto dir = scratch.root;
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 5, 3));
     for (int i = 0; i < 60; ++i) image.pixels[i] = static_cast<uint8_t>(i * 4 + 1);
@@ -224,7 +228,7 @@ TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {
     EXPECT_FALSE(loadBytes(other, {0x89, 'P', 'N', 'G', 0, 0}));
     const auto second = dir / "second.png";
     ASSERT_TRUE(writePngFile(second.c_str(), image.pixels, 5, 3));
-    EXPECT_EQ(test::readBytes(path), test::readBytes(second));
+    EXPECT_EQ(testing::readBytes(path), testing::readBytes(second));
 
     ImageBuffer back;
     ASSERT_TRUE(loadPngImage(back, path.c_str(), NO_COLOUR_KEY));
@@ -233,7 +237,7 @@ TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {
     EXPECT_EQ(std::memcmp(back.pixels, image.pixels, 60), 0);
 
     MemoryFile mem(Bytes(8, 0));
-    EXPECT_FALSE(writePngFile(mem.name(), image.pixels, 5, 3));
+    EXPECT_FALSE(writePngFile(mem.name.c_str(), image.pixels, 5, 3));
     EXPECT_FALSE(writePngFile((dir / "missing/out.png").c_str(), image.pixels, 5, 3));
     EXPECT_FALSE(writePngFile((dir / "empty.png").c_str(), image.pixels, 0, 3));
 }

@@ -248,6 +248,7 @@ bool recordSwapInterval(int interval) {
 TEST_F(PresentGl, FrameRateLimit) {
     const GlExtensionTable saved = glExtensions;
     glExtensions.wglSwapIntervalEXT = nullptr;
+    swapIntervalCalls = 0;
     g->nextFrameDue = 123.0;
     setFrameRateLimit(*g, 50, 1);
     EXPECT_DOUBLE_EQ(g->framePeriod, 20.0);

@@ -4,14 +4,13 @@
 #include <GL/gl.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "graphics/gl_context_testlib.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_grab.h"
 #include "graphics/sprite_store.h"
 #include "runtime/error_log.h"
+#include "testing/file_contents.h"
 
 namespace tdl::testing {
 
@@ -46,10 +45,7 @@ void ScreensTest::TearDown() {
 }
 
 std::string ScreensTest::logText() const {
-    std::ifstream in(errorLogPath(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readErrorLog();
 }
 
 void ScreensTest::makeSprite(int32_t id, int32_t w, int32_t h, uint32_t (*colour)(int x, int y)) {

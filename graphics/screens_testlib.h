@@ -11,7 +11,7 @@
 #include "graphics/graphics_object.h"
 #include "graphics/image_buffer.h"
 #include "graphics/offscreen_screens.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl::testing {
 

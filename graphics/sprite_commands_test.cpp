@@ -14,13 +14,13 @@
 
 #include "runtime/end_of_run_hooks.h"
 #include "graphics/bmp_codec.h"
-#include "graphics/image_testlib.h"
 #include "graphics/pixel_collision.h"
 #include "graphics/screens_testlib.h"
 #include "graphics/sprite_drawing.h"
 #include "graphics/sprite_pixels.h"
 #include "graphics/sprite_store.h"
 #include "runtime/runtime_errors.h"
+#include "testing/image_builders.h"
 
 namespace tdl {
 namespace {
@@ -195,7 +195,6 @@ TEST_F(SpriteCommands, EmptyArrayWithNoPixelsIsAnOutOfBoundsAccess) {
 }
 
 TEST_F(SpriteCommands, EmptyArrayWithNoPixelsEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             IntArray never;
@@ -215,10 +214,10 @@ TEST_F(SpriteCommands, PictureFilesBecomeArrays) {
     }
     std::memcpy(bmp.pixels + 5 * 4, "\xFF\x00\x80\xFF", 4);  // the default key
     ASSERT_TRUE(writeBmpFile(file("key.bmp").c_str(), bmp));
-    test::PngLayout png;
+    testing::PngLayout png;
     png.width = 3, png.height = 1, png.colourType = 6;
     png.samples = {1, 2, 3, 4, 250, 0, 9, 128, 0, 0, 0, 0};
-    test::writeBytes(file("alpha.png"), test::buildPng(png));
+    testing::writeBytes(file("alpha.png"), testing::buildPng(png));
 
     struct Case {
         const char* name;

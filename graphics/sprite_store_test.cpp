@@ -3,8 +3,8 @@
 #include "graphics/sprite_store.h"
 
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/render_state.h"
+#include "testing/image_builders.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -276,14 +276,13 @@ TEST_F(SpriteStore, RegionsStartInsideOrLeftOfTheImage) {
 }
 
 TEST_F(SpriteStore, LoadingFilesKeysAndFillsAndFailuresLeaveTheIdDeleted) {
-    const auto dir = test::scratchFolder("sprite_load");
-    test::useScratchTemporaryFolder(dir);
+    scratch.useAsTemporaryFolder();
     // 4 x 3 BMP, all (0, 200, 0) except the key colour (255, 0, 128) at (1, 1).
-    test::BmpLayout layout;
+    testing::BmpLayout layout;
     layout.width = 4;
     layout.height = 3;
     for (int r = 0; r < 3; ++r) {
-        test::Bytes row;
+        testing::Bytes row;
         for (int x = 0; x < 4; ++x) {
             if (r == 1 && x == 1) row.insert(row.end(), {128, 0, 255});
             else row.insert(row.end(), {0, 200, 0});
@@ -291,7 +290,7 @@ TEST_F(SpriteStore, LoadingFilesKeysAndFillsAndFailuresLeaveTheIdDeleted) {
         layout.rows.push_back(row);
     }
     const auto path = dir / "keyed.bmp";
-    test::writeBytes(path, test::buildBmp(layout));
+    testing::writeBytes(path, testing::buildBmp(layout));
     ASSERT_TRUE(loadSpriteFile(*g, 0, path.c_str(), static_cast<int32_t>(g->transparentColour), false));
     EXPECT_EQ(g->sprites[0].w, 4);
     EXPECT_EQ(g->sprites[0].h, 3);
@@ -302,7 +301,7 @@ TEST_F(SpriteStore, LoadingFilesKeysAndFillsAndFailuresLeaveTheIdDeleted) {
     EXPECT_EQ(keyed[1], 200); // filled from its one interior opaque neighbour (2, 1)
 
     const auto text = dir / "notes.txt";
-    test::writeBytes(text, test::Bytes{'h', 'e', 'l', 'l', 'o'});
+    testing::writeBytes(text, testing::Bytes{'h', 'e', 'l', 'l', 'o'});
     EXPECT_FALSE(loadSpriteFile(*g, 0, text.c_str(), NO_COLOUR_KEY, false));
     EXPECT_EQ(g->sprites[0].texW, -1);
     EXPECT_FALSE(loadSpriteFile(*g, 0, (dir / "missing.png").c_str(), NO_COLOUR_KEY, false));

@@ -4,9 +4,9 @@
 #include "graphics/texture_backup.h"
 
 #include "graphics/graphics_fixture_testlib.h"
-#include "graphics/image_testlib.h"
 #include "graphics/sprite_pixels.h"
 #include "graphics/sprite_store.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,7 +21,7 @@ namespace tdl {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
+using testing::Bytes;
 
 // Pixels of a w x h test image: every byte differs from its neighbours, alpha included.
 Bytes patternPixels(int32_t w, int32_t h, uint8_t seed) {
@@ -58,7 +58,7 @@ class TextureBackup : public testing::GraphicsObjectTest {
   protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
-        test::useScratchTemporaryFolder(dir);
+        scratch.useAsTemporaryFolder();
         name = textureBackupFileName(*g);
     }
     void TearDown() override {
@@ -100,7 +100,7 @@ TEST_F(TextureBackup, SpritesAndFontTexturesComeBackWithTheirExactPixels) {
 
     ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
     // A 3 x 2 sprite is a record of 12 + 24 bytes; records follow in increasing id order.
-    EXPECT_EQ(test::readBytes(name),
+    EXPECT_EQ(testing::readBytes(name),
               concat({record(5, 3, 2, small), record(FONT_SPRITE_BASE, 4, 4, font),
                       record(TEXTURE_BACKUP_LAST_ID, 1, 1, {1, 2, 3, 4})}));
     EXPECT_EQ(spritePixels(5), small) << "the backup leaves the sprites as they are";
@@ -117,7 +117,7 @@ TEST_F(TextureBackup, SpritesAndFontTexturesComeBackWithTheirExactPixels) {
     EXPECT_EQ(spritePixels(TEXTURE_BACKUP_LAST_ID), (Bytes{1, 2, 3, 4}));
     EXPECT_FALSE(fs::exists(name)) << "the restore deletes the file";
 
-    EXPECT_EQ(test::readErrorLog(), "move textures from mem to temp file\n   \"" + name +
+    EXPECT_EQ(testing::readErrorLog(), "move textures from mem to temp file\n   \"" + name +
                                         "\"\n   ...done\nrestoring textures from temp file\n"
                                         "   ...done\n");
 }
@@ -139,13 +139,13 @@ TEST_F(TextureBackup, ASpriteWhosePixelsCannotBeReadGetsAnEmptyRecord) {
     makeSprite(1, 2, 2, patternPixels(2, 2, 0));
     g->sprites[1].h = 0; // a width without a height: no image to read back
     ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
-    EXPECT_EQ(test::readBytes(name), concat({record(0, 1, 1, {1, 2, 3, 4}), record(1, 0, 0, {})}))
+    EXPECT_EQ(testing::readBytes(name), concat({record(0, 1, 1, {1, 2, 3, 4}), record(1, 0, 0, {})}))
         << "never the pixels of the sprite before it";
 }
 
 TEST_F(TextureBackup, RestoreWithoutABackupFails) {
     EXPECT_EQ(swapTexturesWithTempFile(*g, 1), 0);
-    EXPECT_EQ(test::readErrorLog(), "restoring textures from temp file\n");
+    EXPECT_EQ(testing::readErrorLog(), "restoring textures from temp file\n");
 }
 
 // A damaged or forged file: the records before the first bad one become sprites, nothing
@@ -172,7 +172,7 @@ TEST_F(TextureBackup, DamagedFilesRestoreOnlyTheValidRecordsBeforeTheFault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makeSprite(2, 1, 1, {40, 41, 42, 43});
-        test::writeBytes(name, concat({good, c.tail}));
+        testing::writeBytes(name, concat({good, c.tail}));
         EXPECT_EQ(swapTexturesWithTempFile(*g, 1), 1);
         EXPECT_EQ(usedIds(), (std::vector<int32_t>{1, 2}));
         EXPECT_EQ(spritePixels(1), patternPixels(2, 1, 10));
@@ -185,7 +185,7 @@ TEST_F(TextureBackup, DamagedFilesRestoreOnlyTheValidRecordsBeforeTheFault) {
 
 TEST_F(TextureBackup, AnEmptyRecordDeletesItsSprite) {
     makeSprite(4, 1, 1, {1, 2, 3, 4});
-    test::writeBytes(name, concat({record(4, 0, 0, {}), record(6, 1, 1, {9, 8, 7, 6})}));
+    testing::writeBytes(name, concat({record(4, 0, 0, {}), record(6, 1, 1, {9, 8, 7, 6})}));
     EXPECT_EQ(swapTexturesWithTempFile(*g, 1), 1);
     EXPECT_EQ(usedIds(), (std::vector<int32_t>{6}));
 }
@@ -193,31 +193,31 @@ TEST_F(TextureBackup, AnEmptyRecordDeletesItsSprite) {
 TEST_F(TextureBackup, TheFileIsNewPrivateAndNeverWrittenThroughALink) {
     makeSprite(0, 1, 1, {1, 2, 3, 4});
     const fs::path victim = dir / "victim";
-    test::writeBytes(victim, {'k', 'e', 'e', 'p'});
+    testing::writeBytes(victim, {'k', 'e', 'e', 'p'});
     fs::create_symlink(victim, name);
     umask(022);
 
     ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
-    EXPECT_EQ(test::readBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(testing::readBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
     struct stat st;
     ASSERT_EQ(lstat(name.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(test::readBytes(name), record(0, 1, 1, {1, 2, 3, 4}));
+    EXPECT_EQ(testing::readBytes(name), record(0, 1, 1, {1, 2, 3, 4}));
 }
 
 TEST_F(TextureBackup, ABackupThatCannotBeCreatedFails) {
     // A folder with something in it cannot be removed to make room for the file.
     fs::create_directory(name);
-    test::writeBytes(fs::path(name) / "inside", {1});
+    testing::writeBytes(fs::path(name) / "inside", {1});
     EXPECT_EQ(swapTexturesWithTempFile(*g, 0), 0);
     EXPECT_TRUE(fs::is_directory(name));
-    EXPECT_EQ(test::readErrorLog(), "move textures from mem to temp file\n   \"" + name + "\"\n");
+    EXPECT_EQ(testing::readErrorLog(), "move textures from mem to temp file\n   \"" + name + "\"\n");
     fs::remove_all(name);
 
     // A memory-file name takes no writes.
-    test::MemoryFile block(Bytes(16, 0));
-    test::useScratchTemporaryFolder(block.name());
+    testing::MemoryFile block(Bytes(16, 0));
+    scratch.setTemporaryFolder(block.name.c_str());
     const std::string memoryName = textureBackupFileName(*g);
     EXPECT_EQ(swapTexturesWithTempFile(*g, 0), 0);
     EXPECT_FALSE(fs::exists(memoryName));
@@ -239,7 +239,7 @@ TEST_F(TextureBackup, AWriteFailureFailsAndLeavesNoPartialFile) {
 
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(fs::exists(name));
-    EXPECT_EQ(test::readErrorLog().find("...done"), std::string::npos);
+    EXPECT_EQ(testing::readErrorLog().find("...done"), std::string::npos);
 }
 
 TEST_F(TextureBackup, TheHostEntryWorksOnTheGraphicsObject) {

@@ -3,11 +3,12 @@
 // conversion over kept layouts (US and German) with modifiers.
 #include "input/char_queue.h"
 
+#include "input/fake_keyboard_testlib.h"
+#include "testing/text_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "input/fake_keyboard_testlib.h"
 
 namespace tdl {
 namespace {
@@ -85,10 +86,8 @@ TEST_F(CharQueueTest, TypedCharCommandHandsOverOneCharacterAtATime) {
     pushTypedChar('b');
     pushTypedChar(-23);
     const std::string expected[] = {"a", "b", "\xE9", ""};
-    for (const std::string& e : expected) {
-        StringValue s = getTypedChar();
-        EXPECT_EQ(std::string(s.buf, static_cast<size_t>(s.length)), e);
-    }
+    for (const std::string& e : expected)
+        EXPECT_EQ(testing::text(getTypedChar()), e);
     inputState = nullptr; // no input object: nothing typed, nothing queued
     EXPECT_EQ(getTypedChar().length, 0);
     EXPECT_EQ(pushTypedChar('q'), 'q');

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_size_limit_testlib.h"
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/file_contents.h"
+#include "testing/file_size_limit.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 constexpr uint32_t RED = 0x0000FF;
 

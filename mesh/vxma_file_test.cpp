@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "mesh/vxm_file.h"
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 // One red triangle (a face of three corners) in one frame, normals (0, 0, 1).
 const std::string TRIANGLE = "VXMA 1.1 0 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 0 0 1 1 0 0 0 0 1 "

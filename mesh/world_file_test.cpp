@@ -12,12 +12,14 @@
 #include "graphics/image_buffer.h"
 #include "graphics/png_codec.h"
 #include "graphics/render_state.h"
-#include "platform/scratch_folder_testlib.h"
-#include "storage/archive_writer_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/archive_writer.h"
 #include "storage/packed_archive.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 constexpr int SIDE = 16;
 const std::string TRIANGLE = "VXMA 1.1 0 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 0 0 1 1 0 0 0 0 1 "

@@ -8,9 +8,9 @@
 #include "net/http_response.h"
 #include "net/socket_layer.h"
 #include "platform/clock.h"
-#include "platform/file_size_limit_testlib.h"
+#include "testing/file_size_limit.h"
 #include "platform/loopback_listener_testlib.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 #include "platform/sockets.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 using namespace std::string_literals;
 

@@ -58,6 +58,7 @@ TEST(Dynlib, BuiltInLibraryTable) {
         registerBuiltInFunction("kernel32.dll", "Sleep", reinterpret_cast<void*>(&builtInStandIn)));
     closeLibrary(lower);
     EXPECT_EQ(findLibrarySymbol(lower, "TdlTestStandIn"), reinterpret_cast<void*>(&builtInStandIn));
+    registerBuiltInFunction("user32.dll", "TdlTestStandIn", nullptr);
 }
 
 } // namespace

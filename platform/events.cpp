@@ -396,6 +396,13 @@ bool quitMessagePosted(int32_t* exitCode) {
     return quitPosted;
 }
 
+bool takeQuitMessage(int32_t* exitCode) {
+    const bool posted = quitMessagePosted(exitCode);
+    quitPosted = false;
+    quitExitCode = 0;
+    return posted;
+}
+
 int32_t getPointerTouchInfo(uint32_t pointerId, PointerTouchInfo* info) {
     if (info == nullptr) return 0;
     for (const PointerTouchInfo& known : pointerInfos)

@@ -109,6 +109,9 @@ int64_t defaultWindowMessage(WindowHandle window, const EngineMessage& message);
 // queued for any window, so no window's take ever returns it; quitMessagePosted reports it.
 void postQuitMessage(int32_t exitCode);
 bool quitMessagePosted(int32_t* exitCode);
+// Takes the request, as a take of the thread's own messages takes the quit message: true
+// (with its code) when one was posted; it is gone afterwards.
+bool takeQuitMessage(int32_t* exitCode);
 
 // ---- Pointer messages ------------------------------------------------------------------
 

@@ -258,6 +258,12 @@ TEST_F(Events, DefaultHandlingAndTheQuitRequest) {
     EXPECT_TRUE(quitMessagePosted(&code));
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(takeAll().empty());
+    // A take of the thread's own messages takes it, once.
+    code = -1;
+    EXPECT_TRUE(takeQuitMessage(&code));
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(takeQuitMessage(&code));
+    EXPECT_FALSE(quitMessagePosted(nullptr));
 }
 
 TEST_F(Events, PointerFunctionsAreBuiltIntoTheSystemLibrary) {

@@ -3,8 +3,8 @@
 // temporary folder.
 #include "platform/files.h"
 
-#include "platform/file_size_limit_testlib.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/file_size_limit.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@ namespace tdl {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchFolder;
 
 // Reads the whole file through the service; "<none>" when it cannot be opened.
 std::string readThroughService(const std::string& path) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
+#include "testing/child_process.h"
 
 namespace tdl {
 namespace {
 
+// Video, once started, runs for the rest of the process: the test starts it in its own.
 TEST(KeyboardLayoutService, TakesTheKeymapOnceVideoRuns) {
+    if (testing::ranInFreshProcess()) return;
     KeyboardLayout layout;
     layout.base[30] = 'x';
     EXPECT_FALSE(fetchKeyboardLayout(layout));

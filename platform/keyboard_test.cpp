@@ -2,6 +2,8 @@
 // a full PC board covered.
 #include "platform/keyboard.h"
 
+#include "testing/child_process.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -71,7 +73,10 @@ TEST(KeyboardTable, EveryKeyOfA105KeyBoardHasACode) {
         EXPECT_NE(keyCodeForScancode(sc), 0) << "scancode " << sc;
 }
 
+// The test starts and quits SDL itself, which the video service, once started, does not expect
+// of the rest of the process: it runs in a process of its own.
 TEST(KeyboardState, NothingDownWithoutEventsAndNoFocusWithoutWindow) {
+    if (testing::ranInFreshProcess()) return;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     EXPECT_TRUE(keyboardServiceAvailable());
     uint8_t state[KEY_CODE_COUNT];

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -22,8 +22,8 @@
 namespace tdl {
 namespace {
 
-using testing::ScopedVariable;
-using testing::TempFolder;
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
 using Words = std::vector<std::string>;
 
@@ -83,8 +83,8 @@ TEST(StartProcess, ProgramsThatCannotStart) {
 }
 
 TEST(StartProcess, ShellSyntaxIsPlainText) {
-    TempFolder dir;
-    const std::string d = dir.path;
+    ScratchFolder dir;
+    const std::string d = dir.path();
     const std::string lines[] = {
         "true x; touch " + d + "/semicolon",
         "true $(touch " + d + "/subst) `touch " + d + "/backtick`",
@@ -110,8 +110,8 @@ TEST(StartProcess, ShellSyntaxIsPlainText) {
 }
 
 TEST(StartProcess, EngineDescriptorsAreNotInherited) {
-    TempFolder dir;
-    const int fd = open((dir.path + "/held").c_str(), O_CREAT | O_WRONLY, 0600); // no O_CLOEXEC
+    ScratchFolder dir;
+    const int fd = open((dir.path() + "/held").c_str(), O_CREAT | O_WRONLY, 0600); // no O_CLOEXEC
     ASSERT_GE(fd, 3);
     const std::string probe = "test -e /proc/self/fd/" + std::to_string(fd);
     EXPECT_EQ(runAndWait({"sh", "-c", probe}), 1u);
@@ -133,23 +133,23 @@ TEST(StartProcess, UnwaitedChildrenAreReaped) {
 }
 
 TEST(OpenWithDesktop, PathIsOneArgument) {
-    TempFolder dir;
-    const std::string script = dir.path + "/xdg-open";
+    ScratchFolder dir;
+    const std::string script = dir.path() + "/xdg-open";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path << "/args.tmp'\nmv '"
-            << dir.path << "/args.tmp' '" << dir.path << "/args'\n";
+        out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path() << "/args.tmp'\nmv '"
+            << dir.path() << "/args.tmp' '" << dir.path() << "/args'\n";
     }
     chmod(script.c_str(), 0755);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.path + ":" + oldPath).c_str(), 1);
+    setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
     const std::string document = "my file; rm -rf $(x) \"q\".txt";
     EXPECT_TRUE(openWithDesktop(document.c_str()));
     setenv("PATH", oldPath.c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!dir.has("args") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(dir.path + "/args");
+    std::ifstream in(dir.path() + "/args");
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "1|" + document);

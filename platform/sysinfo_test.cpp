@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -19,8 +19,8 @@
 namespace tdl {
 namespace {
 
-using testing::ScopedVariable;
-using testing::TempFolder;
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
 // Sets or clears a variable for one test and puts the old value back.
 TEST(Sysinfo, MachineIdHash) {
@@ -36,29 +36,29 @@ TEST(Sysinfo, MachineIdHash) {
 }
 
 TEST(Sysinfo, BatteryFolders) {
-    TempFolder none;
-    EXPECT_EQ(batteryLifePercentIn(none.path.c_str()), 255);
-    EXPECT_EQ(batteryLifePercentIn((none.path + "/missing").c_str()), 255);
+    ScratchFolder none;
+    EXPECT_EQ(batteryLifePercentIn(none.path().c_str()), 255);
+    EXPECT_EQ(batteryLifePercentIn((none.path() + "/missing").c_str()), 255);
 
-    TempFolder mains;
+    ScratchFolder mains;
     mains.write("AC/type", "Mains\n");
     mains.write("AC/online", "1\n");
-    EXPECT_EQ(batteryLifePercentIn(mains.path.c_str()), 255);
+    EXPECT_EQ(batteryLifePercentIn(mains.path().c_str()), 255);
 
-    TempFolder batteries;
+    ScratchFolder batteries;
     batteries.write("AC/type", "Mains\n");
     batteries.write("BAT1/type", "Battery\n");
     batteries.write("BAT1/capacity", "40\n");
     batteries.write("BAT0/type", "Battery\n");
     batteries.write("BAT0/present", "0\n");
     batteries.write("BAT0/capacity", "90\n");
-    EXPECT_EQ(batteryLifePercentIn(batteries.path.c_str()), 40); // BAT0 is not present
+    EXPECT_EQ(batteryLifePercentIn(batteries.path().c_str()), 40); // BAT0 is not present
     batteries.write("BAT0/present", "1\n");
-    EXPECT_EQ(batteryLifePercentIn(batteries.path.c_str()), 90);
+    EXPECT_EQ(batteryLifePercentIn(batteries.path().c_str()), 90);
     batteries.write("BAT0/capacity", "130\n");
-    EXPECT_EQ(batteryLifePercentIn(batteries.path.c_str()), 100);
+    EXPECT_EQ(batteryLifePercentIn(batteries.path().c_str()), 100);
     batteries.write("BAT0/capacity", "garbage\n");
-    EXPECT_EQ(batteryLifePercentIn(batteries.path.c_str()), 40);
+    EXPECT_EQ(batteryLifePercentIn(batteries.path().c_str()), 40);
 }
 
 TEST(Sysinfo, LocaleToLanguageId) {
@@ -88,7 +88,7 @@ TEST(Sysinfo, LocaleToLanguageId) {
 }
 
 TEST(Sysinfo, LocaleVariablesInOrder) {
-    ScopedVariable all("LC_ALL", nullptr), messages("LC_MESSAGES", "ja_JP.UTF-8"),
+    ScopedEnvironmentVariable all("LC_ALL", nullptr), messages("LC_MESSAGES", "ja_JP.UTF-8"),
         lang("LANG", "de_DE.UTF-8");
     EXPECT_EQ(userInterfaceLanguageId(), 0x0411);
     setenv("LC_ALL", "uk_UA.UTF-8", 1);
@@ -101,40 +101,40 @@ TEST(Sysinfo, LocaleVariablesInOrder) {
 }
 
 TEST(Sysinfo, FoldersFromHomeAndXdg) {
-    TempFolder home;
-    ScopedVariable h("HOME", home.path.c_str()), data("XDG_DATA_HOME", nullptr),
+    ScratchFolder home;
+    ScopedEnvironmentVariable h("HOME", home.path().c_str()), data("XDG_DATA_HOME", nullptr),
         config("XDG_CONFIG_HOME", nullptr);
     std::string path;
     ASSERT_TRUE(documentsFolder(path));
-    EXPECT_EQ(path, home.path + "/Documents");
+    EXPECT_EQ(path, home.path() + "/Documents");
     ASSERT_TRUE(localAppDataFolder(path));
-    EXPECT_EQ(path, home.path + "/.local/share");
+    EXPECT_EQ(path, home.path() + "/.local/share");
     EXPECT_EQ(home.entries(), 0); // nothing created
 
     home.write(
         ".config/user-dirs.dirs",
         "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente/\"\n");
     ASSERT_TRUE(documentsFolder(path));
-    EXPECT_EQ(path, home.path + "/Dokumente");
+    EXPECT_EQ(path, home.path() + "/Dokumente");
     setenv("XDG_DATA_HOME", "/srv/data/", 1);
     ASSERT_TRUE(localAppDataFolder(path));
     EXPECT_EQ(path, "/srv/data");
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     ASSERT_TRUE(localAppDataFolder(path));
-    EXPECT_EQ(path, home.path + "/.local/share");
+    EXPECT_EQ(path, home.path() + "/.local/share");
 }
 
 TEST(Sysinfo, CreateFolder) {
-    TempFolder dir;
-    const std::string deep = dir.path + "/a/b/c";
+    ScratchFolder dir;
+    const std::string deep = dir.path() + "/a/b/c";
     EXPECT_FALSE(createFolder(deep.c_str(), false));
     EXPECT_TRUE(createFolder(deep.c_str(), true));
     EXPECT_TRUE(createFolder(deep.c_str(), false)); // already there
     struct stat st;
     EXPECT_TRUE(stat(deep.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     dir.write("file", "x");
-    EXPECT_FALSE(createFolder((dir.path + "/file").c_str(), false));
-    EXPECT_FALSE(createFolder((dir.path + "/file/below").c_str(), true));
+    EXPECT_FALSE(createFolder((dir.path() + "/file").c_str(), false));
+    EXPECT_FALSE(createFolder((dir.path() + "/file/below").c_str(), true));
     EXPECT_FALSE(createFolder("", true));
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/gl.h"
 #include "platform/message_box.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
@@ -81,7 +82,7 @@ TEST(MessageBoxService, NeverWaitsWhereNobodyCanAnswer) {
     ASSERT_TRUE(initVideo());
     EXPECT_FALSE(displayIsInteractive());  // the tests run non-interactive on the offscreen driver
     EXPECT_FALSE(showMessageBox("caption", "text", MESSAGE_BOX_WARNING));
-    setenv("TINDREL_NONINTERACTIVE", "0", 1);
+    testing::ScopedEnvironmentVariable interactive("TINDREL_NONINTERACTIVE", "0");
     EXPECT_FALSE(displayIsInteractive());  // the offscreen driver has no person either
 }
 

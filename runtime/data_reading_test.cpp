@@ -4,6 +4,7 @@
 
 #include "runtime/fatal_path_testlib.h"
 #include "runtime/numeric_helpers.h"
+#include "testing/text_values.h"
 
 #include <climits>
 #include <cstdio>
@@ -13,7 +14,7 @@ using namespace tdl;
 
 namespace {
 
-std::string text(const StringValue& v) { return std::string(v.buf, v.length); }
+using tdl::testing::text;
 
 } // namespace
 

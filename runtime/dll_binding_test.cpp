@@ -3,6 +3,9 @@
 // from the program's folder, and the release at exit.
 #include "runtime/dll_binding.h"
 
+#include "testing/scratch_folder.h"
+#include "testing/text_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,33 +18,17 @@
 namespace tdl {
 namespace {
 
-std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
+using testing::text;
 
 // A fresh registry and a temporary folder that holds the log.
 struct DeclareFixture : ::testing::Test {
-    std::string folder;
-    std::string oldTmp;
-    bool hadTmp = false;
+    testing::ScratchFolder scratch;
     void SetUp() override {
         freeDeclaredModules();
-        char pattern[] = "/tmp/tdl_declare_XXXXXX";
-        folder = mkdtemp(pattern);
-        const char* t = std::getenv("TMPDIR");
-        hadTmp = t != nullptr;
-        if (hadTmp) oldTmp = t;
-        setenv("TMPDIR", folder.c_str(), 1);
+        scratch.useAsTemporaryFolder();
     }
-    void TearDown() override {
-        freeDeclaredModules();
-        if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1); else unsetenv("TMPDIR");
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    std::string log() const {
-        std::ifstream in(folder + "/ErrorLog.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void TearDown() override { freeDeclaredModules(); }
+    std::string log() const { return scratch.read("ErrorLog.txt"); }
 };
 
 using AnswerFunction = int (*)();
@@ -80,6 +67,8 @@ TEST_F(DeclareFixture, LetterCaseOfLibraryNamesSharesOneModule) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a() + b(), 3);
     EXPECT_EQ(log(), "Delay load DLLs\n");
+    registerBuiltInFunction("user32.dll", "TdlStandInA", nullptr);
+    registerBuiltInFunction("user32.dll", "TdlStandInB", nullptr);
 }
 
 TEST_F(DeclareFixture, MissingLibraryIsReportedForEveryEntry) {

@@ -3,7 +3,7 @@
 #include "runtime/error_log.h"
 
 #include "platform/files.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@ namespace tdl {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchFolder;
 
 class ErrorLogTest : public ::testing::Test {
   protected:

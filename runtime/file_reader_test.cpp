@@ -2,9 +2,9 @@
 // from both), end-of-data results, sizes, close, and the writers' opens.
 #include "runtime/file_reader.h"
 
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
 #include "runtime/memory_files.h"
+#include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::MemoryFile;
+using testing::ScratchFolder;
 
 class FileReaderTest : public ::testing::Test {
   protected:
@@ -211,14 +212,15 @@ TEST_F(FileReaderTest, WritersOpenRealFilesOnly) {
     EXPECT_FALSE(openForCreate(record, (root / "full").c_str()));
 
     MemoryFile block("abc");
-    std::string cwd = fs::current_path();
-    fs::current_path(root);
-    for (const std::string& name : {block.name, std::string("mem://x"), std::string("mem://")}) {
-        EXPECT_FALSE(openForAppend(record, name.c_str()));
-        EXPECT_FALSE(openForCreate(record, name.c_str()));
+    {
+        const testing::ScopedCurrentFolder inRoot(root);
+        for (const std::string& name :
+             {block.name, std::string("mem://x"), std::string("mem://")}) {
+            EXPECT_FALSE(openForAppend(record, name.c_str()));
+            EXPECT_FALSE(openForCreate(record, name.c_str()));
+        }
     }
     EXPECT_FALSE(fs::exists(root / "mem:"));
-    fs::current_path(cwd);
     EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "abc");
 }
 

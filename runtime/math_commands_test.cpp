@@ -1,6 +1,7 @@
 #include "runtime/math_commands.h"
 
 #include "runtime/sub_calls.h"
+#include "testing/text_values.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, v.length);
-}
+using tdl::testing::text;
 } // namespace
 
 TEST(MathCommands, DegreeFunctionsAndLimits) {

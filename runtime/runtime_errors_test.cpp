@@ -3,9 +3,10 @@
 // debugger text, and standard input lines.
 #include "runtime/runtime_errors.h"
 
-#include "platform/scratch_folder_testlib.h"
 #include "runtime/debugger_testlib.h"
 #include "runtime/sub_calls.h"
+#include "testing/scratch_folder.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,9 +21,8 @@
 namespace tdl {
 namespace {
 
-std::string text(const StringValue& value) {
-    return std::string(value.buf, value.length);
-}
+using testing::text;
+using testing::ScratchFolder;
 
 class RuntimeErrorsTest : public ::testing::Test {
   protected:
@@ -45,17 +45,17 @@ TEST_F(RuntimeErrorsTest, RaisingRecordsAndPrintsLowerCaseHex) {
     };
     for (const Case& c : cases) {
         currentSourceLine = c.code + 1000;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_EQ(raiseRuntimeError(c.code), c.code);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_EQ(lastErrorCode, c.code);
         EXPECT_EQ(errorSourceLine, c.code + 1000);
     }
     // Code 0 changes nothing and prints nothing.
     currentSourceLine = 7;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(raiseRuntimeError(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(lastErrorCode, INT32_MIN);
     EXPECT_EQ(errorSourceLine, INT32_MIN + 1000);
     clearLastError();
@@ -82,22 +82,22 @@ TEST_F(RuntimeErrorsTest, StreamsGetTheTextUnchanged) {
     StringValue withZero("a");
     stringAppendChar(withZero, 0);
     stringAppendCString(withZero, "b");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     printToStdout(withZero);
     printToStdout(StringValue());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("a\0b", 3));
-    testing::internal::CaptureStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string("a\0b", 3));
+    ::testing::internal::CaptureStderr();
     printToStderr(StringValue("no line end"));
     debugOutput(StringValue("not attached\n"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no line end");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no line end");
 }
 
 TEST_F(RuntimeErrorsTest, AssertionOfANonZeroValueDoesNothing) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     assertTrue(-1);
     assertTrue(1);
     assertTrue(INT32_MIN);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(lastErrorCode, 0);
 }
 
@@ -114,14 +114,15 @@ TEST_F(RuntimeErrorsTest, StdinLinesLoseTheirLineEnds) {
 }
 
 // Death tests: the fatal commands end the process through requestEndOfRun. The child sends
-// its standard output to a file, which the parent reads afterwards.
+// its standard output to a file in the folder it shares with the parent, which reads it
+// afterwards.
 class FatalCommandsDeathTest : public RuntimeErrorsTest {
   protected:
     void redirectStdout() const {
         if (std::freopen(scratch.at("stdout").c_str(), "w", stdout) == nullptr) std::exit(4);
     }
     std::string childStdout() const { return scratch.read("stdout"); }
-    ScratchFolder scratch;
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}};
 };
 
 // The quit callback shows the error state that the end of the run still sees.
@@ -140,7 +141,7 @@ TEST_F(FatalCommandsDeathTest, AFailedAssertionPrintsErrorFifteenAndEndsTheRun) 
             assertTrue(0);
             std::exit(5);
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(childStdout(), "error: 15\nquit 21 12\nexit\n");
 }
 
@@ -155,7 +156,7 @@ TEST_F(FatalCommandsDeathTest, EndKeepsTheLastErrorForTheEndOfTheRun) {
             endCommand();
             std::exit(5);
         },
-        testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(childStdout(), "error: 3\nquit 3 4\nexit\n");
 }
 

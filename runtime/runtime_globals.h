@@ -59,6 +59,11 @@ extern double timerCounterFrequency;
 extern double timerBaseMs;
 // getTimerMs value in ms recorded at the end of start-up, 0 until then; main thread.
 extern double startTimeMs;
+// The tick count extended to 64 bits: the last 32-bit reading in ms, and the wraps passed so
+// far (a multiple of 2^32 ms); a reading below the previous one has passed a wrap, which holds
+// while the clock is read at least once per 49.7 days. Main thread.
+extern uint32_t timerLastTick;
+extern uint64_t timerTickHighPart;
 
 // ---- Values and services
 

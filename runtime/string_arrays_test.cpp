@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/fatal_path_testlib.h"
+#include "testing/text_values.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,7 @@ using namespace tdl;
 
 namespace {
 
-std::string text(const StringValue& v) { return std::string(v.buf, v.length); }
+using tdl::testing::text;
 
 std::vector<std::string> texts(StringArray& a) {
     std::vector<std::string> out;

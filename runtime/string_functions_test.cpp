@@ -1,5 +1,7 @@
 #include "runtime/string_functions.h"
 
+#include "testing/text_values.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +11,7 @@ using namespace tdl;
 
 namespace {
 
-std::string text(const StringValue& v) { return std::string(v.buf, v.length); }
+using tdl::testing::text;
 
 StringValue value(const std::string& s) {
     StringValue v;

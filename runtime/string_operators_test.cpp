@@ -3,6 +3,8 @@
 // comparison rules for texts with texts and with numbers.
 #include "runtime/string_operators.h"
 
+#include "testing/text_values.h"
+
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -15,9 +17,7 @@ using namespace tdl;
 
 namespace {
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, static_cast<size_t>(v.length));
-}
+using tdl::testing::text;
 
 StringValue bytesValue(const std::string& bytes) {
     StringValue v;

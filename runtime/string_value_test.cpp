@@ -2,6 +2,8 @@
 // sources, embedded zero bytes, the outside-write protocol and the class face.
 #include "runtime/string_value.h"
 
+#include "testing/text_values.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <new>
@@ -12,9 +14,7 @@ using namespace tdl;
 
 namespace {
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, static_cast<size_t>(v.length));
-}
+using tdl::testing::text;
 
 bool onSharedEmpty(const StringValue& v) {
     return v.buf == sharedEmptyBuffer && v.capacity == 0 && v.length == 0;
@@ -47,7 +47,6 @@ TEST(StringValue, EmptyValuesAllocateNothing) {
 }
 
 TEST(StringValueDeathTest, SharedEmptyBufferIsReadOnly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             StringValue v;

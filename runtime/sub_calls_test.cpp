@@ -4,6 +4,7 @@
 #include "runtime/sub_calls.h"
 
 #include "runtime/debugger_testlib.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +15,7 @@
 namespace tdl {
 namespace {
 
-std::string text(const StringValue& value) {
-    return std::string(value.buf, value.length);
-}
+using testing::text;
 
 // What the fake SUBs did, in order.
 std::vector<std::string> calls;
@@ -80,6 +79,7 @@ const SubNameEntry fakeTable[] = {
 class SubCallsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        savedTable = subNameTable;
         subNameTable = fakeTable;
         calls.clear();
         loopCalls = 0;
@@ -87,11 +87,13 @@ class SubCallsTest : public ::testing::Test {
         autoPauseEnabled = 1;
     }
     void TearDown() override {
+        subNameTable = savedTable;
         stringDestroy(currentLoopSubName);
         stringDestroy(pendingLoopSubName);
         isPaused = 0;
         autoPauseEnabled = 1;
     }
+    const SubNameEntry* savedTable = nullptr;
 };
 
 TEST_F(SubCallsTest, LookupsAreExactAndTheFirstRowWins) {
@@ -158,11 +160,11 @@ TEST_F(SubCallsTest, PauseCallbacksRunOnChangesOnlyAndSeeTheNewState) {
 
 TEST_F(SubCallsTest, MissingCallbacksAreSilentOrReportedToTheDebugger) {
     subNameTable = fakeTable + 9; // a table holding only the end row
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(callSubByName(StringValue("TDL_ON_QUIT")), 0);
     notifyPause(1);
     EXPECT_EQ(isPaused, 1) << "the state change stands without a callback";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no debugger attached";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no debugger attached";
 
     EXPECT_EXIT(
         {
@@ -173,7 +175,7 @@ TEST_F(SubCallsTest, MissingCallbacksAreSilentOrReportedToTheDebugger) {
             callSubByName(StringValue("Other"));
             _exit(0);
         },
-        testing::ExitedWithCode(0),
+        ::testing::ExitedWithCode(0),
         "^TXCALLBYNAME \"TDL_ON_RESUME\" \\*\\*\\* failed \\*\\*\\*\n"
         "TXCALLBYNAME \"Other\" \\*\\*\\* failed \\*\\*\\*\n$");
 }

@@ -3,6 +3,8 @@
 // and partial-block input, and the empty key.
 #include "runtime/text_encryption.h"
 
+#include "testing/text_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,7 @@ StringValue bytesValue(const std::string& bytes) {
     return v;
 }
 
-std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
+using testing::text;
 
 TEST(TextEncryption, PublishedVectorThroughTheHexText) {
     const StringValue key = bytesValue("\xFE\xDC\xBA\x98\x76\x54\x32\x10");

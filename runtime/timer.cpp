@@ -10,19 +10,16 @@ int32_t timerUsesCounter = 0;
 double timerCounterFrequency = 0.0;
 double timerBaseMs = 0.0;
 double startTimeMs = 0.0;
+uint32_t timerLastTick = 0;
+uint64_t timerTickHighPart = 0;
 
 namespace {
 
-// The tick count extended to 64 bits: every reading that is below the previous one has
-// passed a wrap. Holds as long as the clock is read at least once per 49.7 days.
-uint32_t lastTick = 0;
-uint64_t tickHighPart = 0;
-
 double extendedTickMs() {
     const uint32_t tick = tickCountMilliseconds();
-    if (tick < lastTick) tickHighPart += uint64_t{1} << 32;
-    lastTick = tick;
-    return static_cast<double>(tickHighPart + tick);
+    if (tick < timerLastTick) timerTickHighPart += uint64_t{1} << 32;
+    timerLastTick = tick;
+    return static_cast<double>(timerTickHighPart + tick);
 }
 
 } // namespace

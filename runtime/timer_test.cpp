@@ -18,6 +18,8 @@ class Timer : public ::testing::Test {
         timerCounterFrequency = 0.0;
         timerBaseMs = 0.0;
         startTimeMs = 0.0;
+        timerLastTick = 0;
+        timerTickHighPart = 0;
         fake_clock::script = fake_clock::Script{};
     }
     static fake_clock::Script& script() { return fake_clock::script; }

@@ -2,12 +2,12 @@
 // round trips, damaged and forged blocks refused, and the byte append with its ring.
 #include "storage/compression.h"
 
-#include "storage/archive_writer_testlib.h"
+#include "testing/archive_writer.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace tdl {
@@ -40,13 +40,7 @@ struct Codec {
     CompressedBuffer record{};
 };
 
-std::string randomBytes(size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
+using testing::randomBytes;
 
 TEST(CompressionTest, UnpacksHandMadeStreams) {
     Codec codec;

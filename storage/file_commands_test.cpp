@@ -3,12 +3,13 @@
 #include "storage/directory_listing.h"
 #include "storage/file_commands.h"
 
-#include "storage/scratch_current_folder_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/string_arrays.h"
-#include "storage/archive_writer_testlib.h"
-#include "runtime/memory_file_testlib.h"
 #include "storage/packed_archive.h"
+#include "testing/scratch_folder.h"
+#include "testing/archive_writer.h"
+#include "testing/file_contents.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MemoryFile;
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, static_cast<size_t>(v.length));
-}
+using testing::text;
 
 std::vector<std::string> texts(const StringArray& array) {
     std::vector<std::string> out;

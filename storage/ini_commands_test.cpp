@@ -3,11 +3,11 @@
 // exit handler.
 #include "storage/ini_commands.h"
 
-#include "platform/file_size_limit_testlib.h"
-#include "platform/scratch_folder_testlib.h"
 #include "runtime/runtime_errors.h"
-#include "storage/archive_writer_testlib.h"
 #include "storage/packed_archive.h"
+#include "testing/archive_writer.h"
+#include "testing/file_size_limit.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +19,8 @@
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 class IniCommandsTest : public ::testing::Test {
   protected:
@@ -37,7 +39,7 @@ class IniCommandsTest : public ::testing::Test {
     static std::string get(const char* section, const char* key) {
         return iniGet(section, key, StringValue("-")).buf;
     }
-    ScratchFolder scratch;
+    ScratchFolder scratch{ScratchFolder::SharedWithChildren{}}; // a death test's child's too
 };
 
 TEST_F(IniCommandsTest, OpenWritesTheChangedFileBackBeforeLoadingTheNext) {
@@ -148,20 +150,16 @@ TEST_F(IniCommandsTest, ExitHandlerWritesBackAndDestroys) {
 }
 
 TEST_F(IniCommandsTest, ChangesAreWrittenWhenTheProcessExits) {
-    // A fresh process, so the exit handler can only come from this run's first command.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The re-run test has a scratch folder of its own: the path comes from this one.
-    if (std::getenv("TDL_INI_EXIT_PATH") == nullptr)
-        setenv("TDL_INI_EXIT_PATH", scratch.at("at_exit.ini").c_str(), 1);
+    // A fresh process (the death test's child), so the exit handler can only come from this
+    // run's first command.
     EXPECT_EXIT(
         {
-            iniOpen(StringValue(std::getenv("TDL_INI_EXIT_PATH")));
+            open("at_exit.ini");
             iniPut("Player", StringValue("name"), StringValue("Ada"));
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(scratch.read("at_exit.ini"), "[Player]\r\nname=Ada\r\n");
-    unsetenv("TDL_INI_EXIT_PATH");
 }
 
 TEST_F(IniCommandsTest, ArchiveEntriesAreReadButNeverWritten) {

@@ -3,8 +3,8 @@
 // failures, long lines and damaged or very large input.
 #include "storage/ini_document.h"
 
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ namespace tdl {
 namespace {
 
 using testing::MemoryFile;
+using testing::ScratchFolder;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using Sections = std::vector<std::pair<std::string, Pairs>>;

@@ -4,11 +4,12 @@
 #include "storage/packed_archive.h"
 
 #include "platform/files.h"
-#include "platform/scratch_folder_testlib.h"
-#include "storage/archive_writer_testlib.h"
-#include "runtime/memory_file_testlib.h"
 #include "runtime/file_reader.h"
 #include "runtime/memory_files.h"
+#include "testing/archive_writer.h"
+#include "testing/file_contents.h"
+#include "testing/scratch_folder.h"
+#include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,14 +33,9 @@ using testing::directoryRecord;
 using testing::MemoryFile;
 using testing::packLzoBlock;
 using testing::TestArchiveEntry;
+using testing::ScratchFolder;
 
-std::string randomBytes(size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
+using testing::randomBytes;
 
 // The content of a live memory-file name; "<dead>" once its block is released.
 std::string memoryContent(const std::string& name) {
@@ -57,8 +54,7 @@ class PackedArchiveTest : public ::testing::Test {
         ASSERT_FALSE(scratch.root.empty());
         fs::create_directory(scratch.at("tmp"));
         scratch.setTemporaryFolder(scratch.at("tmp").c_str());
-        oldFolder = fs::current_path();
-        fs::current_path(scratch.root);
+        inScratch.emplace(scratch.root);
         mediaArchiveSlot = newArchiveSlot();
         movieArchiveSlot = newArchiveSlot();
     }
@@ -66,7 +62,7 @@ class PackedArchiveTest : public ::testing::Test {
         deleteArchiveSlot(movieArchiveSlot);
         deleteArchiveSlot(mediaArchiveSlot);
         movieArchiveSlot = mediaArchiveSlot = nullptr;
-        fs::current_path(oldFolder);
+        inScratch.reset();
     }
     // Writes the carrier file and aims both slots at it.
     std::string aimAt(const std::string& bytes) {
@@ -84,7 +80,7 @@ class PackedArchiveTest : public ::testing::Test {
     std::string temporary(const std::string& name) { return scratch.at("tmp") + "/" + name; }
 
     ScratchFolder scratch;
-    fs::path oldFolder;
+    std::optional<testing::ScopedCurrentFolder> inScratch;
     std::string destination;
 };
 

@@ -4,9 +4,9 @@
 #include "storage/text_line_file.h"
 
 #include "runtime/runtime_errors.h"
-#include "storage/archive_writer_testlib.h"
 #include "storage/packed_archive.h"
-#include "storage/scratch_current_folder_testlib.h"
+#include "testing/archive_writer.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -22,14 +23,16 @@
 #include "runtime/crt_rand.h"
 #include "runtime/isaac_random.h"
 #include "system/machine_serial_fake_testlib.h"
+#include "testing/file_contents.h"
+#include "testing/text_values.h"
 
 namespace tdl {
 namespace {
 
-using testing::ScopedVariable;
-using testing::TempFolder;
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
-std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
+using testing::text;
 std::string info(const char* key) { return text(getPlatformInfo(key)); }
 
 bool exists(const std::string& path) {
@@ -37,37 +40,21 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A temporary home with nothing in it, a temporary folder for the log, and no serial.
 struct TempHome {
-    std::string path;
-    ScopedVariable home, dataHome, configHome, tmpdir;
-    TempHome()
-        : path(makeFolder()), home("HOME", path.c_str()), dataHome("XDG_DATA_HOME", nullptr),
-          configHome("XDG_CONFIG_HOME", nullptr), tmpdir("TMPDIR", path.c_str()) {
-        fake_serial::value = 0;
-    }
-    ~TempHome() {
-        fake_serial::value = 0;
-        std::system(("rm -rf '" + path + "'").c_str());
-    }
-    static std::string makeFolder() {
-        char pattern[] = "/tmp/tdl_info_XXXXXX";
-        return mkdtemp(pattern);
-    }
+    ScratchFolder folder;
+    std::string path = folder.path();
+    ScopedEnvironmentVariable home{"HOME", path.c_str()}, dataHome{"XDG_DATA_HOME", nullptr},
+        configHome{"XDG_CONFIG_HOME", nullptr}, tmpdir{"TMPDIR", path.c_str()};
+    TempHome() { fake_serial::value = 0; }
+    ~TempHome() { fake_serial::value = 0; }
     std::string appData() const { return path + "/.local/share/Tindrel"; }
     std::string identityFile() const { return appData() + "/tindrel.deviceid"; }
     void writeIdentity(const std::string& content) const {
-        std::system(("mkdir -p '" + appData() + "'").c_str());
+        std::filesystem::create_directories(appData());
         std::ofstream(identityFile()) << content;
     }
-    std::string log() const { return readFile(path + "/ErrorLog.txt"); }
+    std::string log() const { return folder.read("ErrorLog.txt"); }
 };
 
 TEST(PlatformInfo, KeysAndLetterCase) {
@@ -115,7 +102,7 @@ TEST(PlatformInfo, TimeTexts) {
 
     const std::regex shape("[0-9]+-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
     EXPECT_TRUE(std::regex_match(info("TIME"), shape));
-    ScopedVariable tz("TZ", "UTC");
+    ScopedEnvironmentVariable tz("TZ", "UTC");
     tzset();
     const std::string utc = info("UTCTIME");
     EXPECT_TRUE(std::regex_match(utc, shape));
@@ -149,7 +136,7 @@ TEST(PlatformInfo, LanguageTable) {
     EXPECT_EQ(listed, 128);
     EXPECT_EQ(codes.size(), 68u);
 
-    ScopedVariable all("LC_ALL", "el_GR.UTF-8");
+    ScopedEnvironmentVariable all("LC_ALL", "el_GR.UTF-8");
     EXPECT_EQ(info("LOCALE"), "gr");
     setenv("LC_ALL", "ja_JP.UTF-8", 1);
     EXPECT_EQ(info("locale"), "jp");
@@ -164,7 +151,7 @@ TEST(PlatformInfo, AppDataFolderIsMadeOnce) {
     EXPECT_TRUE(S_ISDIR(first.st_mode));
     EXPECT_EQ(info("appdata"), home.appData());
 
-    ScopedVariable data("XDG_DATA_HOME", (home.path + "/data").c_str());
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", (home.path + "/data").c_str());
     EXPECT_EQ(info("APPDATA"), home.path + "/data/Tindrel");
 }
 
@@ -192,7 +179,7 @@ TEST(PlatformInfo, IdentityFromTheFile) {
     crtSrand(5);
     EXPECT_EQ(isaacNext(), isaacNow);
     EXPECT_EQ(crtRand(), crtNow);
-    EXPECT_EQ(readFile(home.identityFile()), " \t ABC \r\n");
+    EXPECT_EQ(testing::readText(home.identityFile()), " \t ABC \r\n");
 
     home.writeIdentity(std::string("XYZ\0tail", 8));
     EXPECT_EQ(info("ID"), "XYZ");
@@ -207,7 +194,7 @@ TEST(PlatformInfo, NewIdentityIsWrittenAndKept) {
         crtSrand(1);
         const std::string id = info("ID");
         ASSERT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{32}"))) << id;
-        EXPECT_EQ(readFile(home.identityFile()), id);
+        EXPECT_EQ(testing::readText(home.identityFile()), id);
         EXPECT_EQ(info("ID"), id);
 
         // Word 1 is rand << 16 | isaac & 0x7FFF, word 3 isaac & 0x7FFF << 16 | rand, both
@@ -229,14 +216,14 @@ TEST(PlatformInfo, IdentityThatCannotBeStored) {
     TempHome home;
     // A folder with something inside holds the identity file's name: it can be neither
     // read nor replaced.
-    std::system(("mkdir -p '" + home.identityFile() + "/inside'").c_str());
+    std::filesystem::create_directories(home.identityFile() + "/inside");
     EXPECT_EQ(info("ID"), "FA17ED");
     EXPECT_EQ(info("ID"), "FA17ED");
     // An empty folder of that name is replaced by the file.
-    std::system(("rmdir '" + home.identityFile() + "/inside'").c_str());
+    std::filesystem::remove(home.identityFile() + "/inside");
     const std::string id = info("ID");
     EXPECT_EQ(id.size(), 32u);
-    EXPECT_EQ(readFile(home.identityFile()), id);
+    EXPECT_EQ(testing::readText(home.identityFile()), id);
 }
 
 TEST(PlatformInfo, EntryPointsWithoutAContextAreLogged) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -19,14 +19,15 @@
 
 #include "runtime/end_of_run_hooks.h"
 #include "graphics/graphics_object.h"
+#include "testing/text_values.h"
 
 namespace tdl {
 namespace {
 
-using testing::ScopedVariable;
-using testing::TempFolder;
+using testing::ScopedEnvironmentVariable;
+using testing::ScratchFolder;
 
-std::string text(const StringValue& v) { return std::string(v.buf, static_cast<size_t>(v.length)); }
+using testing::text;
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -68,40 +69,41 @@ TEST(Programs, RunningAProgramLeavesFullscreenFirst) {
 }
 
 TEST(Programs, CommandTextCannotRunMoreCommands) {
-    TempFolder dir;
+    ScratchFolder dir;
     double code = 0;
-    const std::string line = "true; touch " + dir.path + "/a $(touch " + dir.path + "/b) \"`touch " + dir.path + "/c`\"";
+    const std::string line = "true; touch " + dir.path() + "/a $(touch " + dir.path() + "/b) \"`touch " + dir.path() + "/c`\"";
     runExternalProgram(line.c_str(), 1, 1, code);
-    EXPECT_FALSE(exists(dir.path + "/a"));
-    EXPECT_FALSE(exists(dir.path + "/b"));
-    EXPECT_FALSE(exists(dir.path + "/c"));
-    EXPECT_EQ(runExternalProgram(("touch \"" + dir.path + "/x; y\"").c_str(), 1, 1, code), 1.0);
-    EXPECT_TRUE(exists(dir.path + "/x; y"));
+    EXPECT_FALSE(exists(dir.path() + "/a"));
+    EXPECT_FALSE(exists(dir.path() + "/b"));
+    EXPECT_FALSE(exists(dir.path() + "/c"));
+    EXPECT_EQ(runExternalProgram(("touch \"" + dir.path() + "/x; y\"").c_str(), 1, 1, code), 1.0);
+    EXPECT_TRUE(exists(dir.path() + "/x; y"));
 }
 
 TEST(Programs, RunAndExitStartsTheProgramAndEnds) {
-    TempFolder dir;
-    const std::string marker = dir.path + "/started";
+    ScratchFolder dir{ScratchFolder::SharedWithChildren{}};
+    const std::string marker = dir.path() + "/started";
     EXPECT_EXIT(runProgramAndExit(("touch " + marker).c_str()), ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(waitFor(marker));
 }
 
-// A stand-in opener on PATH that records its arguments.
+// A stand-in opener on PATH that records its arguments (also those of a death test's child).
 struct FakeOpener {
-    TempFolder dir;
-    std::string oldPath;
-    FakeOpener() {
-        const std::string script = dir.path + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path << "/args.tmp'\nmv '"
-                              << dir.path << "/args.tmp' '" << dir.path << "/args'\n";
-        chmod(script.c_str(), 0755);
-        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (dir.path + ":" + oldPath).c_str(), 1);
+    ScratchFolder dir{ScratchFolder::SharedWithChildren{}};
+    ScopedEnvironmentVariable path{"PATH", (dir.path() + ":" + searchPath()).c_str()};
+    static std::string searchPath() {
+        const char* path = std::getenv("PATH");
+        return path ? path : "";
     }
-    ~FakeOpener() { setenv("PATH", oldPath.c_str(), 1); }
+    FakeOpener() {
+        const std::string script = dir.path() + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path() << "/args.tmp'\nmv '"
+                              << dir.path() << "/args.tmp' '" << dir.path() << "/args'\n";
+        chmod(script.c_str(), 0755);
+    }
     std::string arguments() {
-        if (!waitFor(dir.path + "/args")) return "";
-        std::ifstream in(dir.path + "/args");
+        if (!waitFor(dir.path() + "/args")) return "";
+        std::ifstream in(dir.path() + "/args");
         std::string line;
         std::getline(in, line);
         return line;

@@ -4,13 +4,12 @@
 
 #include "runtime/file_reader.h"
 #include "runtime/sub_calls.h"
+#include "testing/scratch_folder.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
-
 #include <unistd.h>
+
+#include <string>
 
 using namespace tdl;
 
@@ -21,11 +20,8 @@ bool channelClosed(const FileReader& c) {
 } // namespace
 
 TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("tdl_globals_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ".txt");
-    { std::ofstream(path) << "abc"; }
+    tdl::testing::ScratchFolder scratch;
+    const std::string path = scratch.write("channel.txt", "abc");
     ASSERT_TRUE(fileReaderOpen(fileChannels[3], path.c_str()));
     FileReader second{};
     EXPECT_FALSE(fileReaderOpen(second, path.c_str())); // held without sharing
@@ -52,7 +48,6 @@ TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
     for (const FileReader& c : fileChannels)
         EXPECT_TRUE(channelClosed(c));
     EXPECT_EQ(currentLoopSubName.length, 0);
-    std::filesystem::remove(path);
 }
 
 namespace {
@@ -63,9 +58,9 @@ void exitWithChannelState() {
 } // namespace
 
 TEST(RuntimeSetup, EntrySetUpClearsNowAndTearsDownAtExit) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("tdl_entry_globals_" + std::to_string(getpid()) + ".txt");
-    { std::ofstream(path) << "abc"; }
+    // The death test's child runs the test again: it opens the parent's file.
+    tdl::testing::ScratchFolder scratch{tdl::testing::ScratchFolder::SharedWithChildren{}};
+    const std::string path = scratch.write("channel.txt", "abc");
     EXPECT_EXIT(
         {
             std::atexit(exitWithChannelState);
@@ -79,5 +74,4 @@ TEST(RuntimeSetup, EntrySetUpClearsNowAndTearsDownAtExit) {
             std::exit(5);
         },
         ::testing::ExitedWithCode(0), "");
-    std::filesystem::remove(path);
 }

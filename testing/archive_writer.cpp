@@ -1,24 +1,13 @@
-// Test support (header only, for the test binaries of every folder): builds packed
-// archives the way a packing tool would (the engine only reads them), as byte strings to
-// append to a carrier, plus the pieces to forge damaged ones.
-#pragma once
+// Test support: packed archives built as a packing tool would (see archive_writer.h).
+#include "testing/archive_writer.h"
 
 #include <lzo/lzo1x.h>
 
-#include <cstdint>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace tdl::testing {
 
-struct TestArchiveEntry {
-    std::string name;
-    std::string packed; // stored as it is (packLzoBlock for a sound entry)
-};
-
-// The bytes of a little-endian 32-bit integer.
-inline std::string littleEndian32(int32_t value) {
+std::string littleEndian32(int32_t value) {
     auto v = static_cast<uint32_t>(value);
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -26,9 +15,7 @@ inline std::string littleEndian32(int32_t value) {
     return bytes;
 }
 
-// A packed block: the unpacked size as 32-bit little-endian, then the LZO1X-1 stream of
-// data (made with the LZO library directly, not with the engine's codec).
-inline std::string packLzoBlock(const std::string& data) {
+std::string packLzoBlock(const std::string& data) {
     if (lzo_init() != LZO_E_OK) throw std::runtime_error("lzo_init");
     std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
     std::string stream(data.size() + data.size() / 16 + 64 + 3, '\0');
@@ -39,23 +26,17 @@ inline std::string packLzoBlock(const std::string& data) {
     return littleEndian32(static_cast<int32_t>(data.size())) + stream;
 }
 
-// One directory record: name length, name, entry offset, packed size.
-inline std::string directoryRecord(const std::string& name, int32_t offset, int32_t packedSize) {
+std::string directoryRecord(const std::string& name, int32_t offset, int32_t packedSize) {
     return std::string(1, static_cast<char>(name.size())) + name + littleEndian32(offset) +
            littleEndian32(packedSize);
 }
 
-// The carrier's last seven bytes: "hmP" and the directory offset.
-inline std::string archiveTrailer(int32_t directoryOffset) {
+std::string archiveTrailer(int32_t directoryOffset) {
     return "hmP" + littleEndian32(directoryOffset);
 }
 
-// carrier + every entry's packed bytes + the directory (ended by a 0 name length) + the
-// trailer. fromEnd: the directory offset and entry offsets are counted back from the end
-// (negative); otherwise they are absolute.
-inline std::string buildArchive(const std::string& carrier,
-                                const std::vector<TestArchiveEntry>& entries,
-                                bool fromEnd = false) {
+std::string buildArchive(const std::string& carrier, const std::vector<TestArchiveEntry>& entries,
+                         bool fromEnd) {
     std::string data = carrier;
     std::vector<int64_t> starts;
     for (const TestArchiveEntry& e : entries) {

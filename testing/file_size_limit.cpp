@@ -1,5 +1,8 @@
-// The file-size-limited child process of runUnderFileSizeLimit.
-#include "platform/file_size_limit_testlib.h"
+// Test support: the file-size-limited child process of runUnderFileSizeLimit (see
+// file_size_limit.h).
+#include "testing/file_size_limit.h"
+
+#include "testing/file_contents.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,7 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 namespace tdl::testing {
@@ -40,11 +42,6 @@ std::set<std::string> namesBeside(const std::filesystem::path& path) {
     return names;
 }
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 bool failedSaveKeepsOldFile(const std::string& path, uint64_t limitBytes,
@@ -55,7 +52,7 @@ bool failedSaveKeepsOldFile(const std::string& path, uint64_t limitBytes,
     std::ofstream(path, std::ios::binary) << old;
     const std::set<std::string> before = namesBeside(path);
     const bool refused = runUnderFileSizeLimit(limitBytes, [&] { return !save(path.c_str()); });
-    return refused && contentsOf(path) == old && namesBeside(path) == before;
+    return refused && readText(path) == old && namesBeside(path) == before;
 }
 
 } // namespace tdl::testing

@@ -1,5 +1,5 @@
-// Test helper shared by the tests of every folder: runs a piece of a test in a child process
-// whose files cannot grow past a size limit, the way a full disk refuses writes.
+// Test support: runs a piece of a test in a child process whose files cannot grow past a
+// size limit, the way a full disk refuses writes.
 #pragma once
 
 #include <cstdint>
