@@ -15,8 +15,7 @@
 #include "graphics/present.h"
 #include "graphics/render_state.h"
 #include "platform/movie_writer_testlib.h"
-#include "platform/scratch_folder_testlib.h"
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 #include "platform/typed_input_testlib.h"
 #include "runtime/timer.h"
 
@@ -33,6 +32,8 @@
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 TEST(MovieDestination, ScalesToFitAndCentres) {
     struct Case {
@@ -291,8 +292,8 @@ TEST_F(MoviePlayerTest, DamagedMissingAndSoundOnlyFilesReturnPromptly) {
 
 TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     const std::string outFile = scratch.at("mixed.raw");
-    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    testing::ScopedVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
+    testing::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
     // The driver's own pace, the device's: the movie's clock is the sound it takes.
     testing::TestMovie spec;
     spec.framesPerSecond = 24;

@@ -7,8 +7,7 @@
 #include "audio/wav_testlib.h"
 #include "platform/audio.h"
 #include "platform/music.h"
-#include "platform/scratch_folder_testlib.h"
-#include "platform/temp_folder_testlib.h"
+#include "testing/scratch_folder.h"
 #include "runtime/runtime_errors.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +21,8 @@
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 // A music service on a scripted clock: the media of a stream lasts mediaMs from its last
 // play (it is then finished), and its reported length is lengthMs (-1 unknown).
@@ -196,9 +197,9 @@ TEST(MusicVolumeMapping, OntoTheMixerRange) {
 TEST(MusicOutputDevice, AWavToneReachesTheDiskOutput) {
     ScratchFolder scratch;
     const std::string outFile = scratch.at("mixed.raw");
-    testing::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    testing::ScopedVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
-    testing::ScopedVariable delay("SDL_DISKAUDIODELAY", "1");
+    testing::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
+    testing::ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
     // 0.2 s of a 441 Hz tone, stereo at the device's rate, so it reaches the output unchanged.
     std::vector<int16_t> tone(4410 * 2);
     for (size_t i = 0; i < tone.size() / 2; ++i)

@@ -12,10 +12,12 @@
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
 #include "graphics/render_state.h"
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 using testing::Engine3DGlTest;
 using testing::modelViewDepth;

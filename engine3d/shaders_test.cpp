@@ -15,11 +15,13 @@
 #include "engine3d/engine3d_steps.h"
 #include "engine3d/lumora3d.h"
 #include "graphics/display_window.h"
-#include "platform/scratch_folder_testlib.h"
-#include "runtime/memory_file_testlib.h"
+#include "testing/scratch_folder.h"
+#include "testing/file_contents.h"
 
 namespace tdl {
 namespace {
+
+using testing::ScratchFolder;
 
 using testing::Engine3DExtensionsTest;
 using testing::MemoryFile;

@@ -4,7 +4,7 @@
 // setting off) until destruction.
 #pragma once
 
-#include "platform/scratch_folder_testlib.h"
+#include "testing/scratch_folder.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ class DialogScript {
     // Removes the log, so a following run can be told apart.
     void clearLog();
 
-    ScratchFolder folder;
+    testing::ScratchFolder folder;
 
   private:
     std::string savedPath_, savedDisplay_, savedNonInteractive_;
