@@ -16,6 +16,9 @@
 #include "platform/typed_input_testlib.h"
 
 #include <GL/gl.h>
+#include "testing/child_process.h"
+#include "testing/scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 
 namespace tdl {
@@ -59,13 +63,20 @@ double cpuSeconds() {
 class BlockingWaitTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tdl_waits_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
-        setenv("TMPDIR", pattern, 1);
+        workingFolder.emplace();
+        scratch.emplace();
+        ASSERT_FALSE(scratch->root.empty());
+        tmp = scratch->root;
+        scratch->useAsTemporaryFolder();
         ASSERT_TRUE(startEngine(nullptr, 1, StringValue("waits test")));
     }
-    static void TearDownTestSuite() { fs::remove_all(tmp); }
+    // Shuts the engine down, removes the folder and puts $TMPDIR and the working folder
+    // (which start-up changes) back.
+    static void TearDownTestSuite() {
+        shutdownEngine();
+        scratch.reset();
+        workingFolder.reset();
+    }
     void SetUp() override {
         hookCalls = 0;
         script.clear();
@@ -86,6 +97,8 @@ class BlockingWaitTest : public ::testing::Test {
     }
     WindowHandle window() const { return graphicsEngine->window; }
     std::unique_ptr<PaintTicker> ticker;
+    static inline std::optional<testing::ScopedCurrentFolder> workingFolder;
+    static inline std::optional<testing::ScratchFolder> scratch;
     static inline fs::path tmp;
 };
 
@@ -190,6 +203,9 @@ TEST_F(BlockingWaitTest, TextEntryEditing) {
 
 // The cursor shows from the 21st idle frame on.
 TEST_F(BlockingWaitTest, CursorAppearsAfterTwentyOneIdleFrames) {
+    // The frame count is taken from a fresh window: after earlier entries in the same window
+    // the first lit frame moves, so the test runs in a process of its own.
+    if (testing::ranInFreshProcess()) return;
     int w = 0, h = 0;
     ASSERT_TRUE(getWindowSize(window(), w, h));
     const uint64_t swapsAtStart = bufferSwapCount();
@@ -229,8 +245,9 @@ TEST_F(BlockingWaitTest, CursorAppearsAfterTwentyOneIdleFrames) {
 TEST_F(BlockingWaitTest, EscapeDuringEntryEndsTheRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child runs the test again from its start: it takes the parent's file name.
+    std::optional<testing::ScopedEnvironmentVariable> outName;
     if (std::getenv("TDL_WAITS_STDOUT") == nullptr)
-        setenv("TDL_WAITS_STDOUT", (tmp / "stdout.txt").c_str(), 1);
+        outName.emplace("TDL_WAITS_STDOUT", (tmp / "stdout.txt").c_str());
     const std::string out = std::getenv("TDL_WAITS_STDOUT");
     EXPECT_EXIT(
         {

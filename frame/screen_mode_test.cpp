@@ -3,6 +3,7 @@
 // sizes, the re-binding of the window pointers, the dialog's filters and flags, its answers
 // and the working directory, and the screen-size entry points.
 #include "frame/screen_mode.h"
+#include "frame/end_of_run.h"
 #include "frame/frame_globals.h"
 #include "frame/startup.h"
 #include "graphics/display_window.h"
@@ -13,6 +14,9 @@
 #include "platform/window.h"
 #include "runtime/error_log.h"
 
+#include "testing/scratch_folder.h"
+#include "testing/text_values.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,20 +33,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text(const StringValue& v) {
-    return std::string(v.buf, static_cast<size_t>(v.length));
-}
+using testing::text;
 
 class ScreenModeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tdl_mode_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
-        setenv("TMPDIR", pattern, 1);
+        workingFolder.emplace();
+        scratch.emplace();
+        ASSERT_FALSE(scratch->root.empty());
+        tmp = scratch->root;
+        scratch->useAsTemporaryFolder();
         ASSERT_TRUE(startEngine(nullptr, 1, StringValue("mode test")));
     }
-    static void TearDownTestSuite() { fs::remove_all(tmp); }
+    // Shuts the engine down, removes the folder and puts $TMPDIR and the working folder
+    // (which start-up changes) back.
+    static void TearDownTestSuite() {
+        shutdownEngine();
+        scratch.reset();
+        workingFolder.reset();
+    }
     void SetUp() override { fullscreenSetting = 0; }
     // Forgets where the window pointers point, so the re-binding has to put them back.
     void unbind() {
@@ -52,6 +62,8 @@ class ScreenModeTest : public ::testing::Test {
         EXPECT_EQ(mainWindow, graphicsEngine->window);
         EXPECT_EQ(inputState->window, graphicsEngine->window);
     }
+    static inline std::optional<testing::ScopedCurrentFolder> workingFolder;
+    static inline std::optional<testing::ScratchFolder> scratch;
     static inline fs::path tmp;
 };
 

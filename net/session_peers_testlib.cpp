@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -55,8 +56,16 @@ HostedSession::~HostedSession() {
 }
 
 PlayerProcess::PlayerProcess() {
+    // The player program is built beside the test binaries: found next to the running one,
+    // whatever the current folder is, unless TINDREL_BINARY_DIR names another folder.
     const char* dir = std::getenv("TINDREL_BINARY_DIR");
-    const std::string program = std::string(dir != nullptr ? dir : ".") + "/tdl_session_player";
+    std::string folder = dir != nullptr ? dir : "";
+    if (folder.empty()) {
+        std::error_code ignored;
+        folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
+        if (folder.empty()) folder = ".";
+    }
+    const std::string program = folder + "/tdl_session_player";
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
