@@ -25,7 +25,8 @@ class SoundCommandsTest : public ::testing::Test {
         clearLastError();
     }
     void TearDown() override {
-        for (int32_t i = SOUND_SLOT_COUNT - 1; i >= 0; --i) destroySoundSlot(soundSlots[i]);
+        for (int32_t i = SOUND_SLOT_COUNT - 1; i >= 0; --i)
+            destroySoundSlot(soundSlots[i]);
         delete[] soundSlots;
         soundSlots = nullptr;
         destroySoundMixer(device->device);
@@ -47,7 +48,8 @@ TEST_F(SoundCommandsTest, FindFreeSlotSearchesDownFromTheTop) {
     EXPECT_EQ(lastErrorCode, 0);
     loadInto(4095, 1);
     EXPECT_EQ(findFreeSoundSlot(), 4094);
-    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i) soundSlots[i].voiceCount = 1;
+    for (int32_t i = 0; i < SOUND_SLOT_COUNT; ++i)
+        soundSlots[i].voiceCount = 1;
     EXPECT_EQ(findFreeSoundSlot(), -1);
     EXPECT_EQ(lastErrorCode, ERR_OUT_OF_MEMORY);
     soundSlots[17].voiceCount = -2; // any count of 0 or less is free
@@ -89,9 +91,9 @@ TEST_F(SoundCommandsTest, PlayClampsPanAndVolumeIntoTheVoiceUnits) {
         double pan, volume;
         int32_t panUnits, hundredths;
     } cases[] = {
-        {3, 1, 10000, 0},        {-7, 1, -10000, 0},     {0.5, 1, 5000, 0},
-        {-0.25, 1, -2500, 0},    {0, 0.505, 0, -602},    {0, 2, 0, 0},
-        {0, -1, 0, -10000},      {0, 0.1, 0, -2000},     {NAN, NAN, 10000, 0},
+        {3, 1, 10000, 0},     {-7, 1, -10000, 0},  {0.5, 1, 5000, 0},
+        {-0.25, 1, -2500, 0}, {0, 0.505, 0, -602}, {0, 2, 0, 0},
+        {0, -1, 0, -10000},   {0, 0.1, 0, -2000},  {NAN, NAN, 10000, 0},
     };
     for (const Case& c : cases) {
         stopChannel(5 * 256);
@@ -143,10 +145,12 @@ TEST_F(SoundCommandsTest, StopAllStopsEverySlot) {
     loadInto(0, 1);
     loadInto(4095, 4);
     playSoundCommand(0, 0, 1);
-    for (int i = 0; i < 4; ++i) playSoundCommand(4095, 0, 1);
+    for (int i = 0; i < 4; ++i)
+        playSoundCommand(4095, 0, 1);
     stopAllSounds();
     EXPECT_EQ(isChannelPlaying(0), 0);
-    for (int32_t voice = 0; voice < 4; ++voice) EXPECT_EQ(isChannelPlaying(4095 * 256 + voice), 0);
+    for (int32_t voice = 0; voice < 4; ++voice)
+        EXPECT_EQ(isChannelPlaying(4095 * 256 + voice), 0);
     EXPECT_EQ(soundSlots[4095].voiceCount, 4);
 }
 

@@ -38,7 +38,9 @@ bool setCooperativeLevel(SoundMixer& mixer, WindowHandle window, int32_t level) 
     return true;
 }
 
-bool hasMixer(const SoundSlot& slot) { return slot.device != nullptr && slot.device->device != nullptr; }
+bool hasMixer(const SoundSlot& slot) {
+    return slot.device != nullptr && slot.device->device != nullptr;
+}
 
 // Stops a voice and rewinds it to 0. A voice left empty (a failed duplication) has nothing
 // to stop and counts as done.
@@ -52,7 +54,9 @@ bool readExactly(FileReader& reader, void* destination, int64_t n) {
     return fileReaderRead(reader, destination, n, &copied) && copied == n;
 }
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -152,7 +156,9 @@ int32_t openSoundDevice(SoundDevice& device, WindowHandle window) {
     return 1;
 }
 
-void beginOpeningSoundOutput() { beginOpeningAudioDevice(); }
+void beginOpeningSoundOutput() {
+    beginOpeningAudioDevice();
+}
 
 void setSoundWindow(SoundDevice& device, WindowHandle window) {
     if (device.device != nullptr) setCooperativeLevel(*device.device, window, SOUND_PRIORITY_LEVEL);
@@ -187,7 +193,9 @@ void releaseSoundDevice(SoundDevice& device) {
 
 // ---- Slots ------------------------------------------------------------------------------
 
-void constructSoundSlot(SoundSlot& slot) { slot = SoundSlot{}; }
+void constructSoundSlot(SoundSlot& slot) {
+    slot = SoundSlot{};
+}
 
 bool loadSound(SoundSlot& slot, SoundDevice* device, const char* fileName, int32_t voices) {
     releaseSoundVoices(slot);
@@ -209,7 +217,8 @@ bool loadSound(SoundSlot& slot, SoundDevice* device, const char* fileName, int32
         return false;
     }
     // A failed duplication leaves that voice empty; the load still succeeds.
-    for (int32_t i = 1; i < slot.voiceCount; ++i) slot.voices[i] = duplicateSoundBuffer(*slot.voices[0]);
+    for (int32_t i = 1; i < slot.voiceCount; ++i)
+        slot.voices[i] = duplicateSoundBuffer(*slot.voices[0]);
     return true;
 }
 
@@ -258,7 +267,8 @@ int32_t stopSound(SoundSlot& slot, int32_t voice) {
 bool isSoundPlaying(SoundSlot& slot, int32_t voice) {
     if (voice < 0 || voice >= slot.voiceCount || slot.voices[voice] == nullptr) return false;
     uint32_t status = 0;
-    return getSoundBufferStatus(*slot.voices[voice], status) && (status & SOUND_STATUS_PLAYING) != 0;
+    return getSoundBufferStatus(*slot.voices[voice], status) &&
+           (status & SOUND_STATUS_PLAYING) != 0;
 }
 
 void releaseSoundVoices(SoundSlot& slot) {
@@ -275,7 +285,9 @@ void releaseSoundVoices(SoundSlot& slot) {
     slot.voiceCount = 0;
 }
 
-void destroySoundSlot(SoundSlot& slot) { releaseSoundVoices(slot); }
+void destroySoundSlot(SoundSlot& slot) {
+    releaseSoundVoices(slot);
+}
 
 void resetSoundSlot(SoundSlot& slot) {
     releaseSoundVoices(slot);
@@ -355,7 +367,8 @@ bool readWavLayout(FileReader& reader, WavLayout& layout) {
     format.blockAlign = le16(f + 12);
     format.bitsPerSample = le16(f + 14);
     // Wraps like the 32-bit product it stands for; such a format is refused as inconsistent.
-    format.bytesPerSecond = static_cast<uint32_t>(uint64_t{format.blockAlign} * format.samplesPerSecond);
+    format.bytesPerSecond =
+        static_cast<uint32_t>(uint64_t{format.blockAlign} * format.samplesPerSecond);
     layout.dataOffset = reader.position;
     layout.dataBytes = dataSize;
     return true;
@@ -377,7 +390,8 @@ bool loadWavIntoSlot(SoundSlot& slot) {
         SoundBufferDescription description;
         description.bytes = layout.dataBytes;
         description.format = &layout.format;
-        loaded = createVoiceZero(slot, description) && fillVoiceZero(slot, reader, layout.dataBytes);
+        loaded =
+            createVoiceZero(slot, description) && fillVoiceZero(slot, reader, layout.dataBytes);
         if (!loaded) dropVoiceZero(slot);
     }
     fileReaderClose(reader);

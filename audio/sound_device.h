@@ -33,11 +33,11 @@ constexpr uint32_t SOUND_CAPS_SECONDARY_8BIT = 0x400;
 constexpr uint32_t SOUND_CAPS_SECONDARY_16BIT = 0x800;
 
 struct SoundDeviceCaps {
-    uint32_t size = 0;                  // SOUND_DEVICE_CAPS_SIZE once read
-    uint32_t flags = 0;                 // SOUND_CAPS_* bits
-    uint32_t minSecondaryRate = 0;      // samples per second a buffer may play at
+    uint32_t size = 0;             // SOUND_DEVICE_CAPS_SIZE once read
+    uint32_t flags = 0;            // SOUND_CAPS_* bits
+    uint32_t minSecondaryRate = 0; // samples per second a buffer may play at
     uint32_t maxSecondaryRate = 0;
-    uint32_t primaryRate = 0;           // the output: frames per second, channels, bits
+    uint32_t primaryRate = 0; // the output: frames per second, channels, bits
     uint32_t primaryChannels = 0;
     uint32_t primaryBits = 0;
 };
@@ -48,10 +48,10 @@ struct SoundDevice {
 };
 
 struct SoundSlot {
-    int32_t voiceCount = 0;         // 0 empty, 1..SOUND_VOICE_MAX loaded
-    int32_t currentVoice = 0;       // the voice played last (0 after a load)
-    const char* fileName = nullptr; // borrowed from the caller during a load only
-    SoundDevice* device = nullptr;  // the device the slot was loaded for
+    int32_t voiceCount = 0;                    // 0 empty, 1..SOUND_VOICE_MAX loaded
+    int32_t currentVoice = 0;                  // the voice played last (0 after a load)
+    const char* fileName = nullptr;            // borrowed from the caller during a load only
+    SoundDevice* device = nullptr;             // the device the slot was loaded for
     SoundBuffer* voices[SOUND_VOICE_MAX] = {}; // the first voiceCount are used
 };
 
@@ -123,9 +123,9 @@ int32_t soundVolumeToHundredths(int32_t volume);
 // The parts of a WAV file the loader uses: the buffer format built from the "fmt " chunk
 // and where the "data" chunk's samples lie.
 struct WavLayout {
-    SoundFormat format;      // PCM tag, 1 or 2 channels, the file's rate, bits, block align
-    int64_t dataOffset = 0;  // position of the first sample byte
-    uint32_t dataBytes = 0;  // the data chunk's size, at most the bytes that follow it
+    SoundFormat format;     // PCM tag, 1 or 2 channels, the file's rate, bits, block align
+    int64_t dataOffset = 0; // position of the first sample byte
+    uint32_t dataBytes = 0; // the data chunk's size, at most the bytes that follow it
 };
 
 // Reads the RIFF "WAVE" header, walks the chunks to "fmt " and then to "data" and leaves the

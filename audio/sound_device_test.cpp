@@ -55,11 +55,14 @@ class SlotTest : public ::testing::Test {
 
 Bytes tone(size_t frames) {
     std::vector<int16_t> s(frames);
-    for (size_t i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(100 * i + 1);
+    for (size_t i = 0; i < frames; ++i)
+        s[i] = static_cast<int16_t>(100 * i + 1);
     return pcm16(s);
 }
 
-Bytes simpleWav(size_t frames = 64) { return riffFile({pcmFormat(1, 22050, 16), dataChunk(tone(frames))}); }
+Bytes simpleWav(size_t frames = 64) {
+    return riffFile({pcmFormat(1, 22050, 16), dataChunk(tone(frames))});
+}
 
 struct WavCase {
     const char* what;
@@ -160,19 +163,24 @@ TEST_F(SlotTest, WavFilesLoadOrFailFromMemoryAndFromDisk) {
     int n = 0;
     for (const WavCase& c : wavCases()) {
         EXPECT_EQ(load(c.file), c.loads) << c.what << " (memory)";
-        if (c.loads) expectLoaded(slot, c, "memory");
-        else EXPECT_EQ(slot.voiceCount, 0) << c.what;
+        if (c.loads)
+            expectLoaded(slot, c, "memory");
+        else
+            EXPECT_EQ(slot.voiceCount, 0) << c.what;
 
         const std::string path = scratch.at("case" + std::to_string(n++) + ".wav");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
-                                                    static_cast<std::streamsize>(c.file.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.file.data()),
+                   static_cast<std::streamsize>(c.file.size()));
         const bool fromDisk = c.loads && !c.memoryOnly;
         EXPECT_EQ(loadSound(slot, &device, path.c_str(), 1), fromDisk) << c.what << " (disk)";
         if (fromDisk)
             expectLoaded(slot, c, "disk");
-        else EXPECT_EQ(slot.voiceCount, 0) << c.what;
+        else
+            EXPECT_EQ(slot.voiceCount, 0) << c.what;
     }
-    EXPECT_EQ(device.device->buffers.count, 0u + (slot.voiceCount > 0 ? 1 : 0)) << "no buffer leaks";
+    EXPECT_EQ(device.device->buffers.count, 0u + (slot.voiceCount > 0 ? 1 : 0))
+        << "no buffer leaks";
 }
 
 TEST_F(SlotTest, MissingNamesAndLongNamesFail) {
@@ -198,7 +206,8 @@ TEST_F(SlotTest, VoiceCountsClampAndVoicesShareTheSamples) {
             EXPECT_EQ(slot.voices[i]->samples, slot.voices[0]->samples);
         }
         EXPECT_EQ(slot.voices[0]->samples->users, c.voices);
-        EXPECT_EQ(device.device->buffers.count, static_cast<uint32_t>(c.voices)) << "old voices released";
+        EXPECT_EQ(device.device->buffers.count, static_cast<uint32_t>(c.voices))
+            << "old voices released";
     }
 }
 
@@ -283,7 +292,8 @@ TEST_F(SlotTest, StopOneVoiceOrAllAndAskOnlyInRange) {
     EXPECT_EQ(stopSound(slot, 255), 1);
     EXPECT_FALSE(plays(0) || plays(1));
     EXPECT_EQ(slot.voices[0]->position, 0u);
-    for (int32_t voice : {-1, 2, 255}) EXPECT_FALSE(isSoundPlaying(slot, voice)) << voice;
+    for (int32_t voice : {-1, 2, 255})
+        EXPECT_FALSE(isSoundPlaying(slot, voice)) << voice;
     EXPECT_EQ(slot.voiceCount, 2) << "stopping never empties";
 }
 
@@ -328,7 +338,8 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
     EXPECT_EQ(createSoundVoice(slot, 8, 8000, 16, 4, true), 0) << "no device after the reset";
 
     slot.device = &device;
-    EXPECT_EQ(createSoundVoice(slot, 8, 8000, 16, 2, true), 0) << "stereo 16-bit needs block align 4";
+    EXPECT_EQ(createSoundVoice(slot, 8, 8000, 16, 2, true), 0)
+        << "stereo 16-bit needs block align 4";
     EXPECT_EQ(createSoundVoice(slot, -8, 8000, 16, 4, true), 0);
     ASSERT_EQ(createSoundVoice(slot, 8, 8000, 16, 4, true), 1);
     EXPECT_EQ(slot.voices[0]->format.channels, 2);
@@ -391,7 +402,8 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     setMixerWindowFocus(*device.device, true);
     // A recognisable run of samples, panned fully right: the left side stays silent.
     std::vector<int16_t> ramp(300);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(1000 + 7 * i);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(1000 + 7 * i);
     MemoryWav wav(riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(ramp))}));
     SoundSlot slot;
     constructSoundSlot(slot);
@@ -407,7 +419,8 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
     std::vector<int16_t> frames(raw.size() / 2);
     std::memcpy(frames.data(), raw.data(), frames.size() * 2);
     size_t start = 0;
-    while (start + 1 < frames.size() && frames[start + 1] != 1000) start += 2;
+    while (start + 1 < frames.size() && frames[start + 1] != 1000)
+        start += 2;
     ASSERT_LT(start + 2 * ramp.size(), frames.size() + 1) << "the ramp is in the output";
     for (size_t i = 0; i < ramp.size(); ++i) {
         ASSERT_EQ(frames[start + 2 * i], 0) << i;

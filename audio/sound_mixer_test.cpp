@@ -22,8 +22,8 @@ SoundFormat pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     return f;
 }
 
-constexpr uint32_t ALL_CONTROLS =
-    SOUND_BUFFER_STATIC | SOUND_BUFFER_CTRL_PAN | SOUND_BUFFER_CTRL_VOLUME | SOUND_BUFFER_CTRL_FREQUENCY;
+constexpr uint32_t ALL_CONTROLS = SOUND_BUFFER_STATIC | SOUND_BUFFER_CTRL_PAN |
+                                  SOUND_BUFFER_CTRL_VOLUME | SOUND_BUFFER_CTRL_FREQUENCY;
 
 class MixerTest : public ::testing::Test {
   protected:
@@ -33,7 +33,8 @@ class MixerTest : public ::testing::Test {
         setMixerWindowFocus(*mixer, true);
     }
     void TearDown() override {
-        for (SoundBuffer* b : made) releaseSoundBuffer(b);
+        for (SoundBuffer* b : made)
+            releaseSoundBuffer(b);
         destroySoundMixer(mixer);
     }
     // A buffer holding the bytes in the format, with the given flags.
@@ -64,7 +65,8 @@ class MixerTest : public ::testing::Test {
     // One side of mixed output.
     static std::vector<int16_t> side(const std::vector<int16_t>& out, int which) {
         std::vector<int16_t> s;
-        for (size_t i = static_cast<size_t>(which); i < out.size(); i += 2) s.push_back(out[i]);
+        for (size_t i = static_cast<size_t>(which); i < out.size(); i += 2)
+            s.push_back(out[i]);
         return s;
     }
     SoundMixer* mixer = nullptr;
@@ -76,17 +78,18 @@ TEST(SoundGains, HundredthsOfADecibelBecomeQ15Factors) {
         int32_t hundredths;
         int32_t gain;
     } cases[] = {{0, 32768}, {300, 32768}, {-602, 16385}, {-2000, 3277}, {-4000, 328},
-                 {-8000, 3}, {-9999, 0}, {-10000, 0}, {-20000, 0}};
-    for (const Case& c : cases) EXPECT_EQ(soundGainQ15(c.hundredths), c.gain) << c.hundredths;
+                 {-8000, 3}, {-9999, 0},   {-10000, 0},   {-20000, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(soundGainQ15(c.hundredths), c.gain) << c.hundredths;
 }
 
 TEST(SoundGains, PanAttenuatesOnlyTheOtherSideAndAddsToTheVolume) {
     struct Case {
         int32_t volume, pan, left, right;
     } cases[] = {
-        {0, 0, 32768, 32768},         {0, 10000, 0, 32768},        {0, -10000, 32768, 0},
-        {0, 602, 16385, 32768},       {0, -2000, 32768, 3277},     {-602, 602, 8193, 16385},
-        {-10000, 0, 0, 0},            {-6000, 6000, 0, 33},
+        {0, 0, 32768, 32768},   {0, 10000, 0, 32768},    {0, -10000, 32768, 0},
+        {0, 602, 16385, 32768}, {0, -2000, 32768, 3277}, {-602, 602, 8193, 16385},
+        {-10000, 0, 0, 0},      {-6000, 6000, 0, 33},
     };
     for (const Case& c : cases) {
         int32_t left = -1, right = -1;
@@ -191,7 +194,8 @@ TEST_F(MixerTest, StopKeepsThePositionAndPlayResumesThere) {
 
 TEST_F(MixerTest, WithoutFocusOnlyGlobalFocusBuffersSoundButAllAdvance) {
     SoundBuffer* plain = mono16({5, 6, 7});
-    SoundBuffer* global = buffer(pcm(1, 22050, 16), {100, 0, 100, 0, 100, 0}, SOUND_BUFFER_GLOBAL_FOCUS);
+    SoundBuffer* global =
+        buffer(pcm(1, 22050, 16), {100, 0, 100, 0, 100, 0}, SOUND_BUFFER_GLOBAL_FOCUS);
     setMixerWindowFocus(*mixer, false);
     playSoundBuffer(*plain, 0);
     playSoundBuffer(*global, 0);
@@ -238,11 +242,16 @@ TEST_F(MixerTest, RefusesFormatsSizesAndFlagsItCannotPlay) {
     SoundFormat extra = pcm(1, 22050, 16);
     extra.extraBytes = 2;
     const Case cases[] = {
-        {"24 bits", pcm(1, 22050, 24), 12, 0},        {"3 channels", pcm(3, 22050, 16), 12, 0},
-        {"0 channels", pcm(0, 22050, 16), 12, 0},     {"rate 99", pcm(1, 99, 16), 12, 0},
-        {"rate 200001", pcm(1, 200001, 16), 12, 0},   {"tag", tag, 12, 0},
-        {"block align", align, 12, 0},                {"bytes per second", perSecond, 12, 0},
-        {"extra bytes", extra, 12, 0},                {"3 bytes", pcm(1, 22050, 8), 3, 0},
+        {"24 bits", pcm(1, 22050, 24), 12, 0},
+        {"3 channels", pcm(3, 22050, 16), 12, 0},
+        {"0 channels", pcm(0, 22050, 16), 12, 0},
+        {"rate 99", pcm(1, 99, 16), 12, 0},
+        {"rate 200001", pcm(1, 200001, 16), 12, 0},
+        {"tag", tag, 12, 0},
+        {"block align", align, 12, 0},
+        {"bytes per second", perSecond, 12, 0},
+        {"extra bytes", extra, 12, 0},
+        {"3 bytes", pcm(1, 22050, 8), 3, 0},
         {"too large", pcm(1, 22050, 8), SOUND_BUFFER_MAX_BYTES + 1, 0},
         {"primary", pcm(1, 22050, 8), 12, SOUND_BUFFER_PRIMARY},
     };

@@ -13,9 +13,9 @@ namespace tdl {
 using Bytes = std::vector<uint8_t>;
 
 struct WavChunk {
-    std::string id;             // four characters
+    std::string id; // four characters
     Bytes body;
-    int64_t statedSize = -1;    // the size written in the header; -1 = the body's size
+    int64_t statedSize = -1; // the size written in the header; -1 = the body's size
 };
 
 WavChunk fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t bytesPerSecond,

@@ -19,7 +19,8 @@ namespace {
 
 std::string littleEndian32(int32_t value) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
     return bytes;
 }
 
@@ -39,8 +40,9 @@ std::string carrierWith(int64_t records) {
     CompressedBuffer codec{};
     codec.mode = COMPRESSED_MODE_LZO;
     const std::string content(256, 'x');
-    const int32_t packedLength = compressedBufferCompress(
-        codec, reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    const int32_t packedLength =
+        compressedBufferCompress(codec, reinterpret_cast<const uint8_t*>(content.data()),
+                                 static_cast<int32_t>(content.size()));
     std::string data = "carrier program bytes";
     const int32_t entryStart = static_cast<int32_t>(data.size());
     data.append(reinterpret_cast<const char*>(codec.output), static_cast<size_t>(packedLength));

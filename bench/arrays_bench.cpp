@@ -18,7 +18,8 @@ static void BM_CheckedAccess(benchmark::State& state) {
         int64_t sum = 0;
         for (int32_t k = 0; k < 5; ++k) {
             for (int32_t y = 0; y < 20; ++y) {
-                for (int32_t x = 0; x < 20; ++x) sum += arrayElement(a, x, y, k);
+                for (int32_t x = 0; x < 20; ++x)
+                    sum += arrayElement(a, x, y, k);
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -30,7 +31,8 @@ BENCHMARK(BM_CheckedAccess);
 static void BM_FindBytes(benchmark::State& state) {
     std::mt19937 rng(1);
     std::string hay(static_cast<size_t>(state.range(0)), 0);
-    for (char& c : hay) c = static_cast<char>('a' + rng() % 26);
+    for (char& c : hay)
+        c = static_cast<char>('a' + rng() % 26);
     const std::string needle = "qzqzqzqz";
     for (auto _ : state) {
         benchmark::DoNotOptimize(findBytes(hay.data(), hay.size(), needle.data(), needle.size()));
@@ -43,7 +45,8 @@ static void BM_StringArrayPush(benchmark::State& state) {
     const StringValue text("a field of text");
     for (auto _ : state) {
         StringArray s;
-        for (int64_t n = 0; n < state.range(0); ++n) stringArrayPush(s, text);
+        for (int64_t n = 0; n < state.range(0); ++n)
+            stringArrayPush(s, text);
         benchmark::DoNotOptimize(s.data);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -57,7 +60,8 @@ static void BM_SortRandomTexts(benchmark::State& state) {
         state.PauseTiming();
         StringArray s;
         dimStringArray(s, size, 0, 0, 0);
-        for (int32_t i = 0; i < size; ++i) arrayElement(s, i) = std::to_string(rng()).c_str();
+        for (int32_t i = 0; i < size; ++i)
+            arrayElement(s, i) = std::to_string(rng()).c_str();
         state.ResumeTiming();
         sortStringRange(&s.data[0], &s.data[size - 1], nullptr);
     }

@@ -40,7 +40,8 @@ void BM_FramePacing60(benchmark::State& state) {
         }
         double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         double sum = 0;
-        for (double v : intervals) sum += v;
+        for (double v : intervals)
+            sum += v;
         std::sort(intervals.begin(), intervals.end());
         state.counters["interval_mean_ms"] = sum / FRAMES;
         state.counters["interval_p50_ms"] = intervals[FRAMES / 2];

@@ -66,8 +66,8 @@ void drawSprites(benchmark::State& state) {
         glFinish(); // the frame's drawing is done, not only queued
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["sprites_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
+    state.counters["sprites_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -47,17 +47,20 @@ bool constructLumora3D(Lumora3D& e, OpenGLLumora& g) {
         return false;
     }
     e.slots.count = OBJECT_SLOT_COUNT;
-    for (ShaderSlot& s : e.shaderSlots) s = ShaderSlot{};
+    for (ShaderSlot& s : e.shaderSlots)
+        s = ShaderSlot{};
     g.lumora3D = &e;
     readLumora3DMatrices = copyMatrices;
     return true;
 }
 
 void destroyLumora3D(Lumora3D& e) {
-    for (uint32_t i = e.slots.count; i > 0; --i) resetObjectSlot(e.slots[i - 1], true);
+    for (uint32_t i = e.slots.count; i > 0; --i)
+        resetObjectSlot(e.slots[i - 1], true);
     e.slots.release();
     // Shader objects exist only where the shader entry points do.
-    for (uint32_t slot = 0; slot < SHADER_SLOT_COUNT; ++slot) deleteShaderSlot(e, slot);
+    for (uint32_t slot = 0; slot < SHADER_SLOT_COUNT; ++slot)
+        deleteShaderSlot(e, slot);
 }
 
 void deleteLumora3D(Lumora3D* e) {

@@ -22,7 +22,7 @@ struct ShaderSlot {
     uint32_t program = 0;
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;
-    uint8_t linked = 0;  // program linked; a program whose link failed is never made current
+    uint8_t linked = 0; // program linked; a program whose link failed is never made current
 };
 
 // A plane a*x + b*y + c*z + d = 0 with (a, b, c) of length 1; inside where the sum is >= 0.
@@ -42,7 +42,7 @@ enum FrustumPlaneIndex : int32_t {
 };
 
 class Lumora3D {
-public:
+  public:
     // constructLumora3D runs from createLumora3D, which can report its failure.
     Lumora3D() = default;
     // destroyLumora3D.
@@ -50,33 +50,33 @@ public:
     Lumora3D(const Lumora3D&) = delete;
     Lumora3D& operator=(const Lumora3D&) = delete;
 
-    GrowArray<ObjectSlot> slots{128, 512};  // object slots 0..4095; count 4096 once built
-    int32_t buildFrame = 0;                 // frame number of the object under construction
-    FrustumPlane frustumPlanes[FRUSTUM_PLANE_COUNT];  // right, left, bottom, top, far, near
-    ShaderSlot shaderSlots[SHADER_SLOT_COUNT];        // GLSL program slots 0..254, owned
-    int32_t currentShader = -1;             // shader slot in use, -1 for none
-    MeshVertex buildTemplate;               // template vertex of the object under construction
-    uint8_t shadowPass = 0;                 // 1 while the stencil shadow pass is open
-    int8_t cullMode = 0;                    // 0 off, 1 clockwise fronts, -1 counter-clockwise
-    TransformLevel levels[TRANSFORM_LEVEL_COUNT];  // the transform stack
-    int32_t currentLevel = 0;               // index of the current level, 0..15
-    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // without quarter turn
-    float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};      // view matrix
-    float textureOffset[2] = {0, 0};        // u, v added to every drawn texture coordinate
-    uint8_t lightMask = 0;                  // bit i: GL light i switched on by this engine
-    uint8_t sphereMapping = 0;              // sphere (environment) mapping on
-    OpenGLLumora* graphics = nullptr;       // the graphics object; not owned
-    uint8_t effectOn = 0;                   // the lighting effect is on
-    uint8_t effectKind = 0;                 // 1 bump mapping, 2 cel shading, 3 stencil shadows
-    float effectLight[3] = {0, 0, 0};       // position of the effect's light
-    int32_t effectColour = 0;               // colour of the effect (shadow colour), 0xBBGGRR
+    GrowArray<ObjectSlot> slots{128, 512}; // object slots 0..4095; count 4096 once built
+    int32_t buildFrame = 0;                // frame number of the object under construction
+    FrustumPlane frustumPlanes[FRUSTUM_PLANE_COUNT]; // right, left, bottom, top, far, near
+    ShaderSlot shaderSlots[SHADER_SLOT_COUNT];       // GLSL program slots 0..254, owned
+    int32_t currentShader = -1;                      // shader slot in use, -1 for none
+    MeshVertex buildTemplate; // template vertex of the object under construction
+    uint8_t shadowPass = 0;   // 1 while the stencil shadow pass is open
+    int8_t cullMode = 0;      // 0 off, 1 clockwise fronts, -1 counter-clockwise
+    TransformLevel levels[TRANSFORM_LEVEL_COUNT]; // the transform stack
+    int32_t currentLevel = 0;                     // index of the current level, 0..15
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // without quarter turn
+    float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};     // view matrix
+    float textureOffset[2] = {0, 0};  // u, v added to every drawn texture coordinate
+    uint8_t lightMask = 0;            // bit i: GL light i switched on by this engine
+    uint8_t sphereMapping = 0;        // sphere (environment) mapping on
+    OpenGLLumora* graphics = nullptr; // the graphics object; not owned
+    uint8_t effectOn = 0;             // the lighting effect is on
+    uint8_t effectKind = 0;           // 1 bump mapping, 2 cel shading, 3 stencil shadows
+    float effectLight[3] = {0, 0, 0}; // position of the effect's light
+    int32_t effectColour = 0;         // colour of the effect (shadow colour), 0xBBGGRR
     float cameraUp[3] = {0, 1, 0};
     float cameraEye[3] = {0, 0, 0};
     float cameraTarget[3] = {0, 0, -1};
-    float fovFactor = 0;                    // tangent factor of the field of view
-    float nearPlane = 0;                    // clipping distances of the last 3D frame start
+    float fovFactor = 0; // tangent factor of the field of view
+    float nearPlane = 0; // clipping distances of the last 3D frame start
     float farPlane = 0;
-    int32_t smoothing = 2;                  // normal smoothing: 0 none, 1 per node, 2 by position
+    int32_t smoothing = 2; // normal smoothing: 0 none, 1 per node, 2 by position
 };
 
 // Builds the object on the graphics object: empty slot table reserved for 4096 empty slots,

@@ -60,7 +60,8 @@ TEST_F(Engine3DTest, GraphicsObjectReadsCameraAndProjectionThroughTheReader) {
 std::vector<GLuint> makeTextures(int n) {
     std::vector<GLuint> names(n);
     glGenTextures(n, names.data());
-    for (GLuint name : names) glBindTexture(GL_TEXTURE_2D, name); // a bound name is a texture
+    for (GLuint name : names)
+        glBindTexture(GL_TEXTURE_2D, name); // a bound name is a texture
     glBindTexture(GL_TEXTURE_2D, 0);
     return names;
 }
@@ -68,7 +69,8 @@ std::vector<GLuint> makeTextures(int n) {
 TEST_F(Engine3DTest, DestructionFreesSlotsSurfacesAndTheirTextures) {
     ObjectSlot& textured = e->slots[4095];
     const std::vector<GLuint> names = makeTextures(3);
-    for (GLuint name : names) ASSERT_TRUE(textured.textureNames.push(name));
+    for (GLuint name : names)
+        ASSERT_TRUE(textured.textureNames.push(name));
     textured.used = 1;
     textured.perSurfaceTextures = 1;
     ASSERT_TRUE(resizeMeshArray(textured.surfaces, 2));
@@ -81,11 +83,13 @@ TEST_F(Engine3DTest, DestructionFreesSlotsSurfacesAndTheirTextures) {
     // A texture name no slot holds survives the teardown.
     const std::vector<GLuint> other = makeTextures(1);
 
-    for (GLuint name : names) ASSERT_TRUE(glIsTexture(name));
+    for (GLuint name : names)
+        ASSERT_TRUE(glIsTexture(name));
     destroyLumora3D(*e);
     EXPECT_EQ(e->slots.count, 0u);
     EXPECT_EQ(e->slots.data, nullptr);
-    for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+    for (GLuint name : names)
+        EXPECT_FALSE(glIsTexture(name)) << name;
     EXPECT_TRUE(glIsTexture(other[0]));
     glDeleteTextures(1, other.data());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

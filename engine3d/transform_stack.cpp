@@ -88,10 +88,24 @@ float dot(const float a[3], const float b[3]) {
 void quarterTurnMatrix(float m[16], int32_t orientation) {
     copyMatrix(m, IDENTITY);
     switch (orientation) {
-    case 1: m[0] = 0; m[1] = -1; m[4] = 1; m[5] = 0; break;
-    case 2: m[0] = -1; m[5] = -1; break;
-    case 3: m[0] = 0; m[1] = 1; m[4] = -1; m[5] = 0; break;
-    default: break;
+    case 1:
+        m[0] = 0;
+        m[1] = -1;
+        m[4] = 1;
+        m[5] = 0;
+        break;
+    case 2:
+        m[0] = -1;
+        m[5] = -1;
+        break;
+    case 3:
+        m[0] = 0;
+        m[1] = 1;
+        m[4] = -1;
+        m[5] = 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -147,7 +161,8 @@ void multiplyMatrices(float out[16], const float a[16], const float b[16]) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + r] * b[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
             out[c * 4 + r] = sum;
         }
 }
@@ -159,17 +174,26 @@ void axisRotationMatrix(float out[16], float radians, float x, float y, float z)
     // A coordinate axis gets the exact plane rotation, in the direction of its sign.
     if (y == 0.0f && z == 0.0f) {
         const float sx = x < 0 ? -s : s;
-        out[5] = c; out[9] = -sx; out[6] = sx; out[10] = c;
+        out[5] = c;
+        out[9] = -sx;
+        out[6] = sx;
+        out[10] = c;
         return;
     }
     if (x == 0.0f && z == 0.0f) {
         const float sy = y < 0 ? -s : s;
-        out[0] = c; out[8] = sy; out[2] = -sy; out[10] = c;
+        out[0] = c;
+        out[8] = sy;
+        out[2] = -sy;
+        out[10] = c;
         return;
     }
     if (x == 0.0f && y == 0.0f) {
         const float sz = z < 0 ? -s : s;
-        out[0] = c; out[4] = -sz; out[1] = sz; out[5] = c;
+        out[0] = c;
+        out[4] = -sz;
+        out[1] = sz;
+        out[5] = c;
         return;
     }
     const float k = 1.0f - c;
@@ -188,7 +212,8 @@ void updateCurrentTransform(Lumora3D& e) {
     TransformLevel& level = e.levels[e.currentLevel];
     if (level.valid) return;
     copyMatrix(level.result, baseOf(e, e.currentLevel));
-    for (int32_t i = 0; i < level.matrixCount; ++i) multiplyOnto(level.result, level.matrices[i]);
+    for (int32_t i = 0; i < level.matrixCount; ++i)
+        multiplyOnto(level.result, level.matrices[i]);
     const float* t = level.translation;
     if (t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f) {
         float m[16];
@@ -243,13 +268,15 @@ void setScaleCommand(Lumora3D& e, float x, float y, float z) {
 void addRotationCommand(Lumora3D& e, float angle, float x, float y, float z) {
     TransformLevel& level = e.levels[e.currentLevel];
     level.valid = 0;
-    if (level.rotationCount < TRANSFORM_ROTATION_LIMIT) level.rotations[level.rotationCount++] = {angle, x, y, z};
+    if (level.rotationCount < TRANSFORM_ROTATION_LIMIT)
+        level.rotations[level.rotationCount++] = {angle, x, y, z};
 }
 
 void multiplyTransformCommand(Lumora3D& e, const float matrix[16]) {
     TransformLevel& level = e.levels[e.currentLevel];
     level.valid = 0;
-    if (level.matrixCount < TRANSFORM_MATRIX_LIMIT) copyMatrix(level.matrices[level.matrixCount++], matrix);
+    if (level.matrixCount < TRANSFORM_MATRIX_LIMIT)
+        copyMatrix(level.matrices[level.matrixCount++], matrix);
 }
 
 void pushTransformCommand(Lumora3D& e) {
@@ -293,8 +320,11 @@ void setCamera(Lumora3D& e, float eyeX, float eyeY, float eyeZ, float targetX, f
 
 float projectionTangent(float h) {
     const float h2 = h * h;
-    return h * (1.0f + h2 * (0.3333314f + h2 * (0.1333924f + h2 * (0.05337406f +
-                h2 * (0.02456509f + h2 * (0.002900525f + h2 * 0.009516809f))))));
+    return h * (1.0f +
+                h2 * (0.3333314f +
+                      h2 * (0.1333924f +
+                            h2 * (0.05337406f +
+                                  h2 * (0.02456509f + h2 * (0.002900525f + h2 * 0.009516809f))))));
 }
 
 void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
@@ -302,7 +332,8 @@ void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
     g.clearDepthNextFrame = 1;
     closeShadowPass(e);
     const float widened = fov + 5.0f;
-    const float fovRadians = widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS;
+    const float fovRadians =
+        widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS;
     e.fovFactor = static_cast<float>(std::tan(static_cast<double>(fovRadians)));
     e.nearPlane = nearPlane;
     e.farPlane = farPlane;
@@ -312,11 +343,13 @@ void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
     if (fov > 0.0f) {
         const float h = fov * PI_F32 / 360.0f;
         const float ymax = nearPlane * projectionTangent(h);
-        multFrustumMatrix(-aspect * ymax, aspect * ymax, -ymax, ymax, nearPlane, farPlane, e.projection);
+        multFrustumMatrix(-aspect * ymax, aspect * ymax, -ymax, ymax, nearPlane, farPlane,
+                          e.projection);
     } else {
         const float h = -fov * PI_F32 / 360.0f;
         const float ymax = nearPlane * projectionTangent(h) * 100.0f;
-        multOrthoMatrix(-aspect * ymax, aspect * ymax, -ymax, ymax, nearPlane, farPlane, e.projection);
+        multOrthoMatrix(-aspect * ymax, aspect * ymax, -ymax, ymax, nearPlane, farPlane,
+                        e.projection);
         e.fovFactor = static_cast<float>(std::tan(static_cast<double>(FOV_FACTOR_LIMIT_RADIANS)));
     }
     glMatrixMode(GL_MODELVIEW);

@@ -18,22 +18,22 @@ inline constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 inline constexpr float FOV_FACTOR_LIMIT_RADIANS = 1.5533430576324463f;
 
 struct TransformRotation {
-    float angle = 0;        // degrees
-    float x = 0, y = 0, z = 0;  // axis, normalised when applied
+    float angle = 0;           // degrees
+    float x = 0, y = 0, z = 0; // axis, normalised when applied
 };
 
 // One level of the stack. Its transform is
 //   base * M0 * ... * M(matrixCount-1) * T * R(rotationCount-1) * ... * R0 * S
 // with base the previous level's result (identity for level 0); `result` caches it.
 struct TransformLevel {
-    int32_t matrixCount = 0;    // appended matrices, 0..16
-    int32_t rotationCount = 0;  // rotations, 0..16
+    int32_t matrixCount = 0;   // appended matrices, 0..16
+    int32_t rotationCount = 0; // rotations, 0..16
     TransformRotation rotations[TRANSFORM_ROTATION_LIMIT];
     float scale[3] = {1, 1, 1};
     float translation[3] = {0, 0, 0};
-    float matrices[TRANSFORM_MATRIX_LIMIT][16] = {};  // appended matrices, column-major
+    float matrices[TRANSFORM_MATRIX_LIMIT][16] = {}; // appended matrices, column-major
     float result[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    int32_t valid = 1;          // non-zero while result is up to date
+    int32_t valid = 1; // non-zero while result is up to date
 };
 
 // Product out := a * b of two column-major matrices, in f32 (out may alias neither).

@@ -94,8 +94,8 @@ TEST_F(Engine3DTest, LevelTransformsMatchHandBuiltProducts) {
              setScaleCommand(e, 2, 3, 4);
              addRotationCommand(e, 90, 0, 0, 1);
          },
-         Matrix{2 * cosDeg(90), 2 * sinDeg(90), 0, 0, -3 * sinDeg(90), 3 * cosDeg(90), 0, 0, 0, 0, 4,
-                0, 1, 2, 3, 1}},
+         Matrix{2 * cosDeg(90), 2 * sinDeg(90), 0, 0, -3 * sinDeg(90), 3 * cosDeg(90), 0, 0, 0, 0,
+                4, 0, 1, 2, 3, 1}},
         {"the first rotation acts first",
          [](Lumora3D& e) {
              addRotationCommand(e, 90, 1, 0, 0);
@@ -109,8 +109,8 @@ TEST_F(Engine3DTest, LevelTransformsMatchHandBuiltProducts) {
              multiplyTransformCommand(e, m1);
          },
          Matrix{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 0, 10, 1}},
-        {"rotation about no axis is skipped", [](Lumora3D& e) { addRotationCommand(e, 45, 0, 0, 0); },
-         IDENTITY},
+        {"rotation about no axis is skipped",
+         [](Lumora3D& e) { addRotationCommand(e, 45, 0, 0, 0); }, IDENTITY},
         {"rotation about a tiny axis is skipped",
          [](Lumora3D& e) { addRotationCommand(e, 45, 0, 0.0001f, 0); }, IDENTITY},
         {"a longer coordinate axis is that axis",
@@ -134,14 +134,16 @@ TEST_F(Engine3DTest, LevelTransformsMatchHandBuiltProducts) {
          Matrix{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}},
         {"the 16th rotation counts and the 17th is ignored",
          [](Lumora3D& e) {
-             for (int i = 0; i < 15; ++i) addRotationCommand(e, 0, 0, 0, 1);
+             for (int i = 0; i < 15; ++i)
+                 addRotationCommand(e, 0, 0, 0, 1);
              addRotationCommand(e, 90, 0, 0, 1);
              addRotationCommand(e, 90, 1, 0, 0);
          },
          rotationZ(90)},
         {"the 16th matrix counts and the 17th is ignored",
          [&](Lumora3D& e) {
-             for (int i = 0; i < 16; ++i) multiplyTransformCommand(e, m1);
+             for (int i = 0; i < 16; ++i)
+                 multiplyTransformCommand(e, m1);
              multiplyTransformCommand(e, m0);
          },
          translation(16, 0, 0)},
@@ -162,7 +164,8 @@ TEST_F(Engine3DTest, GeneralAxisRotationMatchesGlRotate) {
     glRotatef(50, 1, 2, -2);
     float gl[16];
     readGlMatrix(GL_MODELVIEW_MATRIX, gl);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(ours[i], gl[i], 1e-6f) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(ours[i], gl[i], 1e-6f) << i;
 }
 
 TEST_F(Engine3DTest, ResultIsCachedAndRecomputedFromTheBaseAfterAChange) {
@@ -286,12 +289,14 @@ TEST(ProjectionMatrices, FrustumAndOrthoMatchGlAndAreMultipliedOn) {
             multFrustumMatrix(-2, 3, -1, 4, 0.5f, 50, ours);
         else
             multOrthoMatrix(-2, 3, -1, 4, 0.5f, 50, ours);
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(ours[i], expected[i], 1e-6f) << perspective << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(ours[i], expected[i], 1e-6f) << perspective << i;
         EXPECT_EQ(ours[15], perspective ? 0.0f : 1.0f);
         readGlMatrix(GL_PROJECTION_MATRIX, gl);
         float onBase[16];
         multiplyMatrices(onBase, base, ours);
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(gl[i], onBase[i], 1e-6f) << perspective << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(gl[i], onBase[i], 1e-6f) << perspective << i;
     };
     check(true);
     check(false);
@@ -307,7 +312,7 @@ TEST(ProjectionTangent, PolynomialFollowsTheTangentUpToAQuarterTurnHalfAngle) {
 
 // The frame start over the whole 640 x 480 screen.
 class Start3DTest : public Engine3DTest {
-protected:
+  protected:
     void SetUp() override {
         Engine3DTest::SetUp();
         if (IsSkipped()) return;
@@ -317,7 +322,8 @@ protected:
         g->viewportHeight = 480;
     }
     // The projection start3D should build: frustum or ortho of half height ymax.
-    Matrix expectedProjection(float nearPlane, float farPlane, float ymax, float aspect, bool ortho) {
+    Matrix expectedProjection(float nearPlane, float farPlane, float ymax, float aspect,
+                              bool ortho) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
@@ -332,7 +338,8 @@ protected:
         return asMatrix(m);
     }
     void expectNear(const Matrix& a, const Matrix& b, float tolerance, const std::string& what) {
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << what << " " << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(a[i], b[i], tolerance) << what << " " << i;
     }
 };
 
@@ -354,8 +361,9 @@ TEST_F(Start3DTest, FieldOfViewGivesProjectionAndFovFactor) {
         EXPECT_EQ(e->fovFactor, c.fovFactor) << c.fov;
         const double half = std::fabs(double(c.fov)) * M_PI / 360;
         const float ymax = float(2 * std::tan(half) * (c.ortho ? 100 : 1));
-        expectNear(asMatrix(e->projection), expectedProjection(2, 200, ymax, 640.0f / 480.0f, c.ortho),
-                   2e-6f, "fov " + std::to_string(c.fov));
+        expectNear(asMatrix(e->projection),
+                   expectedProjection(2, 200, ymax, 640.0f / 480.0f, c.ortho), 2e-6f,
+                   "fov " + std::to_string(c.fov));
         float gl[16];
         readGlMatrix(GL_PROJECTION_MATRIX, gl);
         EXPECT_EQ(asMatrix(gl), asMatrix(e->projection)) << c.fov;
@@ -418,8 +426,9 @@ TEST_F(Start3DTest, SetsViewportDefaultCameraAndTheKnownGlState) {
     glGetIntegerv(GL_DEPTH_FUNC, &value);
     EXPECT_EQ(value, GL_LESS);
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
-    for (GLenum cap : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT,
-                       GL_AUTO_NORMAL, GL_STENCIL_TEST, GL_NORMALIZE, GL_LIGHTING})
+    for (GLenum cap :
+         {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_POINT,
+          GL_AUTO_NORMAL, GL_STENCIL_TEST, GL_NORMALIZE, GL_LIGHTING})
         EXPECT_FALSE(glIsEnabled(cap)) << cap;
     glGetIntegerv(GL_SHADE_MODEL, &value);
     EXPECT_EQ(value, GL_SMOOTH);
@@ -463,7 +472,8 @@ TEST_F(Start3DTest, OffscreenScreenAndTurnedScreensStartTheProjection) {
         g->viewportHeight = orientation == 2 ? 480 : 640;
         start3D(*e, 1, 10, 45);
         readGlMatrix(GL_PROJECTION_MATRIX, gl);
-        EXPECT_EQ(asMatrix(gl), product(turns[orientation - 1], asMatrix(e->projection))) << orientation;
+        EXPECT_EQ(asMatrix(gl), product(turns[orientation - 1], asMatrix(e->projection)))
+            << orientation;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << orientation;
     }
     // Upside down the device extents are both negative: the aspect stays 640 / 480.
@@ -569,13 +579,14 @@ TEST_F(Start3DTest, FrustumPlanesBoundTheViewAndCullSpheres) {
         bool visible;
     };
     const Sphere spheres[] = {
-        {0, 0, -10, 1, true},   {0, 0, 10, 1, false},     // ahead, behind
+        {0, 0, -10, 1, true},       {0, 0, 10, 1, false},      // ahead, behind
         {0, 0, -0.5f, 0.4f, false}, {0, 0, -0.5f, 0.6f, true}, // before the near plane, reaching it
-        {0, 0, -120, 10, false}, {0, 0, -120, 30, true},  // beyond the far plane, reaching it
-        {30, 0, -10, 1, false},  {0, -30, -10, 1, false}, // right of and below the view
+        {0, 0, -120, 10, false},    {0, 0, -120, 30, true},    // beyond the far plane, reaching it
+        {30, 0, -10, 1, false},     {0, -30, -10, 1, false},   // right of and below the view
     };
     for (const Sphere& s : spheres)
-        EXPECT_EQ(sphereInFrustum(*e, s.x, s.y, s.z, s.r), s.visible) << s.x << " " << s.y << " " << s.z;
+        EXPECT_EQ(sphereInFrustum(*e, s.x, s.y, s.z, s.r), s.visible)
+            << s.x << " " << s.y << " " << s.z;
 
     // A camera turned to look along -x sees what lies that way.
     setCamera(*e, 0, 0, 0, -1, 0, 0);

@@ -24,6 +24,8 @@ void destroyCaptionString() {
     captionValue = nullptr;
 }
 
-bool enterProgramFolder() { return changeWorkingFolder(programFolder().c_str()); }
+bool enterProgramFolder() {
+    return changeWorkingFolder(programFolder().c_str());
+}
 
 } // namespace tdl

@@ -39,7 +39,7 @@ float currentAlpha() {
 // changes put back; its temporary folder is shared with the death tests' children, which
 // start the engine again.
 class FrameStepTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         workingFolder = new testing::ScopedCurrentFolder();
         scratch = new testing::ScratchFolder(testing::ScratchFolder::SharedWithChildren{});
@@ -55,7 +55,8 @@ protected:
         workingFolder = nullptr;
     }
     void SetUp() override {
-        for (auto& b : inputState->keyState) b = 0;
+        for (auto& b : inputState->keyState)
+            b = 0;
         allowEscape = 1;
         isPaused = 0;
         activateRequest = 0;
@@ -83,9 +84,8 @@ TEST_F(FrameStepTest, KeyTestsThatEndTheRun) {
         int allow;
         bool ends;
     } cases[] = {
-        {{1}, 1, true},         {{1}, 0, false},        {{129}, 1, true},
-        {{56, 62}, 0, true},    {{184, 62}, 1, false},  {{56}, 1, false},
-        {{62}, 1, false},       {{57}, 1, false},
+        {{1}, 1, true},        {{1}, 0, false},  {{129}, 1, true}, {{56, 62}, 0, true},
+        {{184, 62}, 1, false}, {{56}, 1, false}, {{62}, 1, false}, {{57}, 1, false},
     };
     for (const Case& c : cases) {
         // The child exits with 0 through endApplication, or with 3 when the frame goes on.
@@ -93,7 +93,8 @@ TEST_F(FrameStepTest, KeyTestsThatEndTheRun) {
             {
                 allowEscape = c.allow;
                 // Without keyboard focus the poll keeps the engine's copy, set here.
-                for (int k : c.keys) inputState->keyState[k] = 0x80;
+                for (int k : c.keys)
+                    inputState->keyState[k] = 0x80;
                 presentFrameAndPoll();
                 std::exit(3);
             },
@@ -165,8 +166,7 @@ TEST_F(FrameStepTest, ResetRestoresThe2DDefaults) {
 // The reset also turns the 3D texture mode back to 0 and leaves no GLSL program current.
 TEST_F(FrameStepTest, ResetSwitchesTheShaderAndTheTextureModeOff) {
     ASSERT_NE(engine3D, nullptr);
-    const testing::MemoryFile fragment(
-        "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    const testing::MemoryFile fragment("#version 110\nvoid main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_TRUE(loadShader(*engine3D, 3, nullptr, fragment.name.c_str(), nullptr));
     useShader(*engine3D, 3);
     set3DTextureMode(1);

@@ -90,8 +90,8 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     createGraphicsObject();
     appendErrorLog("lumo init\n");
     OpenGLLumora& g = *graphicsEngine;
-    if (!createDisplay(g, instance, screenWidthSetting, screenHeightSetting, 0,
-                       frameRateSetting, multisampleSetting))
+    if (!createDisplay(g, instance, screenWidthSetting, screenHeightSetting, 0, frameRateSetting,
+                       multisampleSetting))
         return false;
 
     mainWindow = g.window;

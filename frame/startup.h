@@ -14,8 +14,8 @@ namespace tdl {
 // step of startEngine.
 void installFrameHooks();
 
-// The start-up sequence, after installFrameHooks; returns false when the display could not be created (only the
-// graphics object exists then).
+// The start-up sequence, after installFrameHooks; returns false when the display could not be
+// created (only the graphics object exists then).
 bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& title);
 
 } // namespace tdl

@@ -27,14 +27,15 @@ namespace fs = std::filesystem;
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 // A private temporary folder (where the log goes) for one run, shared with the child that
 // runs it.
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(scratch.root.empty());
         fakeGame.logHooks = true;
@@ -63,8 +64,8 @@ protected:
 };
 
 std::vector<std::string> startupLines() {
-    return {"Start new log...", "timer", "lumo", "lumo init", "Cptn", "Network", "Input",
-            "Window mode", "Create DXin"};
+    return {"Start new log...", "timer", "lumo",        "lumo init",  "Cptn",
+            "Network",          "Input", "Window mode", "Create DXin"};
 }
 
 TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
@@ -80,12 +81,13 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
     std::vector<std::string> expected = startupLines();
     // The offscreen window never has keyboard focus, so the first acquire fails.
     expected.push_back("can't aquire keyboard - first try");
-    for (const char* l : {"reptr", "getexe", "cd"}) expected.push_back(l);
+    for (const char* l : {"reptr", "getexe", "cd"})
+        expected.push_back(l);
     expected.push_back("exepath=curdir= " + programFolder());
-    for (const char* l : {"hampering...", "init gettimer", "clear screen", "flip", "mk2D",
-                          "finding font...", "Delay load DLLs", "Win8+ mouse as pointer",
-                          "Init Finalized", "game entry", "Shut down TDL",
-                          "game exit hook", "tdl is shut down"})
+    for (const char* l :
+         {"hampering...", "init gettimer", "clear screen", "flip", "mk2D", "finding font...",
+          "Delay load DLLs", "Win8+ mouse as pointer", "Init Finalized", "game entry",
+          "Shut down TDL", "game exit hook", "tdl is shut down"})
         expected.push_back(l);
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(stdoutText(), "exit\n");
@@ -105,8 +107,9 @@ TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
     EXPECT_EQ(reason.rfind("no display: SDL_VIDEODRIVER=no-such-driver: ", 0), 0u) << reason;
     EXPECT_NE(stderrText().find(reason + "\n"), std::string::npos) << stderrText();
     lines.erase(lines.begin() + 4);
-    std::vector<std::string> expected = {"Start new log...", "timer", "lumo", "lumo init",
-                                         "Shut down TDL", "game exit hook", "tdl is shut down"};
+    std::vector<std::string> expected = {"Start new log...", "timer",         "lumo",
+                                         "lumo init",        "Shut down TDL", "game exit hook",
+                                         "tdl is shut down"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(stdoutText(), "exit\n");
 }
@@ -138,8 +141,9 @@ TEST_F(RunTest, DebugModeWritesTheEndReportBeforeShutdown) {
     std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 8u);
     std::vector<std::string> tail(lines.end() - 9, lines.end());
-    std::vector<std::string> expected = {"game entry", "-End On Line", "0", "-1", "0", "0",
-                                         "Shut down TDL", "game exit hook", "tdl is shut down"};
+    std::vector<std::string> expected = {
+        "game entry",     "-End On Line",    "0", "-1", "0", "0", "Shut down TDL",
+        "game exit hook", "tdl is shut down"};
     EXPECT_EQ(tail, expected);
 }
 

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const tdl::IniSection& section = document.sections[s];
         if (section.pairs.count == 0) std::abort();
         if (section.name.buf[0] == 0 && s > 0) emptyNameLater = true;
-        for (uint32_t i = 0; i < section.pairs.count; ++i) checkPair(section.pairs[i]);
+        for (uint32_t i = 0; i < section.pairs.count; ++i)
+            checkPair(section.pairs[i]);
     }
     if (emptyNameLater) return 0;
 

@@ -1,4 +1,6 @@
 // tile_link: the program hands over to the engine entry, which runs the game.
 #include "frame/entry.h"
 
-int main() { return tdl::runApplication(nullptr, nullptr, nullptr, 1); }
+int main() {
+    return tdl::runApplication(nullptr, nullptr, nullptr, 1);
+}

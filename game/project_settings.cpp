@@ -45,7 +45,9 @@ StringValue getVersionText() {
 
 void gameInitHook() {}
 void gameExitHook() {}
-double gameUnusedFunction() { return 0.0; }
+double gameUnusedFunction() {
+    return 0.0;
+}
 
 IntArray gameGrid;
 IntArray gameLinks;

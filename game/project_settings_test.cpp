@@ -31,7 +31,8 @@ TEST(ProjectSettings, BuildTextsAreFixedAndTheSameAtEveryCall) {
     EXPECT_STREQ(getVersionText().buf, "000.001");
     std::string host = getHostIdText().buf;
     ASSERT_EQ(host.size(), 8u);
-    for (char c : host) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
+    for (char c : host)
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
     EXPECT_EQ(host, getHostIdText().buf);
     EXPECT_EQ(gameUnusedFunction(), 0.0);
 }

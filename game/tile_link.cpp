@@ -9,12 +9,20 @@ namespace tdl {
 
 namespace {
 
-int32_t& grid(int32_t x, int32_t y) { return arrayElement(gameGrid, x, y); }
-int32_t& link(int32_t x, int32_t y, int32_t plane) { return arrayElement(gameLinks, x, y, plane); }
+int32_t& grid(int32_t x, int32_t y) {
+    return arrayElement(gameGrid, x, y);
+}
+int32_t& link(int32_t x, int32_t y, int32_t plane) {
+    return arrayElement(gameLinks, x, y, plane);
+}
 
 // Screen corner of cell (x, y) on the 32-pixel grid.
-int32_t cellLeft(int32_t x) { return 100 + 32 * x; }
-int32_t cellTop(int32_t y) { return 100 + 32 * y; }
+int32_t cellLeft(int32_t x) {
+    return 100 + 32 * x;
+}
+int32_t cellTop(int32_t y) {
+    return 100 + 32 * y;
+}
 
 } // namespace
 

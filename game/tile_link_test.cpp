@@ -27,7 +27,7 @@ struct Recorder {
     std::vector<std::vector<Rect>> frames; // the fills of each shown frame
     std::vector<Grid> grids;               // gameGrid as each frame was shown
     int stopAfter = 0;
-    bool spaceFrom = false;                // Space reads down from frame spaceFirst on
+    bool spaceFrom = false; // Space reads down from frame spaceFirst on
     int spaceFirst = 1, spaceLast = 1 << 30;
     int spaceReads = 0;
 };
@@ -42,7 +42,8 @@ void recordFill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour) {
 Grid snapshotGrid() {
     Grid g{};
     for (int x = 0; x < GRID_SIZE; ++x)
-        for (int y = 0; y < GRID_SIZE; ++y) g[x][y] = gameGrid.data[x + y * gameGrid.stride1];
+        for (int y = 0; y < GRID_SIZE; ++y)
+            g[x][y] = gameGrid.data[x + y * gameGrid.stride1];
     return g;
 }
 
@@ -61,7 +62,7 @@ int32_t scriptedKey(uint32_t code) {
 }
 
 class TileLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { rec = Recorder{}; }
     // The game's arrays go back to the empty state the program starts with.
     void TearDown() override {
@@ -96,9 +97,11 @@ std::set<std::tuple<int, int, int>> linkOracle(const Grid& g) {
             if (g[x][y] <= 0) continue;
             for (int d = 1; d <= 2; ++d) {
                 if (x + d < GRID_SIZE && g[x + d][y] > 0)
-                    for (int s = 0; s < d; ++s) links.insert({x + s, y, 1});
+                    for (int s = 0; s < d; ++s)
+                        links.insert({x + s, y, 1});
                 if (y + d < GRID_SIZE && g[x][y + d] > 0)
-                    for (int s = 0; s < d; ++s) links.insert({x, y + s, 2});
+                    for (int s = 0; s < d; ++s)
+                        links.insert({x, y + s, 2});
             }
         }
     return links;
@@ -112,8 +115,10 @@ std::vector<Rect> frameOracle(const Grid& g) {
     for (int y = 2; y <= 6; ++y)
         for (int x = 2; x <= 8; ++x)
             for (int pass = 0; pass < 4; ++pass) {
-                if (links.count({x, y, 1})) out.push_back({100 + 32 * x, 100 + 32 * y, 32, 4, 0xFFFFFF});
-                if (links.count({x, y, 2})) out.push_back({100 + 32 * x, 100 + 32 * y, 4, 32, 0xFFFFFF});
+                if (links.count({x, y, 1}))
+                    out.push_back({100 + 32 * x, 100 + 32 * y, 32, 4, 0xFFFFFF});
+                if (links.count({x, y, 2}))
+                    out.push_back({100 + 32 * x, 100 + 32 * y, 4, 32, 0xFFFFFF});
                 if (g[x][y] > 0) out.push_back({100 + 32 * x, 98 + 32 * y, 8, 8, 255});
             }
     return out;
@@ -141,7 +146,8 @@ TEST_F(TileLinkTest, LayoutsHoldFourteenNodesAndTheLinkRuleForManySeeds) {
             for (int y = 0; y < GRID_SIZE; ++y)
                 for (int p = 0; p < LINK_PLANES; ++p) {
                     int want = links.count({x, y, p}) ? p : 0;
-                    ASSERT_EQ(gameLinks.data[x + y * gameLinks.stride1 + p * gameLinks.stride2], want)
+                    ASSERT_EQ(gameLinks.data[x + y * gameLinks.stride1 + p * gameLinks.stride2],
+                              want)
                         << "seed " << seed << " at " << x << "," << y << " plane " << p;
                 }
     }
@@ -204,7 +210,8 @@ TEST_F(TileLinkTest, SpaceIsIgnoredDuringTheFirstTwentyFrames) {
     rec.spaceLast = 20; // released before the countdown runs out
     isaacSeed(3);
     runFrames(60);
-    for (size_t f = 1; f < rec.grids.size(); ++f) ASSERT_EQ(rec.grids[f], rec.grids[0]) << f;
+    for (size_t f = 1; f < rec.grids.size(); ++f)
+        ASSERT_EQ(rec.grids[f], rec.grids[0]) << f;
     EXPECT_EQ(rec.spaceReads, 59); // one read after each shown frame
 }
 
@@ -214,7 +221,8 @@ TEST_F(TileLinkTest, SpaceHeldShowsEachLayoutForTwentyOneFrames) {
     runFrames(64);
     for (int layout = 0; layout < 3; ++layout) {
         int first = layout * 21;
-        for (int f = first; f < first + 21; ++f) ASSERT_EQ(rec.grids[f], rec.grids[first]) << f;
+        for (int f = first; f < first + 21; ++f)
+            ASSERT_EQ(rec.grids[f], rec.grids[first]) << f;
         EXPECT_NE(rec.grids[first + 21], rec.grids[first]) << "layout " << layout;
         // The first frame of a new layout is drawn from that layout.
         EXPECT_EQ(rec.frames[first + 21], frameOracle(rec.grids[first + 21]));
@@ -227,9 +235,11 @@ TEST_F(TileLinkTest, SpacePressedLaterMakesTheNextLayoutAtOnce) {
     rec.spaceLast = 30;
     isaacSeed(8);
     runFrames(40);
-    for (int f = 0; f < 30; ++f) ASSERT_EQ(rec.grids[f], rec.grids[0]) << f;
+    for (int f = 0; f < 30; ++f)
+        ASSERT_EQ(rec.grids[f], rec.grids[0]) << f;
     EXPECT_NE(rec.grids[30], rec.grids[0]);
-    for (int f = 31; f < 40; ++f) ASSERT_EQ(rec.grids[f], rec.grids[30]) << f;
+    for (int f = 31; f < 40; ++f)
+        ASSERT_EQ(rec.grids[f], rec.grids[30]) << f;
 }
 
 } // namespace

@@ -23,9 +23,13 @@ constinit ImageBuffer backgroundGrabBuffer;
 
 namespace {
 
-bool validSlot(int32_t slot) { return slot >= 0 && slot < BACKGROUND_SLOT_COUNT; }
+bool validSlot(int32_t slot) {
+    return slot >= 0 && slot < BACKGROUND_SLOT_COUNT;
+}
 
-int32_t tileIndex(int32_t column, int32_t row) { return column * BACKGROUND_GRID_SIDE + row; }
+int32_t tileIndex(int32_t column, int32_t row) {
+    return column * BACKGROUND_GRID_SIDE + row;
+}
 
 // Tiles of side `side` needed to cover `extent` pixels, at most 8.
 int32_t tilesFor(int32_t extent, int32_t side) {
@@ -39,7 +43,9 @@ bool loadPicture(ImageBuffer& image, const char* path) {
            loadJpegImage(image, path);
 }
 
-void setTileFilter(GLint filter) { setTextureFilters(filter, filter); }
+void setTileFilter(GLint filter) {
+    setTextureFilters(filter, filter);
+}
 
 // A fresh e x e texture under a new name in tex, replacing any name held there.
 void makeGrabTile(const OpenGLLumora& g, uint32_t& tex, int32_t e) {
@@ -75,14 +81,17 @@ TileLayout grabTileLayout(int32_t width, int32_t height, int32_t maxTextureSize)
     TileLayout t;
     const int32_t larger = std::max(width, height);
     int32_t e = 128;
-    while (e < larger && e < maxTextureSize) e *= 2;
+    while (e < larger && e < maxTextureSize)
+        e *= 2;
     t.tileSide = e;
     t.columns = tilesFor(width, e);
     t.rows = tilesFor(height, e);
     return t;
 }
 
-void freeBackgroundGrabBuffer() { releaseImageBuffer(backgroundGrabBuffer); }
+void freeBackgroundGrabBuffer() {
+    releaseImageBuffer(backgroundGrabBuffer);
+}
 
 bool loadBackgroundImage(OpenGLLumora& g, int32_t slot, const char* path) {
     if (!validSlot(slot)) return false;
@@ -99,9 +108,9 @@ bool loadBackgroundImage(OpenGLLumora& g, int32_t slot, const char* path) {
         for (int32_t c = 0; c < layout.columns; ++c) {
             const int32_t i = tileIndex(c, r);
             SpriteRecord record{};
-            const bool uploaded =
-                uploadImageTexture(image, c * side, r * side, side, side, record, nullptr, false, false);
-            b.tex[i] = record.tex;  // kept even on failure, so deleteBackground frees it
+            const bool uploaded = uploadImageTexture(image, c * side, r * side, side, side, record,
+                                                     nullptr, false, false);
+            b.tex[i] = record.tex; // kept even on failure, so deleteBackground frees it
             if (!uploaded) {
                 releaseImageBuffer(image);
                 return false;
@@ -133,14 +142,15 @@ void grabScreenToBackground(OpenGLLumora& g, int32_t slot) {
                 makeGrabTile(g, b.tex[i], e);
             const int32_t cw = std::min(e, W - x0);
             const int32_t ch = std::min(e, H - y0);
-            const int32_t readY = H - y0 - ch;  // GL window rows count from the bottom
+            const int32_t readY = H - y0 - ch; // GL window rows count from the bottom
             if (g.bgraSupported) {
                 glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x0, readY, cw, ch);
             } else {
                 useGrabBuffer();
                 if (resizeImageBuffer(backgroundGrabBuffer, e, e)) {
                     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-                    glReadPixels(x0, readY, e, e, GL_RGBA, GL_UNSIGNED_BYTE, backgroundGrabBuffer.pixels);
+                    glReadPixels(x0, readY, e, e, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 backgroundGrabBuffer.pixels);
                     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, e, e, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                                  backgroundGrabBuffer.pixels);
                 }
@@ -166,7 +176,7 @@ void drawBackground(OpenGLLumora& g, int32_t slot) {
     if (glExtensions.glActiveTextureARB) setTexturingOnUnit(1, false);
     selectTextureUnit(0);
     setTexturing(true);
-    boundSpriteId = 0;  // the quad drawer then passes texture coordinates
+    boundSpriteId = 0; // the quad drawer then passes texture coordinates
 
     const int32_t columns = std::min<int32_t>(b.columns, BACKGROUND_GRID_SIDE);
     const int32_t rows = std::min<int32_t>(b.rows, BACKGROUND_GRID_SIDE);
@@ -206,8 +216,10 @@ void deleteBackground(OpenGLLumora& g, int32_t slot) {
 }
 
 void deleteAllSpritesAndBackgrounds(OpenGLLumora& g) {
-    for (int32_t id = 0; id <= 65535; ++id) deleteSprite(g, id);
-    for (int32_t slot = 0; slot < BACKGROUND_SLOT_COUNT; ++slot) deleteBackground(g, slot);
+    for (int32_t id = 0; id <= 65535; ++id)
+        deleteSprite(g, id);
+    for (int32_t slot = 0; slot < BACKGROUND_SLOT_COUNT; ++slot)
+        deleteBackground(g, slot);
 }
 
 } // namespace tdl

@@ -24,12 +24,13 @@ TEST(TileLayout, PicturesAndGrabs) {
         {false, 1000, 600, 2048, 512, 2, 2}, {false, 512, 512, 2048, 512, 1, 1},
         {false, 513, 512, 2048, 512, 2, 1},  {false, 300, 200, 256, 256, 2, 1},
         {false, 4097, 100, 2048, 512, 8, 1}, // more than 8 columns: clamped
-        {true, 640, 480, 16384, 1024, 1, 1},  {true, 800, 600, 512, 512, 2, 2},
-        {true, 100, 50, 16384, 128, 1, 1},    {true, 5000, 300, 512, 512, 8, 1},
+        {true, 640, 480, 16384, 1024, 1, 1}, {true, 800, 600, 512, 512, 2, 2},
+        {true, 100, 50, 16384, 128, 1, 1},   {true, 5000, 300, 512, 512, 8, 1},
         {true, 640, 0, 16384, 1024, 1, 0},
     };
     for (const auto& c : cases) {
-        const TileLayout t = c.grab ? grabTileLayout(c.w, c.h, c.max) : pictureTileLayout(c.w, c.h, c.max);
+        const TileLayout t =
+            c.grab ? grabTileLayout(c.w, c.h, c.max) : pictureTileLayout(c.w, c.h, c.max);
         EXPECT_EQ(t.tileSide, c.side) << c.w << "x" << c.h << " max " << c.max;
         EXPECT_EQ(t.columns, c.columns) << c.w << "x" << c.h;
         EXPECT_EQ(t.rows, c.rows) << c.w << "x" << c.h;
@@ -43,9 +44,10 @@ uint32_t pattern(int x, int y) {
 }
 
 class Backgrounds : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void TearDown() override {
-        for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s) deleteBackground(*g, s);
+        for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s)
+            deleteBackground(*g, s);
     }
 };
 
@@ -78,11 +80,11 @@ TEST_F(Backgrounds, PictureTilesSeamAndNoColourKey) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
     const uint8_t* top = &tex[(511 * 512 + 0) * 4];
     EXPECT_EQ(top[0] | top[1] << 8 | top[2] << 16, pattern(512, 512));
-    const uint8_t* beyond = &tex[(511 * 512 + 500) * 4];  // right of the picture (x 1012)
+    const uint8_t* beyond = &tex[(511 * 512 + 500) * 4]; // right of the picture (x 1012)
     EXPECT_EQ(beyond[0] | beyond[1] | beyond[2] | beyond[3], 0);
     glBindTexture(GL_TEXTURE_2D, b.tex[0]);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
-    EXPECT_EQ(tex[((511 - 7) * 512 + 7) * 4 + 3], 255);  // the key colour stays opaque
+    EXPECT_EQ(tex[((511 - 7) * 512 + 7) * 4 + 3], 255); // the key colour stays opaque
 
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -92,7 +94,7 @@ TEST_F(Backgrounds, PictureTilesSeamAndNoColourKey) {
         EXPECT_EQ(readScreenPixel(*g, x, y), pattern(x, y)) << x << "," << y;
 
     EXPECT_FALSE(loadBackgroundImage(*g, 3, (dir / "missing.png").c_str()));
-    EXPECT_EQ(g->backgrounds[3].columns, 2);  // untouched
+    EXPECT_EQ(g->backgrounds[3].columns, 2); // untouched
 }
 
 TEST_F(Backgrounds, GrabOfTheWindowIsOneTileDrawnBack) {
@@ -114,16 +116,18 @@ TEST_F(Backgrounds, GrabOfTheWindowIsOneTileDrawnBack) {
         EXPECT_EQ(b.h[0], 480);
         const uint32_t name = b.tex[0];
         grabScreenToBackground(*g, 0);
-        EXPECT_EQ(b.tex[0], name);  // reused
+        EXPECT_EQ(b.tex[0], name); // reused
 
         glClear(GL_COLOR_BUFFER_BIT);
-        drawBackground(*g, 0);  // texture coordinates up to (0.625, 0.46875)
+        drawBackground(*g, 0); // texture coordinates up to (0.625, 0.46875)
         const struct {
             int x, y;
             uint32_t colour;
-        } pixels[] = {{0, 0, 0x0000FF},     {39, 29, 0x0000FF}, {40, 30, 0},        {639, 479, 0x00FF00},
-                      {600, 450, 0x00FF00}, {599, 449, 0},      {305, 205, 0xFF0000}, {310, 210, 0}};
-        for (const auto& p : pixels) EXPECT_EQ(readScreenPixel(*g, p.x, p.y), p.colour) << p.x << "," << p.y;
+        } pixels[] = {{0, 0, 0x0000FF},     {39, 29, 0x0000FF},   {40, 30, 0},
+                      {639, 479, 0x00FF00}, {600, 450, 0x00FF00}, {599, 449, 0},
+                      {305, 205, 0xFF0000}, {310, 210, 0}};
+        for (const auto& p : pixels)
+            EXPECT_EQ(readScreenPixel(*g, p.x, p.y), p.colour) << p.x << "," << p.y;
     }
 }
 
@@ -131,12 +135,12 @@ TEST_F(Backgrounds, DeleteFreesEveryNameAndAGrabReplacesResizedTiles) {
     BackgroundSlot& b = g->backgrounds[2];
     g->windowWidth = 100;
     g->windowHeight = 100;
-    grabScreenToBackground(*g, 2);  // one 128 tile
+    grabScreenToBackground(*g, 2); // one 128 tile
     const uint32_t small = b.tex[0];
     ASSERT_TRUE(glIsTexture(small));
     g->windowWidth = 640;
     g->windowHeight = 480;
-    grabScreenToBackground(*g, 2);  // one 1024 tile: the 128 texture goes
+    grabScreenToBackground(*g, 2); // one 1024 tile: the 128 texture goes
     EXPECT_TRUE(b.tex[0] == small || !glIsTexture(small));
     EXPECT_EQ(b.texW[0], 1024);
 

@@ -18,7 +18,9 @@ constexpr uint32_t OS2_HEADER_SIZE = 12;
 constexpr uint32_t WINDOWS_HEADER_SIZE = 40;
 constexpr uint32_t PALETTE_START = FILE_HEADER_SIZE + WINDOWS_HEADER_SIZE; // 54
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -39,10 +41,10 @@ bool validBitsPerPixel(uint32_t bpp) {
 // What the headers say, after the checks.
 struct BmpLayout {
     int64_t width = 0;
-    int64_t height = 0;     // magnitude
-    bool topDown = false;   // rows stored top row first (negative height)
+    int64_t height = 0;   // magnitude
+    bool topDown = false; // rows stored top row first (negative height)
     uint32_t bitsPerPixel = 0;
-    int64_t stride = 0;     // bytes per stored row, a multiple of 4
+    int64_t stride = 0; // bytes per stored row, a multiple of 4
 };
 
 // Reads the file and info headers and the palette. Palette entries are kept as 4 bytes
@@ -110,8 +112,8 @@ bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
 }
 
 // Decodes one stored row into RGBA; false when a palette index lies beyond the palette.
-bool decodeBmpRow(const uint8_t* row, uint8_t* out, const BmpLayout& layout,
-                  const uint8_t* palette, int64_t paletteEntries, int32_t colourKey) {
+bool decodeBmpRow(const uint8_t* row, uint8_t* out, const BmpLayout& layout, const uint8_t* palette,
+                  int64_t paletteEntries, int32_t colourKey) {
     for (int64_t x = 0; x < layout.width; ++x) {
         uint8_t r = 0, g = 0, b = 0;
         int64_t index = -1;

@@ -18,9 +18,9 @@ namespace {
 
 using testing::BmpLayout;
 using testing::Bytes;
+using testing::MemoryFile;
 using testing::pixelAt;
 using testing::Rgba;
-using testing::MemoryFile;
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);
@@ -68,8 +68,10 @@ TEST(BmpReader, PalettisedDepthsUseTheStandardStride) {
     Bytes palette;
     for (int i = 0; i < 256; ++i) {
         const uint8_t v = static_cast<uint8_t>(i * 16);
-        if (i == 1) palette.insert(palette.end(), {30, 20, 10, 0});
-        else palette.insert(palette.end(), {v, v, v, 0});
+        if (i == 1)
+            palette.insert(palette.end(), {30, 20, 10, 0});
+        else
+            palette.insert(palette.end(), {v, v, v, 0});
     }
     struct Case {
         uint16_t bpp;
@@ -161,7 +163,8 @@ TEST(BmpReader, Os2HeaderWithThreeBytePalette) {
     s.width = 2;
     s.height = 1;
     s.bitsPerPixel = 8;
-    for (int i = 0; i < 256; ++i) s.palette.insert(s.palette.end(), {uint8_t(i), 0, uint8_t(255 - i)});
+    for (int i = 0; i < 256; ++i)
+        s.palette.insert(s.palette.end(), {uint8_t(i), 0, uint8_t(255 - i)});
     s.rows = {{3, 200}};
     // The OS/2 palette is read only when the data offset lies beyond 54.
     ImageBuffer image;
@@ -268,7 +271,8 @@ TEST(ImageBuffer, ResizeKeepsALargerBlockAndZeroesIt) {
     EXPECT_EQ(image.hasAlpha, 0); // the same block serves: nothing was released
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 3);
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(image.pixels[i], 0);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(image.pixels[i], 0);
     ASSERT_TRUE(resizeImageBuffer(image, 8, 8));
     EXPECT_EQ(image.hasAlpha, 1);
     EXPECT_EQ(image.capacity, 256);
@@ -278,7 +282,7 @@ TEST(ImageBuffer, ResizeKeepsALargerBlockAndZeroesIt) {
 }
 
 class ImageSaving : public ::testing::Test {
-protected:
+  protected:
     testing::ScratchFolder scratch;
     std::filesystem::path dir = scratch.root;
 };
@@ -333,7 +337,10 @@ TEST_F(ImageSaving, ExtensionChoosesTheFormat) {
         const char* name;
         uint8_t first, second; // the file's first two bytes
     } cases[] = {
-        {"a.PnG", 0x89, 'P'}, {"b.jpg", 0xFF, 0xD8}, {"c.gif", 'B', 'M'}, {".png", 'B', 'M'},
+        {"a.PnG", 0x89, 'P'},
+        {"b.jpg", 0xFF, 0xD8},
+        {"c.gif", 'B', 'M'},
+        {".png", 'B', 'M'},
     };
     // Relative names, so that a name of exactly four characters reaches the rule.
     const testing::ScopedCurrentFolder inDir(dir);
@@ -372,9 +379,9 @@ TEST_F(ImageSaving, RefusedTargetsFail) {
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 2, 2));
     MemoryFile mem(Bytes(16, 0));
-    for (const std::string& name : {mem.name, (dir / "no/such/x.bmp").string(),
-                                    (dir / "no/such/x.png").string(),
-                                    (dir / "no/such/x.jpg").string()}) {
+    for (const std::string& name :
+         {mem.name, (dir / "no/such/x.bmp").string(), (dir / "no/such/x.png").string(),
+          (dir / "no/such/x.jpg").string()}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(saveImageFile(image, name.c_str()));
     }

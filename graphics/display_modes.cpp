@@ -43,7 +43,9 @@ constexpr DisplayModeServices PLATFORM_DISPLAY_MODE_SERVICES{
 
 } // namespace
 
-DisplayModeServices platformDisplayModeServices() { return PLATFORM_DISPLAY_MODE_SERVICES; }
+DisplayModeServices platformDisplayModeServices() {
+    return PLATFORM_DISPLAY_MODE_SERVICES;
+}
 
 constinit DisplayModeServices displayModeServices = PLATFORM_DISPLAY_MODE_SERVICES;
 
@@ -52,7 +54,9 @@ int32_t savedWindowPlacementCount = 0;
 
 namespace {
 
-const DisplayModeServices& os() { return displayModeServices; }
+const DisplayModeServices& os() {
+    return displayModeServices;
+}
 
 // Back to the desktop's mode, then the placements other windows had before the switch.
 void leaveFullscreen(OpenGLLumora& g) {
@@ -78,12 +82,12 @@ void deleteBackgroundTiles(OpenGLLumora& g) {
 
 } // namespace
 
-WindowedPosition windowedPositionFor(const ScreenRect& workArea, int32_t W, int32_t H, int32_t borderTop,
-                                     int32_t borderLeft) {
+WindowedPosition windowedPositionFor(const ScreenRect& workArea, int32_t W, int32_t H,
+                                     int32_t borderTop, int32_t borderLeft) {
     // 64-bit: the sizes come from the game.
     const int64_t frameLeft = int64_t{workArea.x} + (int64_t{workArea.width} - W) / 2;
     int64_t frameTop = int64_t{workArea.y} + (int64_t{workArea.height} - H) / 2;
-    if (frameTop < workArea.y) frameTop = workArea.y;  // the title bar stays reachable
+    if (frameTop < workArea.y) frameTop = workArea.y; // the title bar stays reachable
     auto clamp = [](int64_t v) {
         return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
     };
@@ -105,8 +109,10 @@ int32_t enterWindowedMode(OpenGLLumora& g) {
     os().show(w);
     // A window manager tells the frame's size only once the window is shown.
     int shownTop = 0, shownLeft = 0;
-    if (os().getBorders(w, shownTop, shownLeft, bottom, right) && (shownTop != top || shownLeft != left)) {
-        const WindowedPosition q = windowedPositionFor(area, g.windowWidth, g.windowHeight, shownTop, shownLeft);
+    if (os().getBorders(w, shownTop, shownLeft, bottom, right) &&
+        (shownTop != top || shownLeft != left)) {
+        const WindowedPosition q =
+            windowedPositionFor(area, g.windowWidth, g.windowHeight, shownTop, shownLeft);
         os().setPosition(w, q.x, q.y);
     }
     setViewport(g, 0, 0, 0, 0, 1.0f);
@@ -135,7 +141,8 @@ int32_t enterFullscreenMode(OpenGLLumora& g) {
     return 1;
 }
 
-int32_t applyScreenMode(OpenGLLumora& g, int32_t width, int32_t height, int32_t bitsPerPixel, uint8_t fullscreen) {
+int32_t applyScreenMode(OpenGLLumora& g, int32_t width, int32_t height, int32_t bitsPerPixel,
+                        uint8_t fullscreen) {
     if (width != 0) g.windowWidth = width;
     if (height != 0) g.windowHeight = height;
     if (bitsPerPixel != 0) g.bitsPerPixel = bitsPerPixel;

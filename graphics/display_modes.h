@@ -51,10 +51,10 @@ struct SavedWindowPlacement {
 // the frame moved by ((work width - W) / 2, (work height - H) / 2) from the work area's origin,
 // its top never above the work area's top.
 struct WindowedPosition {
-    int32_t x = 0, y = 0;  // client area's top-left corner
+    int32_t x = 0, y = 0; // client area's top-left corner
 };
-WindowedPosition windowedPositionFor(const ScreenRect& workArea, int32_t W, int32_t H, int32_t borderTop,
-                                     int32_t borderLeft);
+WindowedPosition windowedPositionFor(const ScreenRect& workArea, int32_t W, int32_t H,
+                                     int32_t borderTop, int32_t borderLeft);
 
 // Leaves fullscreen (with the placement restore and its wait), frames the window, centres it
 // on its work area, shows it and resets the viewport. Returns 1.

@@ -23,10 +23,10 @@ using testing::ScratchFolder;
 
 struct FakeDisplay {
     std::vector<std::string> calls;
-    std::vector<bool> fullscreenAnswers;  // answer of each enterFullscreen call, in order
+    std::vector<bool> fullscreenAnswers; // answer of each enterFullscreen call, in order
     int desktopBits = 32;
     ScreenRect workArea{0, 40, 1920, 1040};
-    int bordersBeforeShow[2] = {0, 0};    // top, left; 0, 0 = not known
+    int bordersBeforeShow[2] = {0, 0}; // top, left; 0, 0 = not known
     int bordersAfterShow[2] = {0, 0};
     bool shown = false;
     std::vector<WindowHandle> windows;
@@ -35,13 +35,18 @@ struct FakeDisplay {
 };
 FakeDisplay* fake = nullptr;
 
-std::string str(WindowHandle w) { return w ? "w" : "null"; }
-void record(const std::string& call) { fake->calls.push_back(call); }
+std::string str(WindowHandle w) {
+    return w ? "w" : "null";
+}
+void record(const std::string& call) {
+    fake->calls.push_back(call);
+}
 
 DisplayModeServices fakeServices() {
     DisplayModeServices s;
     s.enterFullscreen = [](WindowHandle, int w, int h, int bits) {
-        record("fullscreen " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits));
+        record("fullscreen " + std::to_string(w) + "x" + std::to_string(h) + "x" +
+               std::to_string(bits));
         if (fake->fullscreenAnswers.empty()) return false;
         const bool answer = fake->fullscreenAnswers.front();
         fake->fullscreenAnswers.erase(fake->fullscreenAnswers.begin());
@@ -67,7 +72,9 @@ DisplayModeServices fakeServices() {
     };
     s.setBordered = [](WindowHandle, bool on) { record(on ? "framed" : "borderless"); };
     s.setAlwaysOnTop = [](WindowHandle, bool on) { record(on ? "topmost" : "not topmost"); };
-    s.setSize = [](WindowHandle, int w, int h) { record("size " + std::to_string(w) + " " + std::to_string(h)); };
+    s.setSize = [](WindowHandle, int w, int h) {
+        record("size " + std::to_string(w) + " " + std::to_string(h));
+    };
     s.setPosition = [](WindowHandle, int x, int y) {
         record("position " + std::to_string(x) + " " + std::to_string(y));
     };
@@ -113,10 +120,12 @@ DisplayModeServices fakeServices() {
     return s;
 }
 
-WindowHandle fakeWindow(uintptr_t n) { return reinterpret_cast<WindowHandle>(n); }
+WindowHandle fakeWindow(uintptr_t n) {
+    return reinterpret_cast<WindowHandle>(n);
+}
 
 class DisplayModes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(testing::testGlContext().context, nullptr);
         fake = &display;
@@ -128,7 +137,7 @@ protected:
         g->windowHeight = 480;
     }
     void TearDown() override {
-        g->window = nullptr;  // the fake window is nothing the destructor could destroy
+        g->window = nullptr; // the fake window is nothing the destructor could destroy
         g.reset();
         displayModeServices = platformDisplayModeServices();
         fake = nullptr;
@@ -149,10 +158,10 @@ TEST(WindowedPosition, CentresOnTheWorkAreaWithItsOrigin) {
         int W, H, top, left;
         int x, y;
     } cases[] = {
-        {{0, 0, 1920, 1040}, 640, 480, 0, 0, 640, 280},    // the frame moves by (640, 280)
-        {{0, 40, 1920, 1040}, 640, 480, 24, 2, 642, 344},  // origin and borders count
-        {{1920, 0, 1280, 1024}, 640, 480, 0, 0, 2240, 272},  // a second display
-        {{0, 30, 800, 600}, 800, 900, 20, 1, 1, 50},       // too tall: the title bar stays on top
+        {{0, 0, 1920, 1040}, 640, 480, 0, 0, 640, 280},     // the frame moves by (640, 280)
+        {{0, 40, 1920, 1040}, 640, 480, 24, 2, 642, 344},   // origin and borders count
+        {{1920, 0, 1280, 1024}, 640, 480, 0, 0, 2240, 272}, // a second display
+        {{0, 30, 800, 600}, 800, 900, 20, 1, 1, 50},        // too tall: the title bar stays on top
         {{0, 0, 800, 600}, 1001, 600, 0, 0, -100, 0},
     };
     for (const Case& c : cases) {
@@ -160,17 +169,17 @@ TEST(WindowedPosition, CentresOnTheWorkAreaWithItsOrigin) {
         EXPECT_EQ(p.x, c.x) << c.W << "x" << c.H;
         EXPECT_EQ(p.y, c.y) << c.W << "x" << c.H;
     }
-    const WindowedPosition extreme = windowedPositionFor({INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MIN,
-                                                         INT32_MIN, INT32_MAX, INT32_MAX);
+    const WindowedPosition extreme = windowedPositionFor(
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     EXPECT_EQ(extreme.x, INT32_MAX);
 }
 
 TEST_F(DisplayModes, WindowedFramesCentresAndShows) {
-    display.bordersAfterShow[0] = 24;  // the window manager tells the frame once shown
+    display.bordersAfterShow[0] = 24; // the window manager tells the frame once shown
     display.bordersAfterShow[1] = 2;
     EXPECT_EQ(enterWindowedMode(*g), 1);
-    EXPECT_EQ(display.calls, (Calls{"framed", "not topmost", "size 640 480", "position 640 320", "show",
-                                    "position 642 344"}));
+    EXPECT_EQ(display.calls, (Calls{"framed", "not topmost", "size 640 480", "position 640 320",
+                                    "show", "position 642 344"}));
     EXPECT_EQ(g->fullscreen, 0);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -184,7 +193,7 @@ TEST_F(DisplayModes, FullscreenSendsADepthOnlyWhenItDiffers) {
         Calls first;
     } cases[] = {
         {0, {"fullscreen 640x480x0"}},
-        {32, {"fullscreen 640x480x0"}},  // the desktop's depth is not sent
+        {32, {"fullscreen 640x480x0"}}, // the desktop's depth is not sent
         {16, {"fullscreen 640x480x16"}},
     };
     for (const Case& c : cases) {
@@ -208,8 +217,9 @@ TEST_F(DisplayModes, FullscreenSendsADepthOnlyWhenItDiffers) {
 TEST_F(DisplayModes, NoFullscreenModeBeepsLogsAndStaysWindowed) {
     display.fullscreenAnswers = {false, false};
     EXPECT_EQ(enterFullscreenMode(*g), 0);
-    EXPECT_EQ(display.calls, (Calls{"fullscreen 640x480x0", "fullscreen 640x480x0", "alert", "framed",
-                                    "not topmost", "size 640 480", "position 640 320", "show"}));
+    EXPECT_EQ(display.calls,
+              (Calls{"fullscreen 640x480x0", "fullscreen 640x480x0", "alert", "framed",
+                     "not topmost", "size 640 480", "position 640 320", "show"}));
     EXPECT_EQ(g->fullscreen, 0);
     EXPECT_EQ(log(), "No Fullscreen Mode available\n");
 }
@@ -220,16 +230,17 @@ TEST_F(DisplayModes, ApplyScreenMode) {
     g->logicalWidth = 320;
     display.fullscreenAnswers = {true};
     EXPECT_EQ(applyScreenMode(*g, 0, 0, 0, 1), 1);
-    EXPECT_EQ(display.calls, (Calls{"framed", "not topmost", "size 640 480", "position 640 320", "show",
-                                    "fullscreen 640x480x0", "borderless", "show", "topmost"}));
+    EXPECT_EQ(display.calls,
+              (Calls{"framed", "not topmost", "size 640 480", "position 640 320", "show",
+                     "fullscreen 640x480x0", "borderless", "show", "topmost"}));
     EXPECT_EQ(g->bitsPerPixel, 32);
-    EXPECT_EQ(g->logicalWidth, 640);  // taken afresh from the window
+    EXPECT_EQ(g->logicalWidth, 640); // taken afresh from the window
     // Back to a new windowed size: the desktop mode returns and the wait happens once.
     display.calls.clear();
     EXPECT_EQ(applyScreenMode(*g, 800, 600, 16, 0), 1);
     EXPECT_EQ(display.calls, (Calls{"leave", "sleep 500", "framed", "not topmost", "size 800 600",
-                                    "position 560 260", "show", "framed", "not topmost", "size 800 600",
-                                    "position 560 260", "show"}));
+                                    "position 560 260", "show", "framed", "not topmost",
+                                    "size 800 600", "position 560 260", "show"}));
     EXPECT_EQ(g->windowWidth, 800);
     EXPECT_EQ(g->bitsPerPixel, 16);
     EXPECT_EQ(g->fullscreen, 0);
@@ -237,7 +248,7 @@ TEST_F(DisplayModes, ApplyScreenMode) {
 }
 
 TEST_F(DisplayModes, HideForDialogLeavesFullscreenHidden) {
-    g->window = testing::testGlContext().window;  // the message pump needs a real window
+    g->window = testing::testGlContext().window; // the message pump needs a real window
     g->fullscreen = 1;
     EXPECT_EQ(hideWindowForDialog(*g), 1);
     EXPECT_EQ(display.calls, (Calls{"leave", "borderless", "not topmost", "hide"}));
@@ -247,10 +258,11 @@ TEST_F(DisplayModes, HideForDialogLeavesFullscreenHidden) {
 TEST_F(DisplayModes, DestroyLeavesFullscreenWithoutShowing) {
     GLuint names[3];
     glGenTextures(3, names);
-    for (GLuint name : names) glBindTexture(GL_TEXTURE_2D, name);  // a bound name is a texture
+    for (GLuint name : names)
+        glBindTexture(GL_TEXTURE_2D, name); // a bound name is a texture
     g->sprites[12].tex = names[0];
     g->sprites[12].w = 8;
-    g->sprites[65536].w = 5;  // the record past the user ids is not touched
+    g->sprites[65536].w = 5; // the record past the user ids is not touched
     g->backgrounds[2].columns = 1;
     g->backgrounds[2].rows = 2;
     g->backgrounds[2].tex[0] = names[1];
@@ -267,7 +279,8 @@ TEST_F(DisplayModes, DestroyLeavesFullscreenWithoutShowing) {
     EXPECT_EQ(g->sprites[12].texW, -1);
     EXPECT_EQ(g->sprites[65536].w, 5);
     EXPECT_EQ(g->backgrounds[2].columns, 0);
-    for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+    for (GLuint name : names)
+        EXPECT_FALSE(glIsTexture(name)) << name;
     // Without a window nothing is left to destroy.
     display.calls.clear();
     destroyDisplayWindow(*g);
@@ -284,7 +297,7 @@ TEST_F(DisplayModes, ScreenSize) {
 }
 
 TEST_F(DisplayModes, PlacementList) {
-    restoreWindowPlacementsTwice();  // the empty list only waits
+    restoreWindowPlacementsTwice(); // the empty list only waits
     EXPECT_EQ(display.calls, (Calls{"sleep 500"}));
     display.windows = {fakeWindow(1), fakeWindow(2), fakeWindow(3)};
     display.hidden = {fakeWindow(2)};
@@ -297,7 +310,8 @@ TEST_F(DisplayModes, PlacementList) {
     // At most 256 are kept.
     display.windows.clear();
     display.hidden.clear();
-    for (uintptr_t i = 1; i <= 300; ++i) display.windows.push_back(fakeWindow(i));
+    for (uintptr_t i = 1; i <= 300; ++i)
+        display.windows.push_back(fakeWindow(i));
     saveWindowPlacements();
     EXPECT_EQ(savedWindowPlacementCount, MAX_SAVED_WINDOW_PLACEMENTS);
 }
@@ -346,7 +360,8 @@ TEST(DisplayModesOnX, FullscreenFailureOnARealDisplay) {
     run.xvfbHeight = XVFB_HEIGHT;
     // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
     // not the engine's leak.
-    run.environment = {"LSAN_OPTIONS=suppressions=" + scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
+    run.environment = {"LSAN_OPTIONS=suppressions=" +
+                           scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
                        "TMPDIR=" + scratch.path()};
     EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (see its output above)";
     const std::string log = scratch.read("ErrorLog.txt");

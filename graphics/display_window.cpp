@@ -37,17 +37,19 @@ constexpr const char* WINDOW_TITLE = "Tindrel";
 constexpr const char* WARNING_CAPTION = "No OpenGL Hardware Drivers";
 constexpr const char* BUILT_IN_WARNING =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
-    "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE unterst\xFCtzt!";
+    "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE "
+    "unterst\xFCtzt!";
 constexpr int WARNING_FILE_LIMIT = 2047;
 
 // Stores the entry point when its extensions are present; otherwise logs it and leaves null.
-template <typename Pointer>
-void fetch(Pointer& slot, const char* name, bool present) {
+template <typename Pointer> void fetch(Pointer& slot, const char* name, bool present) {
     slot = present ? reinterpret_cast<Pointer>(lookupGlFunction(name)) : nullptr;
     if (!slot) logFailedEntryPoint(name);
 }
 
-const char* glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
+const char* glText(GLenum name) {
+    return reinterpret_cast<const char*>(glGetString(name));
+}
 
 const std::string& currentRendererString() {
     if (!rendererStringKnown) {
@@ -62,7 +64,8 @@ const std::string& currentRendererString() {
 
 // The pixel formats tried in turn: the one asked for, then with less of what GLX may refuse.
 // Each refusal is logged.
-WindowHandle createWindowWithFormat(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t samples) {
+WindowHandle createWindowWithFormat(int32_t width, int32_t height, int32_t bitsPerPixel,
+                                    int32_t samples) {
     PixelFormatRequest format;
     format.colourBits = bitsPerPixel < 24 ? bitsPerPixel : 24;
     format.samples = samples;
@@ -75,7 +78,8 @@ WindowHandle createWindowWithFormat(int32_t width, int32_t height, int32_t bitsP
     for (const PixelFormatRequest& f : chain) {
         if (WindowHandle window = createWindow(WINDOW_TITLE, width, height, f)) return window;
         char line[160];
-        std::snprintf(line, sizeof line, "pixel format refused: colour %d alpha %d depth %d stencil %d samples %d\n",
+        std::snprintf(line, sizeof line,
+                      "pixel format refused: colour %d alpha %d depth %d stencil %d samples %d\n",
                       f.colourBits, f.alphaBits, f.depthBits, f.stencilBits, f.samples);
         appendErrorLog(line);
     }
@@ -145,7 +149,9 @@ bool extensionListHasWord(const char* list, const char* name) {
     return false;
 }
 
-bool isExtensionSupported(const char* name) { return extensionListHasWord(glText(GL_EXTENSIONS), name); }
+bool isExtensionSupported(const char* name) {
+    return extensionListHasWord(glText(GL_EXTENSIONS), name);
+}
 
 std::string softwareWarningText() {
     char buffer[WARNING_FILE_LIMIT + 1] = {};
@@ -182,7 +188,8 @@ void fetchExtensionEntryPoints(const char* extensions) {
     }
     if (extensionListHasWord(extensions, "GL_ARB_fragment_program")) {
         const bool shaders = extensionListHasWord(extensions, "GL_ARB_shader_objects");
-        const bool vertexShaders = shaders && extensionListHasWord(extensions, "GL_ARB_vertex_shader");
+        const bool vertexShaders =
+            shaders && extensionListHasWord(extensions, "GL_ARB_vertex_shader");
         fetch(t.glCreateProgramObjectARB, "glCreateProgramObjectARB", shaders);
         fetch(t.glDeleteObjectARB, "glDeleteObjectARB", shaders);
         fetch(t.glCreateShaderObjectARB, "glCreateShaderObjectARB", shaders);
@@ -268,7 +275,8 @@ uint8_t createDisplay(OpenGLLumora& g, ModuleInstance instance, int32_t width, i
     if (!softwareWarningShown) {
         const std::string& renderer = currentRendererString();
         const bool known = rendererStringKnown;
-        if (known && (rendererIsSoftware(renderer.c_str()) || renderer == "Mesa Windows GDI Driver"))
+        if (known &&
+            (rendererIsSoftware(renderer.c_str()) || renderer == "Mesa Windows GDI Driver"))
             warnAboutSoftwareRenderer();
     }
 
@@ -289,7 +297,8 @@ uint8_t createDisplay(OpenGLLumora& g, ModuleInstance instance, int32_t width, i
     fetchExtensionEntryPoints(extensions);
 
     g.bgraSupported = 0;
-    if (extensions && (std::strstr(extensions, "_texture_format_BGRA8888") || std::strstr(extensions, "GL_EXT_bgra")))
+    if (extensions && (std::strstr(extensions, "_texture_format_BGRA8888") ||
+                       std::strstr(extensions, "GL_EXT_bgra")))
         g.bgraSupported = 1;
     if (g.bgraSupported) {
         appendErrorLog("BGRA ext supported\n");

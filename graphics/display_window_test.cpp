@@ -24,7 +24,7 @@ namespace {
 // extension override and the software warning are taken once per process, so the tests
 // of a first display run in a process of their own.
 class DisplayWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scratch.useAsTemporaryFolder();
         savedExtensions = glExtensions;
@@ -43,7 +43,11 @@ std::string failedLine(const char* name) {
 }
 
 TEST(ExtensionWords, WholeWordsOnly) {
-    struct Case { const char* list; const char* name; bool expected; };
+    struct Case {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
     const Case cases[] = {
         {"GL_ARB_multitexture GL_EXT_bgra", "GL_ARB_multitexture", true},
         {"GL_EXT_bgra GL_ARB_multitexture", "GL_ARB_multitexture", true},
@@ -74,9 +78,10 @@ TEST_F(DisplayWindow, EntryPointGroupsNeedTheirDefiningExtension) {
     EXPECT_NE(glExtensions.glClientActiveTextureARB, nullptr);
     EXPECT_EQ(glExtensions.glBindBufferARB, nullptr);
     EXPECT_NE(glExtensions.glUseProgramObjectARB, nullptr);
-    EXPECT_EQ(glExtensions.glGetAttribLocationARB, nullptr);  // needs GL_ARB_vertex_shader
+    EXPECT_EQ(glExtensions.glGetAttribLocationARB, nullptr); // needs GL_ARB_vertex_shader
     const std::string text = log();
-    EXPECT_NE(text.find(failedLine("glGenBuffersARB") + failedLine("glBindBufferARB")), std::string::npos);
+    EXPECT_NE(text.find(failedLine("glGenBuffersARB") + failedLine("glBindBufferARB")),
+              std::string::npos);
     EXPECT_NE(text.find(failedLine("glVertexAttrib1fARB")), std::string::npos);
 
     glExtensions = GlExtensionTable{};
@@ -95,30 +100,32 @@ TEST_F(DisplayWindow, CreateDisplayStepsAndLog) {
     EXPECT_NE(g->glContext, nullptr);
     EXPECT_EQ(g->windowWidth, 320);
     EXPECT_EQ(g->windowHeight, 240);
-    EXPECT_EQ(g->bitsPerPixel, 32);  // the desktop's depth
+    EXPECT_EQ(g->bitsPerPixel, 32); // the desktop's depth
     EXPECT_EQ(g->framePeriod, 2.0);
     EXPECT_EQ(g->fullscreen, 0);
     EXPECT_EQ(g->bgraSupported, 1);
-    EXPECT_EQ(g->drawAlpha, 1.0f);  // the 2D defaults were applied
-    EXPECT_EQ(g->stencilBits, 8);   // as the pixel format asks, read back from GL
+    EXPECT_EQ(g->drawAlpha, 1.0f); // the 2D defaults were applied
+    EXPECT_EQ(g->stencilBits, 8);  // as the pixel format asks, read back from GL
     EXPECT_EQ(g->logicalWidth, 320);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(renderStateCache.state[CAP_DEPTH_TEST], 0);
     EXPECT_NE(glExtensions.glActiveTextureARB, nullptr);
     EXPECT_NE(glExtensions.glCreateProgramObjectARB, nullptr);
-    EXPECT_TRUE(softwareWarningShown);  // llvmpipe is a software renderer
+    EXPECT_TRUE(softwareWarningShown); // llvmpipe is a software renderer
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    const std::string expected = "WIN32 init video\n*** OpenGL Software Emulation - update driver!\n"
-                                 "get accurate timer - 1st call\nflip - 1st call\nBGRA ext supported\n"
-                                 "Texture size limit: " + std::to_string(maxSize) + "\ninit fbo\n2D VP\nLUMI init [OK]\n";
+    const std::string expected =
+        "WIN32 init video\n*** OpenGL Software Emulation - update driver!\n"
+        "get accurate timer - 1st call\nflip - 1st call\nBGRA ext supported\n"
+        "Texture size limit: " +
+        std::to_string(maxSize) + "\ninit fbo\n2D VP\nLUMI init [OK]\n";
     EXPECT_EQ(log(), expected);
 
     // A second display in one process neither starts video again nor warns again.
     auto second = std::make_unique<OpenGLLumora>();
     ASSERT_EQ(createDisplay(*second, nullptr, 0, 0, 16, 60, 0), 1);
     EXPECT_EQ(second->bitsPerPixel, 16);
-    EXPECT_EQ(second->windowWidth, 1);  // size 0 takes the new window's size
+    EXPECT_EQ(second->windowWidth, 1); // size 0 takes the new window's size
     EXPECT_DOUBLE_EQ(second->framePeriod, 1000.0 / 60);
     const std::string text = log();
     EXPECT_EQ(text.find("Software Emulation", text.find("LUMI init")), std::string::npos);
@@ -159,7 +166,7 @@ TEST_F(DisplayWindow, FailureIsReportedAndLeavesNoWindow) {
     EXPECT_EQ(createDisplay(*g, nullptr, 64, 64, 0, 60, 0), 0);
     EXPECT_EQ(g->window, nullptr);
     EXPECT_EQ(g->glContext, nullptr);
-    g.reset();  // the teardown makes no GL call without a context
+    g.reset(); // the teardown makes no GL call without a context
 }
 
 TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
@@ -176,7 +183,7 @@ TEST_F(DisplayWindow, WarningTextFromTheDriverFile) {
         std::ofstream out("opengldriver.txt", std::ios::binary | std::ios::trunc);
         out << '\0' << "hidden";
     }
-    EXPECT_EQ(softwareWarningText(), builtIn);  // a text starting with a zero byte is empty
+    EXPECT_EQ(softwareWarningText(), builtIn); // a text starting with a zero byte is empty
 }
 
 } // namespace

@@ -40,7 +40,8 @@ void setAlphaTestCommand(double reference) {
 }
 
 void fillRectCommand(int32_t x, int32_t y, int32_t width, int32_t height, int32_t colour) {
-    if (graphicsEngine) fillRect(*graphicsEngine, x, y, width, height, static_cast<uint32_t>(colour));
+    if (graphicsEngine)
+        fillRect(*graphicsEngine, x, y, width, height, static_cast<uint32_t>(colour));
 }
 
 void drawLineCommand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
@@ -61,11 +62,14 @@ void startPolygonCommand(int32_t sprite, int32_t mode) {
 
 void addPolygonVertexCommand(double x, double y, double u, double v, int32_t colour) {
     if (graphicsEngine)
-        addPolygonVertex(*graphicsEngine, static_cast<float>(x), static_cast<float>(y), static_cast<float>(u),
-                         static_cast<float>(v), static_cast<uint32_t>(colour));
+        addPolygonVertex(*graphicsEngine, static_cast<float>(x), static_cast<float>(y),
+                         static_cast<float>(u), static_cast<float>(v),
+                         static_cast<uint32_t>(colour));
 }
 
-void startPolygonStripCommand() { startPolygonStrip(); }
+void startPolygonStripCommand() {
+    startPolygonStrip();
+}
 
 void endPolygonCommand() {
     if (graphicsEngine) endPolygon(*graphicsEngine);

@@ -14,7 +14,7 @@ namespace tdl {
 namespace {
 
 class DrawCommands : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         if (HasFatalFailure()) return;
@@ -61,18 +61,18 @@ TEST_F(DrawCommands, AlphaModes) {
 
 TEST_F(DrawCommands, AlphaModePixels) {
     setAlphaMode(0);
-    fillRectCommand(0, 0, 1, 1, 100);  // red 100, opaque
-    setAlphaMode(0.5);                 // additive at half strength
+    fillRectCommand(0, 0, 1, 1, 100); // red 100, opaque
+    setAlphaMode(0.5);                // additive at half strength
     fillRectCommand(0, 0, 1, 1, 100);
     EXPECT_NEAR(readPixelCommand(0, 0), 150, 1);
-    setAlphaMode(-0.5);  // ordinary transparency at half strength, over black
+    setAlphaMode(-0.5); // ordinary transparency at half strength, over black
     fillRectCommand(1, 0, 1, 1, 200);
     EXPECT_NEAR(readPixelCommand(1, 0), 100, 1);
 }
 
 TEST_F(DrawCommands, SameAlphaTwiceSendsOnce) {
     setAlphaMode(-0.5);
-    glColor4f(0, 0, 0, 0);  // behind the cache's back
+    glColor4f(0, 0, 0, 0); // behind the cache's back
     setAlphaMode(-0.5);
     EXPECT_EQ(currentAlpha(), 0.0f);
     EXPECT_EQ(&alphaModeColourCache, &colourCache2D);
@@ -111,7 +111,7 @@ TEST_F(DrawCommands, CommandsReachTheGraphicsObject) {
     addPolygonVertexCommand(58, 50, 0, 0, 0x0000FF);
     startPolygonStripCommand();
     addPolygonVertexCommand(50, 58, 0, 0, 0x0000FF);
-    EXPECT_EQ(polygonVertices.count, 5u);  // the strip start repeats its neighbours
+    EXPECT_EQ(polygonVertices.count, 5u); // the strip start repeats its neighbours
     endPolygonCommand();
     EXPECT_EQ(polygonMode, 2);
 

@@ -23,7 +23,9 @@ void presentAndReset() {
     resetRenderState(*graphicsEngine);
 }
 
-bool validFontSlot(int32_t slot) { return static_cast<uint32_t>(slot) < FONT_COUNT; }
+bool validFontSlot(int32_t slot) {
+    return static_cast<uint32_t>(slot) < FONT_COUNT;
+}
 
 // Error 3, slot 0 deleted, clear colour black: a picture that cannot be shown.
 void failPicture(OpenGLLumora& g) {
@@ -39,8 +41,8 @@ int32_t currentFont = 0;
 
 void printTextCommand(const StringValue& text, double x, double y, int32_t proportional) {
     if (graphicsEngine == nullptr) return;
-    drawText(*graphicsEngine, currentFont, text.buf, static_cast<float>(x), static_cast<float>(y), 0.0f,
-             proportional != 0, true);
+    drawText(*graphicsEngine, currentFont, text.buf, static_cast<float>(x), static_cast<float>(y),
+             0.0f, proportional != 0, true);
 }
 
 int32_t getTextWidthCommand(const StringValue& text, int32_t proportional) {
@@ -61,7 +63,9 @@ void setCurrentFont(int32_t slot, double scale) {
     if (graphicsEngine != nullptr) graphicsEngine->fontScale[slot] = static_cast<float>(scale);
 }
 
-int32_t getCurrentFontCommand() { return currentFont; }
+int32_t getCurrentFontCommand() {
+    return currentFont;
+}
 
 void loadFontCommand(const StringValue& name, int32_t slot) {
     clearLastError();
@@ -72,7 +76,7 @@ void loadFontCommand(const StringValue& name, int32_t slot) {
     if (graphicsEngine == nullptr) return;
     OpenGLLumora& g = *graphicsEngine;
     if (name.length == 0) {
-        loadFontFile(g, slot, "");  // fails and frees the slot
+        loadFontFile(g, slot, ""); // fails and frees the slot
         return;
     }
     currentFont = slot;
@@ -99,7 +103,9 @@ void getFontSizeIntCommand(int32_t& w, int32_t& h) {
     h = truncToInt32(rh);
 }
 
-int32_t findFreeFontCommand() { return graphicsEngine ? findFreeFont(*graphicsEngine) : -1; }
+int32_t findFreeFontCommand() {
+    return graphicsEngine ? findFreeFont(*graphicsEngine) : -1;
+}
 
 void setClearColourCommand(int32_t colour) {
     if (graphicsEngine == nullptr) return;
@@ -132,7 +138,7 @@ void showPictureFading(const StringValue& name, int32_t time) {
         return;
     }
     grabScreenToBackground(*graphicsEngine, 2);
-    loadBackgroundImage(*graphicsEngine, 1, path.buf);  // a failed load leaves slot 1 empty
+    loadBackgroundImage(*graphicsEngine, 1, path.buf); // a failed load leaves slot 1 empty
     deleteBackground(*graphicsEngine, 0);
     setClearColour(*graphicsEngine, 0);
 

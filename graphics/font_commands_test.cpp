@@ -33,7 +33,7 @@ void countFrame() {
 }
 
 class FontCommands : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         graphicsEngine = g.get();
@@ -43,8 +43,10 @@ protected:
         pictureFrameStep = countFrame;
     }
     void TearDown() override {
-        for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
-        for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s) deleteBackground(*g, s);
+        for (int n = 0; n < FONT_COUNT; ++n)
+            deleteSprite(*g, FONT_SPRITE_BASE + n);
+        for (int s = 0; s < BACKGROUND_SLOT_COUNT; ++s)
+            deleteBackground(*g, s);
         graphicsEngine = nullptr;
         pictureFrameStep = savedStep;
     }
@@ -113,7 +115,7 @@ TEST_F(FontCommands, BackgroundPictureAndItsFailure) {
     loadBackgroundPictureCommand(StringValue(picture(0, 200, 0).c_str()));
     EXPECT_EQ(lastErrorCode, 0);
     EXPECT_EQ(g->backgrounds[0].columns, 1);
-    EXPECT_EQ(readScreenPixel(*g, 10, 10), 0x00C800u);  // drawn at once
+    EXPECT_EQ(readScreenPixel(*g, 10, 10), 0x00C800u); // drawn at once
 
     g->clearColourEachFrame = 0;
     loadBackgroundPictureCommand(StringValue((dir / "none.bmp").c_str()));
@@ -155,7 +157,7 @@ TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
     for (int32_t time : {0, -5}) {
         framesShown = 0;
         showPictureFading(StringValue(file.c_str()), time);
-        EXPECT_EQ(framesShown, 2) << time;  // one pass and the final frame
+        EXPECT_EQ(framesShown, 2) << time; // one pass and the final frame
     }
     EXPECT_EQ(g->backgrounds[0].columns, 1);
     EXPECT_EQ(g->backgrounds[1].columns, 0);

@@ -19,9 +19,13 @@ bool glyphBit(uint32_t bits, int gx, int gy) {
     return (bits >> (5 * gy + gx)) & 1u;
 }
 
-bool validSlot(int32_t slot) { return slot >= 0 && slot < FONT_COUNT; }
+bool validSlot(int32_t slot) {
+    return slot >= 0 && slot < FONT_COUNT;
+}
 
-uint8_t clampToByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t clampToByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // Whether column x0 + j of the cell holds a pixel with alpha not 0.
 bool columnHasInk(const ImageBuffer& image, int32_t x, int32_t y0, int32_t cellH) {
@@ -61,7 +65,8 @@ bool buildBuiltInFontImage(ImageBuffer& image) {
     return true;
 }
 
-void measureGlyphs(const ImageBuffer& image, int32_t textureWidth, FontGlyph glyphs[FONT_GLYPH_COUNT]) {
+void measureGlyphs(const ImageBuffer& image, int32_t textureWidth,
+                   FontGlyph glyphs[FONT_GLYPH_COUNT]) {
     const GlyphGrid grid = glyphGridFor(image.width, image.height);
     const int32_t cw = grid.cellW;
     const int32_t ch = grid.cellH;
@@ -91,7 +96,7 @@ void measureGlyphs(const ImageBuffer& image, int32_t textureWidth, FontGlyph gly
             glyph.width = clampToByte(cw);
             glyph.u0 = glyph.u1 = static_cast<float>(x0) / t;
         } else {
-            if (left + width < cw) ++width;  // one spacing column
+            if (left + width < cw) ++width; // one spacing column
             glyph.left = clampToByte(left);
             glyph.width = clampToByte(width);
             glyph.u0 = static_cast<float>(x0 + left) / t;

@@ -27,17 +27,17 @@ inline constexpr uint32_t BUILTIN_FONT_BITS[96] = {
     0x00A22800, 0x1C872800, 0x00E121C0, 0x00821888, 0x00421084, 0x00223082, 0x0002A800, 0x3F18C63F,
 };
 
-inline constexpr int32_t BUILTIN_FONT_WIDTH = 128;   // 16 cells of 8 pixels
-inline constexpr int32_t BUILTIN_FONT_HEIGHT = 64;   // 8 cells of 8 pixels
-inline constexpr float BUILTIN_FONT_SCALE = 4.0f;    // built-in text is drawn four times its size
+inline constexpr int32_t BUILTIN_FONT_WIDTH = 128; // 16 cells of 8 pixels
+inline constexpr int32_t BUILTIN_FONT_HEIGHT = 64; // 8 cells of 8 pixels
+inline constexpr float BUILTIN_FONT_SCALE = 4.0f;  // built-in text is drawn four times its size
 
 // Where the glyphs of a font image of width x height lie: a wide or square image holds 128
 // glyphs in 16 x 8 cells, a tall one 256 glyphs in 16 x 16; cell sides drop the fraction.
 struct GlyphGrid {
-    int32_t glyphs;  // 128 or 256
-    int32_t rows;    // 8 or 16 (always 16 columns)
-    int32_t cellW;   // width / 16; 0 for an image narrower than 16 pixels
-    int32_t cellH;   // height / rows
+    int32_t glyphs; // 128 or 256
+    int32_t rows;   // 8 or 16 (always 16 columns)
+    int32_t cellW;  // width / 16; 0 for an image narrower than 16 pixels
+    int32_t cellH;  // height / rows
 };
 GlyphGrid glyphGridFor(int32_t width, int32_t height);
 
@@ -52,7 +52,8 @@ bool buildBuiltInFontImage(ImageBuffer& image);
 // whole cell and draws nothing. The space takes the width of 'j'; in a 128-glyph font codes
 // 128 to 255 copy codes 0 to 127 (code 160 keeping the space cell's own measurement). Widths
 // beyond the 8-bit field are clamped to 255.
-void measureGlyphs(const ImageBuffer& image, int32_t textureWidth, FontGlyph glyphs[FONT_GLYPH_COUNT]);
+void measureGlyphs(const ImageBuffer& image, int32_t textureWidth,
+                   FontGlyph glyphs[FONT_GLYPH_COUNT]);
 
 // Makes slot n (0 to 31) the built-in font with scale 4.0, reusing the slot's texture name.
 void installBuiltInFont(OpenGLLumora& g, int32_t slot);

@@ -24,7 +24,9 @@ using Drawing = std::vector<std::string>;
 
 // The 8 x 8 cell a drawing gives: 'W' white, 'o' outline, '.' transparent.
 std::vector<std::string> expectedCell(const Drawing& d) {
-    auto lit = [&](int gx, int gy) { return gx >= 0 && gx < 5 && gy >= 0 && gy < 6 && d[gy][gx] == '#'; };
+    auto lit = [&](int gx, int gy) {
+        return gx >= 0 && gx < 5 && gy >= 0 && gy < 6 && d[gy][gx] == '#';
+    };
     std::vector<std::string> cell(8, std::string(8, '.'));
     for (int py = 0; py < 8; ++py)
         for (int px = 0; px < 8; ++px) {
@@ -43,9 +45,12 @@ std::vector<std::string> actualCell(const ImageBuffer& image, int code) {
     for (int py = 0; py < 8; ++py)
         for (int px = 0; px < 8; ++px) {
             const uint8_t* p = image.pixels + ((top + py) * image.width + left + px) * 4;
-            if (p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255) cell[py][px] = 'W';
-            else if (p[0] == 8 && p[1] == 8 && p[2] == 8 && p[3] == 255) cell[py][px] = 'o';
-            else if ((p[0] | p[1] | p[2] | p[3]) == 0) cell[py][px] = '.';
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255)
+                cell[py][px] = 'W';
+            else if (p[0] == 8 && p[1] == 8 && p[2] == 8 && p[3] == 255)
+                cell[py][px] = 'o';
+            else if ((p[0] | p[1] | p[2] | p[3]) == 0)
+                cell[py][px] = '.';
         }
     return cell;
 }
@@ -87,7 +92,9 @@ TEST(BuiltInFont, GlyphsMatchTheirDrawings) {
 TEST(GlyphGrid, ShapesOfTheImage) {
     const struct {
         int32_t w, h, glyphs, rows, cellW, cellH;
-    } cases[] = {{256, 128, 128, 8, 16, 16}, {128, 256, 256, 16, 8, 16}, {256, 256, 128, 8, 16, 32},
+    } cases[] = {{256, 128, 128, 8, 16, 16},
+                 {128, 256, 256, 16, 8, 16},
+                 {256, 256, 128, 8, 16, 32},
                  {8, 8, 128, 8, 0, 1}};
     for (const auto& c : cases) {
         const GlyphGrid g = glyphGridFor(c.w, c.h);
@@ -101,12 +108,13 @@ TEST(GlyphGrid, ShapesOfTheImage) {
 // Makes the cell of `code` opaque in columns first..last (cell-relative), one pixel row.
 void ink(ImageBuffer& image, const GlyphGrid& grid, int code, int first, int last) {
     const int x0 = (code % 16) * grid.cellW, y0 = (code / 16) * grid.cellH;
-    for (int x = first; x <= last; ++x) image.pixels[((y0 + 1) * image.width + x0 + x) * 4 + 3] = 255;
+    for (int x = first; x <= last; ++x)
+        image.pixels[((y0 + 1) * image.width + x0 + x) * 4 + 3] = 255;
 }
 
 TEST(MeasureGlyphs, WidthsSpacingEmptyCellsSpaceAndCopies) {
     ImageBuffer image;
-    ASSERT_TRUE(resizeImageBuffer(image, 256, 128));  // 128 glyphs of 16 x 16
+    ASSERT_TRUE(resizeImageBuffer(image, 256, 128)); // 128 glyphs of 16 x 16
     const GlyphGrid grid = glyphGridFor(256, 128);
     ink(image, grid, 'A', 3, 9);
     ink(image, grid, 'B', 2, 15);
@@ -139,14 +147,14 @@ TEST(MeasureGlyphs, WidthsSpacingEmptyCellsSpaceAndCopies) {
 
 TEST(MeasureGlyphs, TallFontsMeasureTheUpperCodesAndOddSizesStayInRange) {
     ImageBuffer tall;
-    ASSERT_TRUE(resizeImageBuffer(tall, 128, 256));  // 256 glyphs of 8 x 16
+    ASSERT_TRUE(resizeImageBuffer(tall, 128, 256)); // 256 glyphs of 8 x 16
     const GlyphGrid grid = glyphGridFor(128, 256);
     ink(tall, grid, 200, 1, 2);
     FontGlyph glyphs[FONT_GLYPH_COUNT] = {};
     measureGlyphs(tall, 128, glyphs);
     EXPECT_EQ(glyphs[200].left, 1);
     EXPECT_EQ(glyphs[200].width, 3);
-    EXPECT_EQ(glyphs[200 - 128].width, 8);  // empty, not a copy
+    EXPECT_EQ(glyphs[200 - 128].width, 8); // empty, not a copy
 
     // An image narrower than 16 pixels has cells of width 0: every glyph is empty.
     ImageBuffer narrow;
@@ -158,12 +166,12 @@ TEST(MeasureGlyphs, TallFontsMeasureTheUpperCodesAndOddSizesStayInRange) {
 
     // Cells wider than 255 pixels: widths are clamped to the 8-bit field.
     ImageBuffer wide;
-    ASSERT_TRUE(resizeImageBuffer(wide, 8192, 16));  // cells of 512 x 2
+    ASSERT_TRUE(resizeImageBuffer(wide, 8192, 16)); // cells of 512 x 2
     const GlyphGrid wideGrid = glyphGridFor(8192, 16);
     ink(wide, wideGrid, 1, 0, 400);
     measureGlyphs(wide, 8192, glyphs);
     EXPECT_EQ(glyphs[1].width, 255);
-    EXPECT_EQ(glyphs[2].width, 255);  // empty cell of 512
+    EXPECT_EQ(glyphs[2].width, 255); // empty cell of 512
 }
 
 using FontsGl = testing::GraphicsObjectTest;
@@ -188,9 +196,9 @@ TEST_F(FontsGl, BuiltInFontInstallsItsTextureGlyphsAndScale) {
     EXPECT_EQ(tex[((63 - 18) * 128 + 11) * 4], 255);
     const uint32_t name = s.tex;
     installBuiltInFont(*g, 5);
-    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE + 5].tex, name);  // the name is reused
+    EXPECT_EQ(g->sprites[FONT_SPRITE_BASE + 5].tex, name); // the name is reused
     deleteSprite(*g, FONT_SPRITE_BASE + 5);
-    installBuiltInFont(*g, 32);  // refused
+    installBuiltInFont(*g, 32); // refused
     installBuiltInFont(*g, -1);
 }
 
@@ -203,7 +211,8 @@ TEST_F(FontsGl, FontFilesLoadWithKeyAndFailuresFreeTheSlot) {
     png.samples.assign(256 * 128 * 3, 0);
     const int ax = ('A' % 16) * 16, ay = ('A' / 16) * 16;
     for (int x = 3; x <= 9; ++x)
-        for (int c = 0; c < 3; ++c) png.samples[((ay + 4) * 256 + ax + x) * 3 + c] = 255;
+        for (int c = 0; c < 3; ++c)
+            png.samples[((ay + 4) * 256 + ax + x) * 3 + c] = 255;
     const auto file = dir / "font.png";
     testing::writeBytes(file, testing::buildPng(png));
 

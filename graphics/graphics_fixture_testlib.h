@@ -13,7 +13,7 @@
 namespace tdl::testing {
 
 class GraphicsObjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     // The folder outlives the graphics object, whose teardown removes its files from the
     // temporary folder the test may have pointed at the scratch folder.

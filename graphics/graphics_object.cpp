@@ -22,7 +22,9 @@ namespace tdl {
 OpenGLLumora* graphicsEngine = nullptr;
 WindowHandle mainWindow = nullptr;
 
-WindowHandle getMainWindowHandle() { return mainWindow; }
+WindowHandle getMainWindowHandle() {
+    return mainWindow;
+}
 
 namespace {
 
@@ -41,13 +43,18 @@ uint32_t backupValueFor(const OpenGLLumora& g) {
 
 } // namespace
 
-OpenGLLumora::OpenGLLumora() { constructOpenGLLumora(*this); }
+OpenGLLumora::OpenGLLumora() {
+    constructOpenGLLumora(*this);
+}
 
-OpenGLLumora::~OpenGLLumora() { destroyOpenGLLumora(*this); }
+OpenGLLumora::~OpenGLLumora() {
+    destroyOpenGLLumora(*this);
+}
 
 void constructOpenGLLumora(OpenGLLumora& g) {
     std::memset(g.fonts, 0, sizeof g.fonts);
-    for (float& scale : g.fontScale) scale = 1.0f;
+    for (float& scale : g.fontScale)
+        scale = 1.0f;
     // calloc, not a value-initialised new[]: the table's 1.8 MB come as untouched zero pages,
     // so a page costs memory and a page fault only once a sprite id in it is used.
     static_assert(std::is_trivially_copyable_v<SpriteRecord> &&
@@ -57,9 +64,11 @@ void constructOpenGLLumora(OpenGLLumora& g) {
     g.clearColourEachFrame = 1;
     g.clearDepthNextFrame = 1;
     g.bgraSupported = 0;
-    for (OffscreenScreen& screen : g.screens) screen = OffscreenScreen{};
+    for (OffscreenScreen& screen : g.screens)
+        screen = OffscreenScreen{};
     g.currentScreen = -1;
-    for (uint8_t*& mask : g.alphaMasks) mask = nullptr;
+    for (uint8_t*& mask : g.alphaMasks)
+        mask = nullptr;
     std::memset(g.backgrounds, 0, sizeof g.backgrounds);
     g.smoothing = 1;
     g.window = nullptr;
@@ -82,10 +91,12 @@ void destroyOpenGLLumora(OpenGLLumora& g) {
     // screen records are only emptied.
     if (g.glContext) {
         endOffscreenScreen(g);
-        for (OffscreenScreen& screen : g.screens) destroyFramebuffer(g, screen);
+        for (OffscreenScreen& screen : g.screens)
+            destroyFramebuffer(g, screen);
     } else {
         g.currentScreen = -1;
-        for (OffscreenScreen& screen : g.screens) screen = OffscreenScreen{};
+        for (OffscreenScreen& screen : g.screens)
+            screen = OffscreenScreen{};
     }
     destroyDisplayWindow(g);
     if (g.glContext) {
@@ -94,11 +105,14 @@ void destroyOpenGLLumora(OpenGLLumora& g) {
     }
     std::free(g.sprites);
     g.sprites = nullptr;
-    for (int i = OFFSCREEN_SCREEN_COUNT - 1; i >= 0; --i) g.screens[i] = OffscreenScreen{};
+    for (int i = OFFSCREEN_SCREEN_COUNT - 1; i >= 0; --i)
+        g.screens[i] = OffscreenScreen{};
     g.textVertices.release();
 }
 
-void deleteOpenGLLumora(OpenGLLumora* g) { delete g; }
+void deleteOpenGLLumora(OpenGLLumora* g) {
+    delete g;
+}
 
 SpriteRecord* spriteRecordOf(OpenGLLumora& g, int32_t id) {
     if (!g.sprites || id < 0 || id >= SPRITE_TABLE_SIZE) return nullptr;

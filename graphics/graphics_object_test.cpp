@@ -51,9 +51,9 @@ TEST(GraphicsObject, ConstructorDefaults) {
 
 TEST(GraphicsObject, SpriteSizeReadsTheRecordAndRefusesIdsOutsideTheTable) {
     auto g = std::make_unique<OpenGLLumora>();
-    EXPECT_EQ(getSpriteSize(*g, 0).w, 0);  // a never-used record reads (0, 0)
+    EXPECT_EQ(getSpriteSize(*g, 0).w, 0); // a never-used record reads (0, 0)
     EXPECT_EQ(getSpriteSize(*g, 0).h, 0);
-    g->sprites[65536].w = -3;  // widened with its sign
+    g->sprites[65536].w = -3; // widened with its sign
     g->sprites[65536].h = 700;
     EXPECT_EQ(getSpriteSize(*g, 65536).w, -3);
     EXPECT_EQ(getSpriteSize(*g, 65536).h, 700);
@@ -71,13 +71,16 @@ TEST(GraphicsObject, BackupNameIsFixedPerProcessAndTheFileIsRemoved) {
     EXPECT_EQ(name.substr(name.size() - 4), ".bin");
     {
         auto other = std::make_unique<OpenGLLumora>();
-        EXPECT_EQ(textureBackupFileName(*other), name);  // the value is taken once
+        EXPECT_EQ(textureBackupFileName(*other), name); // the value is taken once
     }
     std::FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("old backup", f);
     std::fclose(f);
-    { auto fresh = std::make_unique<OpenGLLumora>(); EXPECT_FALSE(std::filesystem::exists(name)); }
+    {
+        auto fresh = std::make_unique<OpenGLLumora>();
+        EXPECT_FALSE(std::filesystem::exists(name));
+    }
     // An empty folder of that name is removed too; a file left by the object's life is gone.
     std::filesystem::create_directory(name);
     g.reset();
@@ -93,7 +96,7 @@ TEST(GraphicsObject, TeardownWithoutContextMakesNoGlCall) {
         auto g = std::make_unique<OpenGLLumora>();
         g->windowWidth = 640;
         g->windowHeight = 480;
-        g->screens[3].width = 64;  // records are emptied without GL
+        g->screens[3].width = 64; // records are emptied without GL
     }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -37,7 +37,9 @@ void loadDefaultFont(OpenGLLumora&, const char* const* names, int count) {
     setCurrentFont(0, 1.0);
 }
 
-void hideStartupWindow(OpenGLLumora& g) { hideWindowForDialog(g); }
+void hideStartupWindow(OpenGLLumora& g) {
+    hideWindowForDialog(g);
+}
 
 void resetFrameViewport() {
     if (graphicsEngine != nullptr) setViewportCommand(0, 0, 0, 0);

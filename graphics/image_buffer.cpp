@@ -10,7 +10,9 @@
 
 namespace tdl {
 
-ImageBuffer::~ImageBuffer() { std::free(pixels); }
+ImageBuffer::~ImageBuffer() {
+    std::free(pixels);
+}
 
 bool imageSizeAllowed(int64_t width, int64_t height) {
     if (width < 0 || height < 0) return false;

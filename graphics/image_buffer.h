@@ -8,8 +8,9 @@
 namespace tdl {
 
 struct ImageBuffer {
-    uint8_t hasAlpha = 1;      // 1: alpha comes from the image (or empty); 0: alpha only marks keyed pixels
-    int32_t width = 0;         // pixels
+    uint8_t hasAlpha =
+        1;             // 1: alpha comes from the image (or empty); 0: alpha only marks keyed pixels
+    int32_t width = 0; // pixels
     int32_t height = 0;        // pixels
     uint8_t* pixels = nullptr; // width * height * 4 bytes, red, green, blue, alpha; top row first
     int32_t capacity = 0;      // bytes allocated at pixels
@@ -42,9 +43,8 @@ bool resizeImageBuffer(ImageBuffer& image, int32_t width, int32_t height);
 
 // The colour test of the readers: a pixel whose red | green << 8 | blue << 16 equals the key.
 inline bool matchesColourKey(uint8_t r, uint8_t g, uint8_t b, int32_t key) {
-    return key != NO_COLOUR_KEY &&
-           (static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
-            static_cast<uint32_t>(b) << 16) == static_cast<uint32_t>(key);
+    return key != NO_COLOUR_KEY && (static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
+                                    static_cast<uint32_t>(b) << 16) == static_cast<uint32_t>(key);
 }
 
 // Writes the buffer as PNG (name ending ".png"), JPEG (".jpg", any letter case) or otherwise

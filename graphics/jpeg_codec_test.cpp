@@ -16,7 +16,7 @@ namespace {
 using testing::Bytes;
 
 class JpegCodec : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { scratch.useAsTemporaryFolder(); }
     testing::ScratchFolder scratch;
     std::filesystem::path dir = scratch.root;
@@ -35,7 +35,8 @@ void expectNear(const uint8_t* got, const uint8_t* want, size_t n, int tolerance
 
 TEST_F(JpegCodec, GreyFileDecodesToOneBytePerPixelRowsTopFirst) {
     Bytes grey(40);
-    for (int i = 0; i < 40; ++i) grey[i] = static_cast<uint8_t>(i < 10 ? 20 : i < 20 ? 90 : i < 30 ? 160 : 230);
+    for (int i = 0; i < 40; ++i)
+        grey[i] = static_cast<uint8_t>(i < 10 ? 20 : i < 20 ? 90 : i < 30 ? 160 : 230);
     const std::string path = fixture("grey.jpg", testing::buildJpeg(10, 4, 1, grey));
 
     int32_t w = 0, h = 0, c = 0;
@@ -62,7 +63,8 @@ TEST_F(JpegCodec, GreyFileDecodesToOneBytePerPixelRowsTopFirst) {
 TEST_F(JpegCodec, ColourFileLoadsAsRgb) {
     Bytes rgb;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) rgb.insert(rgb.end(), {200, 40, 90});
+        for (int x = 0; x < 8; ++x)
+            rgb.insert(rgb.end(), {200, 40, 90});
     const std::string path = fixture("colour.jpg", testing::buildJpeg(8, 8, 3, rgb));
     ImageBuffer image;
     ASSERT_TRUE(loadJpegImage(image, path.c_str()));
@@ -88,8 +90,10 @@ TEST_F(JpegCodec, WriterTakesBlueGreenRedOrder) {
 
 TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
     const Bytes good = testing::buildJpeg(16, 16, 1, Bytes(256, 128));
-    const std::string text = fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
-    const std::string bmp = fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
+    const std::string text =
+        fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
+    const std::string bmp =
+        fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
     const std::string empty = fixture("empty.jpg", Bytes());
     const std::string headerOnly = fixture("header.jpg", Bytes(good.begin(), good.begin() + 30));
     for (const std::string& path : {text, bmp, empty, headerOnly}) {
@@ -113,9 +117,11 @@ TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
 
 TEST_F(JpegCodec, TruncatedScanDataStillGivesAWholeImage) {
     Bytes grey(64 * 64);
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>(i * 7);
     const Bytes good = testing::buildJpeg(64, 64, 1, grey);
-    const std::string path = fixture("cut.jpg", Bytes(good.begin(), good.begin() + good.size() / 2));
+    const std::string path =
+        fixture("cut.jpg", Bytes(good.begin(), good.begin() + good.size() / 2));
     ImageBuffer image;
     ASSERT_TRUE(loadJpegImage(image, path.c_str()));
     EXPECT_EQ(image.width, 64);

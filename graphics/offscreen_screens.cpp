@@ -45,7 +45,9 @@ void fetchFramebufferEntry(Pointer& slot, const char* name, bool present) {
     if (!slot) logFailedEntryPoint(name);
 }
 
-bool validScreen(int32_t n) { return static_cast<uint32_t>(n) < static_cast<uint32_t>(OFFSCREEN_SCREEN_COUNT); }
+bool validScreen(int32_t n) {
+    return static_cast<uint32_t>(n) < static_cast<uint32_t>(OFFSCREEN_SCREEN_COUNT);
+}
 
 } // namespace
 
@@ -63,8 +65,8 @@ void loadFramebufferExtensions() {
     fetchFramebufferEntry(e.glCheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT", present);
     fetchFramebufferEntry(e.glFramebufferTexture2DEXT, "glFramebufferTexture2DEXT", present);
     fetchFramebufferEntry(e.glFramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT", present);
-    fetchFramebufferEntry(e.glGetFramebufferAttachmentParameterivEXT, "glGetFramebufferAttachmentParameterivEXT",
-                          present);
+    fetchFramebufferEntry(e.glGetFramebufferAttachmentParameterivEXT,
+                          "glGetFramebufferAttachmentParameterivEXT", present);
     framebufferAvailable = e.glGenFramebuffersEXT != nullptr;
     if (!framebufferAvailable) appendErrorLog("can't use framebuffer object\n");
 }
@@ -80,14 +82,16 @@ bool bindFramebuffer(OffscreenScreen& record) {
     GLint current = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
     record.bindingToRestore = current;
-    framebufferEntryPoints.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.framebuffer));
+    framebufferEntryPoints.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT,
+                                                static_cast<GLuint>(record.framebuffer));
     return true;
 }
 
 bool unbindFramebuffer(OffscreenScreen& record) {
     if (!framebufferAvailable || record.bindingToRestore == -1) return false;
     if (framebufferEntryPoints.glBindFramebufferEXT)
-        framebufferEntryPoints.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(record.bindingToRestore));
+        framebufferEntryPoints.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT,
+                                                    static_cast<GLuint>(record.bindingToRestore));
     record.bindingToRestore = -1;
     return true;
 }
@@ -130,7 +134,8 @@ bool createFramebuffer(OffscreenScreen& record, int32_t width, int32_t height, u
     }
     bindFramebuffer(record);
     bindTexture2D(texture);
-    e.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    e.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                texture, 0);
     if (withDepth) {
         GLuint depth = 0;
         e.glGenRenderbuffersEXT(1, &depth);
@@ -148,12 +153,16 @@ bool createFramebuffer(OffscreenScreen& record, int32_t width, int32_t height, u
             appendErrorLog("depth 32 failed, try 24\n");
             e.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
             if (glGetError() == GL_INVALID_ENUM)
-                e.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+                e.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width,
+                                           height);
         }
-        e.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+        e.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                       GL_RENDERBUFFER_EXT, depth);
     }
     const GLenum status = e.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-    if (status == 0) logFormatted("glCheckFramebufferStatusExt()=0: glError=%x\n", static_cast<int>(glGetError()));
+    if (status == 0)
+        logFormatted("glCheckFramebufferStatusExt()=0: glError=%x\n",
+                     static_cast<int>(glGetError()));
     unbindFramebuffer(record);
     if (status == GL_FRAMEBUFFER_COMPLETE_EXT) {
         record.width = width;
@@ -181,11 +190,13 @@ int32_t getColourAttachmentName() {
     const auto query = framebufferEntryPoints.glGetFramebufferAttachmentParameterivEXT;
     if (!framebufferAvailable || !query) return 0;
     GLint name = 0;
-    query(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+    query(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+          &name);
     return name;
 }
 
-bool createOffscreenScreen(OpenGLLumora& g, int32_t n, int32_t spriteId, int32_t width, int32_t height) {
+bool createOffscreenScreen(OpenGLLumora& g, int32_t n, int32_t spriteId, int32_t width,
+                           int32_t height) {
     if (!validScreen(n)) return false;
     endOffscreenScreen(g);
     OffscreenScreen& screen = g.screens[n];

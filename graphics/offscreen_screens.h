@@ -27,7 +27,8 @@ struct FramebufferEntryPoints {
     PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = nullptr;
     PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = nullptr;
-    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC glGetFramebufferAttachmentParameterivEXT = nullptr;
+    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC glGetFramebufferAttachmentParameterivEXT =
+        nullptr;
 };
 
 // Fetches the 11 entry points (present when the context lists "GL_EXT_framebuffer_object"),
@@ -48,7 +49,9 @@ bool unbindFramebuffer(OffscreenScreen& record);
 // Unbinds, deletes the framebuffer and renderbuffer and empties the record.
 void destroyFramebuffer(OffscreenScreen& record);
 // The graphics object's teardown form.
-inline void destroyFramebuffer(OpenGLLumora&, OffscreenScreen& record) { destroyFramebuffer(record); }
+inline void destroyFramebuffer(OpenGLLumora&, OffscreenScreen& record) {
+    destroyFramebuffer(record);
+}
 // GL_FRAMEBUFFER_BINDING_EXT; 0 without the facility.
 int32_t getCurrentFramebuffer();
 // Name of the object at GL_COLOR_ATTACHMENT0_EXT of the bound framebuffer; 0 without the
@@ -57,7 +60,8 @@ int32_t getColourAttachmentName();
 
 // Makes screen n (0 to 31) render into a new blank sprite of width x height. Sizes above
 // the texture limit are refused.
-bool createOffscreenScreen(OpenGLLumora& g, int32_t n, int32_t spriteId, int32_t width, int32_t height);
+bool createOffscreenScreen(OpenGLLumora& g, int32_t n, int32_t spriteId, int32_t width,
+                           int32_t height);
 // Ends the current screen, then directs drawing into screen n; n outside 0..31 or a screen
 // that does not exist leaves drawing on the back buffer.
 void useOffscreenScreen(OpenGLLumora& g, int32_t n);

@@ -105,7 +105,8 @@ TEST_F(OffscreenScreens, SelectingTwiceAndRebinding) {
 
 TEST_F(OffscreenScreens, FreeSlotsAndRefusedArguments) {
     EXPECT_EQ(findFreeScreen(*g), 31);
-    for (int32_t n = 0; n < OFFSCREEN_SCREEN_COUNT; ++n) ASSERT_TRUE(createOffscreenScreen(*g, n, 100 + n, 8, 8));
+    for (int32_t n = 0; n < OFFSCREEN_SCREEN_COUNT; ++n)
+        ASSERT_TRUE(createOffscreenScreen(*g, n, 100 + n, 8, 8));
     EXPECT_EQ(findFreeScreen(*g), -1);
     g->screens[7].spriteId = -1;
     EXPECT_EQ(findFreeScreen(*g), 7);
@@ -114,7 +115,7 @@ TEST_F(OffscreenScreens, FreeSlotsAndRefusedArguments) {
     EXPECT_FALSE(createOffscreenScreen(*g, 0, -1, 8, 8));
     EXPECT_FALSE(createOffscreenScreen(*g, 0, 70000, 8, 8));
     EXPECT_FALSE(createOffscreenScreen(*g, 0, 1, 0, 8));
-    EXPECT_EQ(g->screens[0].width, 0);  // the old screen 0 was released
+    EXPECT_EQ(g->screens[0].width, 0); // the old screen 0 was released
     const int32_t tooBig = maxTextureSide() + 1;
     EXPECT_FALSE(createOffscreenScreen(*g, 1, 2, tooBig, 8));
     EXPECT_FALSE(createOffscreenScreen(*g, 1, 2, 8, 40000));
@@ -140,7 +141,8 @@ TEST_F(OffscreenScreens, DepthFormatFallsBackTo24) {
     EXPECT_EQ(logText(), "depth 32 failed, try 24\n");
     auto getParameter = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC>(
         lookupGlFunction("glGetRenderbufferParameterivEXT"));
-    framebufferEntryPoints.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, g->screens[2].depthRenderbuffer);
+    framebufferEntryPoints.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT,
+                                                 g->screens[2].depthRenderbuffer);
     GLint bits = 0;
     getParameter(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_DEPTH_SIZE_EXT, &bits);
     EXPECT_EQ(bits, 24);
@@ -162,14 +164,16 @@ TEST_F(OffscreenScreens, IncompleteFramebufferRetriesWithoutDepth) {
     ASSERT_TRUE(createOffscreenScreen(*g, 5, 6, 40, 30));
     EXPECT_EQ(g->screens[5].depthRenderbuffer, 0);
     EXPECT_EQ(g->screens[5].spriteId, 6);
-    EXPECT_EQ(logText(), "glBindRenderbufferExt failed 8cd6\nTrying without a depth buffer as a fallback...\n");
+    EXPECT_EQ(
+        logText(),
+        "glBindRenderbufferExt failed 8cd6\nTrying without a depth buffer as a fallback...\n");
 
     clearLog();
     statusCalls = 0;
     incompleteCalls = 2;
     EXPECT_FALSE(createOffscreenScreen(*g, 5, 6, 40, 30));
     EXPECT_EQ(g->screens[5].width, 0);
-    EXPECT_EQ(g->sprites[6].w, 40);  // the blank sprite stays
+    EXPECT_EQ(g->sprites[6].w, 40); // the blank sprite stays
     EXPECT_EQ(logText(),
               "glBindRenderbufferExt failed 8cd6\nTrying without a depth buffer as a fallback...\n"
               "glBindRenderbufferExt failed 8cd6\nCAN'T CREATE FRAMEBUFFER (CREATESCREEN)\n");
@@ -180,7 +184,7 @@ TEST_F(OffscreenScreens, WithoutFramebufferObjectsNoScreenExists) {
     framebufferEntryPoints = FramebufferEntryPoints{};
     framebufferAvailable = false;
     EXPECT_FALSE(createOffscreenScreen(*g, 0, 4, 16, 16));
-    EXPECT_EQ(g->sprites[4].w, 16);  // blank sprite made
+    EXPECT_EQ(g->sprites[4].w, 16); // blank sprite made
     EXPECT_EQ(g->screens[0].width, 0);
     useOffscreenScreen(*g, 0);
     EXPECT_EQ(g->currentScreen, -1);
@@ -192,7 +196,7 @@ TEST_F(OffscreenScreens, RefusedBindIsEmulatedInTheBackBuffer) {
     ASSERT_TRUE(createOffscreenScreen(*g, 1, 5, 20, 10));
     fillRect(*g, 0, 0, 40, 40, BLUE);
     g->orientation = 2;
-    framebufferEntryPoints.glBindFramebufferEXT = nullptr;  // every bind is refused
+    framebufferEntryPoints.glBindFramebufferEXT = nullptr; // every bind is refused
 
     useOffscreenScreen(*g, 1);
     EXPECT_EQ(g->currentScreen, 1);
@@ -206,9 +210,10 @@ TEST_F(OffscreenScreens, RefusedBindIsEmulatedInTheBackBuffer) {
     // The back buffer holds its old pixels again, the sprite what was drawn.
     g->orientation = 0;
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(readScreenPixel(*g, x, y), BLUE) << x << "," << y;
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(readScreenPixel(*g, x, y), BLUE) << x << "," << y;
     ImageBuffer image;
-    ASSERT_TRUE(readSpriteImage(*g, 5, image));  // no bind: read straight from the texture
+    ASSERT_TRUE(readSpriteImage(*g, 5, image)); // no bind: read straight from the texture
     EXPECT_EQ(imagePixel(image, 2, 3), 0xFF000000u | RED);
     EXPECT_EQ(imagePixel(image, 5, 4), 0xFF000000u | RED);
 }

@@ -9,10 +9,13 @@ namespace {
 
 RectI viewportRectCopy;
 
-bool sidesSwapped(int32_t orientation) { return orientation == 1 || orientation == 3; }
+bool sidesSwapped(int32_t orientation) {
+    return orientation == 1 || orientation == 3;
+}
 
 void identity(float m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 // The matrix glOrtho builds for (left 0, right, bottom, top 0, near -1, far 1), in floats.
@@ -31,14 +34,21 @@ void orthoMatrix(float m[16], float right, float bottom) {
 void rotationMatrix(float m[16], int32_t orientation) {
     identity(m);
     switch (orientation) {
-    case 1:  // (x, y) -> (y, -x)
-        m[0] = 0.0f; m[1] = -1.0f; m[4] = 1.0f; m[5] = 0.0f;
+    case 1: // (x, y) -> (y, -x)
+        m[0] = 0.0f;
+        m[1] = -1.0f;
+        m[4] = 1.0f;
+        m[5] = 0.0f;
         break;
-    case 2:  // (x, y) -> (-x, -y)
-        m[0] = -1.0f; m[5] = -1.0f;
+    case 2: // (x, y) -> (-x, -y)
+        m[0] = -1.0f;
+        m[5] = -1.0f;
         break;
-    case 3:  // (x, y) -> (-y, x)
-        m[0] = 0.0f; m[1] = 1.0f; m[4] = -1.0f; m[5] = 0.0f;
+    case 3: // (x, y) -> (-y, x)
+        m[0] = 0.0f;
+        m[1] = 1.0f;
+        m[4] = -1.0f;
+        m[5] = 0.0f;
         break;
     default:
         break;
@@ -49,7 +59,8 @@ void multiply(float out[16], const float a[16], const float b[16]) {
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[col * 4 + k];
             out[col * 4 + row] = sum;
         }
 }
@@ -58,33 +69,45 @@ void multiply(float out[16], const float a[16], const float b[16]) {
 
 PointI deviceToScreenPoint(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y) {
     switch (orientation) {
-    case 1: return {y, W - 1 - x};
-    case 2: return {W - 1 - x, H - 1 - y};
-    case 3: return {H - 1 - y, x};
-    default: return {x, y};
+    case 1:
+        return {y, W - 1 - x};
+    case 2:
+        return {W - 1 - x, H - 1 - y};
+    case 3:
+        return {H - 1 - y, x};
+    default:
+        return {x, y};
     }
 }
 
 PointI screenToDevicePoint(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y) {
     switch (orientation) {
-    case 1: return {W - 1 - y, x};
-    case 2: return {W - 1 - x, H - 1 - y};
-    case 3: return {y, H - 1 - x};
-    default: return {x, y};
+    case 1:
+        return {W - 1 - y, x};
+    case 2:
+        return {W - 1 - x, H - 1 - y};
+    case 3:
+        return {y, H - 1 - x};
+    default:
+        return {x, y};
     }
 }
 
 PointI screenToDeviceVector(int32_t orientation, int32_t x, int32_t y) {
     switch (orientation) {
-    case 1: return {-y, x};
-    case 2: return {-x, -y};
-    case 3: return {y, -x};
-    default: return {x, y};
+    case 1:
+        return {-y, x};
+    case 2:
+        return {-x, -y};
+    case 3:
+        return {y, -x};
+    default:
+        return {x, y};
     }
 }
 
-RectI screenToDeviceRect(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y, int32_t width,
-                         int32_t height) {
+RectI screenToDeviceRect(int32_t orientation, int32_t W, int32_t H, int32_t x, int32_t y,
+                         int32_t width, int32_t height) {
     const PointI corner = screenToDevicePoint(orientation, W, H, x, y);
     const PointI size = screenToDeviceVector(orientation, width, height);
     return {corner.x, corner.y, size.x, size.y};
@@ -105,19 +128,22 @@ RectI screenRectToGlViewport(int32_t orientation, int32_t W, int32_t H, int32_t 
     return {d.x, H - d.height - d.y, d.width, d.height};
 }
 
-void deviceToScreenPoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX, int32_t& outY) {
+void deviceToScreenPoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX,
+                         int32_t& outY) {
     const PointI p = deviceToScreenPoint(g.orientation, g.windowWidth, g.windowHeight, x, y);
     outX = p.x;
     outY = p.y;
 }
 
-void screenToDevicePoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX, int32_t& outY) {
+void screenToDevicePoint(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX,
+                         int32_t& outY) {
     const PointI p = screenToDevicePoint(g.orientation, g.windowWidth, g.windowHeight, x, y);
     outX = p.x;
     outY = p.y;
 }
 
-void screenToDeviceVector(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX, int32_t& outY) {
+void screenToDeviceVector(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& outX,
+                          int32_t& outY) {
     const PointI p = screenToDeviceVector(g.orientation, x, y);
     outX = p.x;
     outY = p.y;
@@ -125,14 +151,16 @@ void screenToDeviceVector(const OpenGLLumora& g, int32_t x, int32_t y, int32_t& 
 
 void screenToDeviceRect(const OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height,
                         int32_t& outX, int32_t& outY, int32_t& outWidth, int32_t& outHeight) {
-    const RectI r = screenToDeviceRect(g.orientation, g.windowWidth, g.windowHeight, x, y, width, height);
+    const RectI r =
+        screenToDeviceRect(g.orientation, g.windowWidth, g.windowHeight, x, y, width, height);
     outX = r.x;
     outY = r.y;
     outWidth = r.width;
     outHeight = r.height;
 }
 
-ViewportSetup computeViewport(const OpenGLLumora& g, int32_t x, int32_t y, int32_t w, int32_t h, float scale) {
+ViewportSetup computeViewport(const OpenGLLumora& g, int32_t x, int32_t y, int32_t w, int32_t h,
+                              float scale) {
     ViewportSetup v;
     const int32_t W = g.windowWidth, H = g.windowHeight;
     v.logicalWidth = g.logicalWidth;
@@ -177,7 +205,8 @@ ViewportSetup computeViewport(const OpenGLLumora& g, int32_t x, int32_t y, int32
     return v;
 }
 
-void setViewport(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height, float scale) {
+void setViewport(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height,
+                 float scale) {
     const ViewportSetup v = computeViewport(g, x, y, width, height, scale);
     g.logicalWidth = v.logicalWidth;
     g.logicalHeight = v.logicalHeight;

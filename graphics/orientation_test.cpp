@@ -24,13 +24,14 @@ TEST(Orientation, DeviceToScreenAndBackRoundTripsInEveryOrientation) {
 }
 
 TEST(Orientation, MappingTable) {
-    struct Case { int32_t o; PointI toScreen, toDevice, vector; };
+    struct Case {
+        int32_t o;
+        PointI toScreen, toDevice, vector;
+    };
     const Case cases[] = {
-        {0, {10, 20}, {10, 20}, {10, 20}},
-        {1, {20, 629}, {619, 10}, {-20, 10}},
-        {2, {629, 459}, {629, 459}, {-10, -20}},
-        {3, {459, 10}, {20, 469}, {20, -10}},
-        {7, {10, 20}, {10, 20}, {10, 20}},  // unknown orientations act as 0
+        {0, {10, 20}, {10, 20}, {10, 20}},       {1, {20, 629}, {619, 10}, {-20, 10}},
+        {2, {629, 459}, {629, 459}, {-10, -20}}, {3, {459, 10}, {20, 469}, {20, -10}},
+        {7, {10, 20}, {10, 20}, {10, 20}}, // unknown orientations act as 0
     };
     for (const Case& c : cases) {
         const PointI s = deviceToScreenPoint(c.o, 640, 480, 10, 20);
@@ -58,15 +59,19 @@ std::unique_ptr<OpenGLLumora> window640(int32_t orientation) {
 }
 
 TEST(Orientation, ViewportRectanglesPerOrientation) {
-    struct Case { int32_t o, x, y, w, h; RectI gl; RectI stored; };
+    struct Case {
+        int32_t o, x, y, w, h;
+        RectI gl;
+        RectI stored;
+    };
     const Case cases[] = {
         {0, 0, 0, 0, 0, {0, 0, 640, 480}, {0, 0, 640, 480}},
         {1, 0, 0, 0, 0, {0, 0, 640, 480}, {0, 0, 480, 640}},
         {1, 10, 20, 100, 50, {570, 370, 50, 100}, {10, 20, 100, 50}},
         {2, 10, 20, 100, 50, {530, 20, 100, 50}, {10, 20, 100, 50}},
         {3, 10, 20, 100, 50, {20, 10, 50, 100}, {10, 20, 100, 50}},
-        {0, 33, 44, 0, 9, {0, 0, 640, 480}, {0, 0, 640, 480}},   // width 0: whole screen
-        {3, 33, 44, 9, -5, {0, 0, 640, 480}, {0, 0, 480, 640}},  // height -5: whole screen
+        {0, 33, 44, 0, 9, {0, 0, 640, 480}, {0, 0, 640, 480}},  // width 0: whole screen
+        {3, 33, 44, 9, -5, {0, 0, 640, 480}, {0, 0, 480, 640}}, // height -5: whole screen
     };
     for (const Case& c : cases) {
         auto g = window640(c.o);
@@ -141,7 +146,8 @@ TEST(Orientation, SetViewportReachesGl) {
     GLfloat projection[16], modelview[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(projection[i], expected.projection[i]) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(projection[i], expected.projection[i]) << i;
     EXPECT_FLOAT_EQ(modelview[0], 2.0f);
     EXPECT_FLOAT_EQ(modelview[10], 2.0f);
     EXPECT_EQ(g->viewportX, 10);

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int64_t MIN_MASK_BYTES = 64;
 
-bool inTable(const OpenGLLumora& g, int32_t id) { return g.sprites && id >= 0 && id < SPRITE_TABLE_SIZE; }
+bool inTable(const OpenGLLumora& g, int32_t id) {
+    return g.sprites && id >= 0 && id < SPRITE_TABLE_SIZE;
+}
 
 // One sprite placed with its image's top-left corner at (x, y).
 struct Placed {
@@ -34,8 +36,8 @@ bool solidAt(const Placed& p, int64_t x, int64_t y) {
     return p.mask[(p.h - 1 - row) * p.texW + column] != 0;
 }
 
-bool overlap(OpenGLLumora& g, int32_t a, int64_t xa, int64_t ya, int32_t b, int64_t xb, int64_t yb, int64_t left,
-             int64_t top, int64_t right, int64_t bottom) {
+bool overlap(OpenGLLumora& g, int32_t a, int64_t xa, int64_t ya, int32_t b, int64_t xb, int64_t yb,
+             int64_t left, int64_t top, int64_t right, int64_t bottom) {
     if (top == bottom || left == right) return false;
     if (!inTable(g, a) || !inTable(g, b)) return false;
     buildAlphaMask(g, a);
@@ -84,7 +86,8 @@ void buildAlphaMask(OpenGLLumora& g, int32_t id) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     // Room for both GL's size and the record's, so reads indexed by the record stay inside.
     const int64_t glBytes = int64_t{std::max(width, 0)} * std::max(height, 0);
-    const int64_t recordBytes = int64_t{std::max<int16_t>(s.texW, 0)} * std::max<int16_t>(s.texH, 0);
+    const int64_t recordBytes =
+        int64_t{std::max<int16_t>(s.texW, 0)} * std::max<int16_t>(s.texH, 0);
     const int64_t bytes = std::max({glBytes, recordBytes, MIN_MASK_BYTES});
     auto* mask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
     if (!mask) return;
@@ -100,7 +103,8 @@ void freeAlphaMask(OpenGLLumora& g, int32_t id) {
     g.alphaMasks[id] = nullptr;
 }
 
-bool spritesCollide(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb, int32_t yb) {
+bool spritesCollide(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb,
+                    int32_t yb) {
     const SpriteSize sa = getSpriteSize(g, a), sb = getSpriteSize(g, b);
     const int64_t right = std::min(int64_t{xa} + sa.w, int64_t{xb} + sb.w);
     const int64_t left = std::max(xa, xb);
@@ -111,8 +115,8 @@ bool spritesCollide(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t 
     return overlap(g, a, xa, ya, b, xb, yb, left, top, right, bottom);
 }
 
-bool spriteFramesCollide(OpenGLLumora& g, int32_t a, int32_t frameA, int32_t xa, int32_t ya, int32_t b,
-                         int32_t frameB, int32_t xb, int32_t yb) {
+bool spriteFramesCollide(OpenGLLumora& g, int32_t a, int32_t frameA, int32_t xa, int32_t ya,
+                         int32_t b, int32_t frameB, int32_t xb, int32_t yb) {
     if (!inTable(g, a) || !inTable(g, b)) return false;
     Cell ca, cb;
     if (!cellOf(g.sprites[a], frameA, ca) || !cellOf(g.sprites[b], frameB, cb)) return false;
@@ -122,11 +126,12 @@ bool spriteFramesCollide(OpenGLLumora& g, int32_t a, int32_t frameA, int32_t xa,
     const int64_t bottom = std::min(ya + ca.h, yb + cb.h);
     const int64_t top = std::max(ya, yb);
     if (bottom < top) return false;
-    return overlap(g, a, xa - ca.ox, ya - ca.oy, b, xb - cb.ox, yb - cb.oy, left, top, right, bottom);
+    return overlap(g, a, xa - ca.ox, ya - ca.oy, b, xb - cb.ox, yb - cb.oy, left, top, right,
+                   bottom);
 }
 
-bool alphaMasksOverlap(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb, int32_t yb,
-                       int32_t left, int32_t top, int32_t right, int32_t bottom) {
+bool alphaMasksOverlap(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb,
+                       int32_t yb, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return overlap(g, a, xa, ya, b, xb, yb, left, top, right, bottom);
 }
 

@@ -17,14 +17,15 @@ void freeAlphaMask(OpenGLLumora& g, int32_t id);
 
 // True when the sprites, drawn whole with their top-left corners at the given points, have a
 // solid (alpha not 0) pixel at the same screen point. Edges that only touch do not collide.
-bool spritesCollide(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb, int32_t yb);
+bool spritesCollide(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb,
+                    int32_t yb);
 // The same for one animation cell of each sprite; a frame outside the sprite's grid of cells,
 // or a sprite without an image, never collides.
-bool spriteFramesCollide(OpenGLLumora& g, int32_t a, int32_t frameA, int32_t xa, int32_t ya, int32_t b,
-                         int32_t frameB, int32_t xb, int32_t yb);
+bool spriteFramesCollide(OpenGLLumora& g, int32_t a, int32_t frameA, int32_t xa, int32_t ya,
+                         int32_t b, int32_t frameB, int32_t xb, int32_t yb);
 // The pixel test over left <= x < right, top <= y < bottom, each sprite's whole image placed
 // at its point; points outside a sprite's image are not solid.
-bool alphaMasksOverlap(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb, int32_t yb,
-                       int32_t left, int32_t top, int32_t right, int32_t bottom);
+bool alphaMasksOverlap(OpenGLLumora& g, int32_t a, int32_t xa, int32_t ya, int32_t b, int32_t xb,
+                       int32_t yb, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 } // namespace tdl

@@ -15,7 +15,7 @@ namespace tdl {
 namespace {
 
 class PixelCollision : public testing::ScreensTest {
-protected:
+  protected:
     // Sprite id from a solid-or-clear grid (row 0 at the top).
     void makeMaskSprite(int32_t id, int32_t w, int32_t h, const std::vector<uint8_t>& solid) {
         ImageBuffer image;
@@ -26,7 +26,9 @@ protected:
         }
         ASSERT_TRUE(createSpriteFromImage(*g, id, image, false));
     }
-    void makeOpaque(int32_t id, int32_t w, int32_t h) { makeMaskSprite(id, w, h, std::vector<uint8_t>(w * h, 1)); }
+    void makeOpaque(int32_t id, int32_t w, int32_t h) {
+        makeMaskSprite(id, w, h, std::vector<uint8_t>(w * h, 1));
+    }
 };
 
 struct Mask {
@@ -37,21 +39,26 @@ struct Mask {
 
 TEST_F(PixelCollision, MatchesBruteForceOverRandomMasksAndPositions) {
     std::mt19937 random(12345);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     for (int round = 0; round < 60; ++round) {
         Mask m[2];
         for (int s = 0; s < 2; ++s) {
             m[s].w = uniform(1, 24);
             m[s].h = uniform(1, 24);
             const int density = uniform(0, 3);
-            for (int i = 0; i < m[s].w * m[s].h; ++i) m[s].solid.push_back(uniform(0, 9) < density);
+            for (int i = 0; i < m[s].w * m[s].h; ++i)
+                m[s].solid.push_back(uniform(0, 9) < density);
             makeMaskSprite(1 + s, m[s].w, m[s].h, m[s].solid);
         }
         for (int trial = 0; trial < 20; ++trial) {
-            const int xa = uniform(-30, 30), ya = uniform(-30, 30), xb = uniform(-30, 30), yb = uniform(-30, 30);
+            const int xa = uniform(-30, 30), ya = uniform(-30, 30), xb = uniform(-30, 30),
+                      yb = uniform(-30, 30);
             bool expected = false;
             for (int y = -60; y < 60 && !expected; ++y)
-                for (int x = -60; x < 60 && !expected; ++x) expected = m[0].at(x - xa, y - ya) && m[1].at(x - xb, y - yb);
+                for (int x = -60; x < 60 && !expected; ++x)
+                    expected = m[0].at(x - xa, y - ya) && m[1].at(x - xb, y - yb);
             ASSERT_EQ(spritesCollide(*g, 1, xa, ya, 2, xb, yb), expected)
                 << "round " << round << " a at " << xa << "," << ya << " b at " << xb << "," << yb;
         }
@@ -67,7 +74,7 @@ TEST_F(PixelCollision, TouchingEdgesAndSinglePixels) {
     EXPECT_TRUE(spritesCollide(*g, 1, 0, 0, 2, -9, 9));
 
     std::vector<uint8_t> corner(16 * 8, 0);
-    corner[0] = 1;  // image (0, 0) only
+    corner[0] = 1; // image (0, 0) only
     makeMaskSprite(3, 16, 8, corner);
     EXPECT_TRUE(spritesCollide(*g, 3, 100, 50, 2, 91, 41));
     EXPECT_TRUE(spritesCollide(*g, 3, 100, 50, 2, 100, 50));
@@ -86,12 +93,13 @@ TEST_F(PixelCollision, AnimationCellsAndFramesOutsideTheGrid) {
     // 64 x 32 with 16 x 16 cells; only cell 5 (image 16..31, 16..31) is solid.
     std::vector<uint8_t> solid(64 * 32, 0);
     for (int y = 16; y < 32; ++y)
-        for (int x = 16; x < 32; ++x) solid[y * 64 + x] = 1;
+        for (int x = 16; x < 32; ++x)
+            solid[y * 64 + x] = 1;
     makeMaskSprite(1, 64, 32, solid);
     setSpriteCellSize(*g, 1, 16, 16);
     makeOpaque(2, 4, 4);
     EXPECT_TRUE(spriteFramesCollide(*g, 1, 5, 0, 0, 2, 0, 14, 14));
-    EXPECT_FALSE(spriteFramesCollide(*g, 1, 5, 0, 0, 2, 0, 16, 0));  // touching
+    EXPECT_FALSE(spriteFramesCollide(*g, 1, 5, 0, 0, 2, 0, 16, 0)); // touching
     EXPECT_FALSE(spriteFramesCollide(*g, 1, 4, 0, 0, 2, 0, 0, 0));
     for (int32_t frame : {-1, 8, 1000, INT32_MIN, INT32_MAX})
         EXPECT_FALSE(spriteFramesCollide(*g, 1, frame, 0, 0, 2, 0, 0, 0)) << frame;
@@ -115,7 +123,7 @@ TEST_F(PixelCollision, MasksAreRenewedWhenTheSpriteChanges) {
     EXPECT_FALSE(spritesCollide(*g, 1, 0, 0, 2, 0, 0));
     ASSERT_NE(g->alphaMasks[2], nullptr);
 
-    makeOpaque(2, 8, 8);  // reloaded
+    makeOpaque(2, 8, 8); // reloaded
     EXPECT_TRUE(spritesCollide(*g, 1, 0, 0, 2, 0, 0));
 
     // Grabbed from a screen of the key colour, read back without frame-buffer alpha.

@@ -166,7 +166,8 @@ bool readPngRows(uint8_t* block, uint8_t** rows) {
     if (png == nullptr || info == nullptr) return false;
     const uint32_t height = png_get_image_height(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    for (uint32_t i = 0; i < height; ++i) rows[i] = block + i * rowBytes;
+    for (uint32_t i = 0; i < height; ++i)
+        rows[i] = block + i * rowBytes;
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     if (pngErrorFlag) return false;

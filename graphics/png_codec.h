@@ -14,8 +14,8 @@ namespace tdl {
 
 // The one PNG being read: from openPngFile until closePngFile or the next openPngFile.
 struct PngReadState {
-    png_structp png = nullptr;   // libpng read structure
-    png_infop info = nullptr;    // its info structure
+    png_structp png = nullptr;    // libpng read structure
+    png_infop info = nullptr;     // its info structure
     FileReader* stream = nullptr; // the open stream, allocated by openPngFile
 };
 

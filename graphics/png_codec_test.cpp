@@ -16,10 +16,10 @@ namespace tdl {
 namespace {
 
 using testing::Bytes;
-using testing::pixelAt;
-using testing::Rgba;
 using testing::MemoryFile;
+using testing::pixelAt;
 using testing::PngLayout;
+using testing::Rgba;
 
 bool loadBytes(ImageBuffer& image, const Bytes& bytes, int32_t key = NO_COLOUR_KEY) {
     MemoryFile file(bytes);
@@ -63,7 +63,8 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
 
     PngLayout rgb16 = rgbSpec();
     rgb16.bitDepth = 16;
-    for (uint32_t& v : rgb16.samples) v = v * 257;
+    for (uint32_t& v : rgb16.samples)
+        v = v * 257;
 
     PngLayout paletteKeyed;
     paletteKeyed.width = 2;
@@ -80,7 +81,8 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
     interlaced.width = 9;
     interlaced.height = 9;
     interlaced.samples.clear();
-    for (uint32_t i = 0; i < 81; ++i) interlaced.samples.insert(interlaced.samples.end(), {i, 255 - i, i / 2});
+    for (uint32_t i = 0; i < 81; ++i)
+        interlaced.samples.insert(interlaced.samples.end(), {i, 255 - i, i / 2});
 
     const struct {
         const char* what;
@@ -89,10 +91,19 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
         std::vector<std::pair<int, Rgba>> pixels; // x on row 0, expected pixel
     } cases[] = {
         {"RGBA is never keyed", rgba, 1, {{0, {255, 0, 128, 255}}, {1, {9, 8, 7, 6}}}},
-        {"2-bit grey", grey2, 0, {{0, {0, 0, 0, 255}}, {1, {85, 85, 85, 255}}, {3, {255, 255, 255, 255}}}},
+        {"2-bit grey",
+         grey2,
+         0,
+         {{0, {0, 0, 0, 255}}, {1, {85, 85, 85, 255}}, {3, {255, 255, 255, 255}}}},
         {"16-bit RGB", rgb16, 0, {{0, {0, 0, 0, 0}}, {1, {1, 2, 3, 255}}}},
-        {"palette without tRNS is keyed", paletteKeyed, 0, {{0, {0, 0, 0, 0}}, {1, {7, 8, 9, 255}}}},
-        {"palette with tRNS has alpha", paletteAlpha, 1, {{0, {255, 0, 128, 255}}, {1, {7, 8, 9, 40}}}},
+        {"palette without tRNS is keyed",
+         paletteKeyed,
+         0,
+         {{0, {0, 0, 0, 0}}, {1, {7, 8, 9, 255}}}},
+        {"palette with tRNS has alpha",
+         paletteAlpha,
+         1,
+         {{0, {255, 0, 128, 255}}, {1, {7, 8, 9, 40}}}},
         {"interlaced", interlaced, 0, {{0, {0, 255, 0, 255}}, {8, {8, 247, 4, 255}}}},
     };
     for (const auto& c : cases) {
@@ -101,7 +112,8 @@ TEST(PngReader, LayoutsAreTransformedToEightBits) {
         ASSERT_TRUE(loadBytes(image, testing::buildPng(c.layout), 0x8000FF));
         EXPECT_EQ(image.width, static_cast<int32_t>(c.layout.width));
         EXPECT_EQ(image.hasAlpha, c.hasAlpha);
-        for (const auto& [x, expected] : c.pixels) EXPECT_EQ(pixelAt(image, x, 0), expected) << x;
+        for (const auto& [x, expected] : c.pixels)
+            EXPECT_EQ(pixelAt(image, x, 0), expected) << x;
     }
     // Every row of the interlaced image arrives, not only the first pass.
     ImageBuffer image;
@@ -219,7 +231,8 @@ TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {
     const auto dir = scratch.root;
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 5, 3));
-    for (int i = 0; i < 60; ++i) image.pixels[i] = static_cast<uint8_t>(i * 4 + 1);
+    for (int i = 0; i < 60; ++i)
+        image.pixels[i] = static_cast<uint8_t>(i * 4 + 1);
     const auto path = dir / "out.png";
     ASSERT_TRUE(writePngFile(path.c_str(), image.pixels, 5, 3));
 

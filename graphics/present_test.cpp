@@ -25,14 +25,17 @@ TEST(Pacing, FramePeriod) {
 
 TEST(Pacing, DueTimeKeepsTheRhythmUpToOnePeriodLate) {
     const double period = 1000.0 / 60;
-    struct Case { double now, expected; };
-    const Case cases[] = {
-        {99.5, 100 + period},            // on time
-        {120.0, 100 + 2 * period},       // 20 ms late: two periods, same rhythm
-        {140.0, 140.0 + period},         // 40 ms late: the rhythm restarts from now
-        {100 + period, 100 + period},    // exactly one period late is not later than due
+    struct Case {
+        double now, expected;
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(nextDueTime(100.0, period, c.now), c.expected) << c.now;
+    const Case cases[] = {
+        {99.5, 100 + period},         // on time
+        {120.0, 100 + 2 * period},    // 20 ms late: two periods, same rhythm
+        {140.0, 140.0 + period},      // 40 ms late: the rhythm restarts from now
+        {100 + period, 100 + period}, // exactly one period late is not later than due
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(nextDueTime(100.0, period, c.now), c.expected) << c.now;
 }
 
 // A clock that moves 0.25 ms per reading; a sleep ends at its deadline plus `oversleep`.
@@ -42,8 +45,14 @@ struct FakeTime {
     int pumps = 0;
     std::vector<double> sleeps;
     PacingServices services() {
-        return {[this] { ++pumps; return 1; },
-                [this] { time += 0.25; return time; },
+        return {[this] {
+                    ++pumps;
+                    return 1;
+                },
+                [this] {
+                    time += 0.25;
+                    return time;
+                },
                 [this](double until) {
                     sleeps.push_back(until);
                     if (time < until + oversleep) time = until + oversleep;
@@ -69,7 +78,7 @@ TEST(Pacing, SleepsToADeadlineThenSpinsOnlyTheMargin) {
 TEST(Pacing, ALateWakeUpEndsTheWaitWithoutAnotherSleep) {
     FakeTime t;
     t.time = 2.0;
-    t.oversleep = 3.0;  // the scheduler woke the thread 3 ms after the deadline
+    t.oversleep = 3.0; // the scheduler woke the thread 3 ms after the deadline
     const double ended = waitUntilDue(20.0, t.services());
     EXPECT_EQ(t.sleeps.size(), 1u);
     EXPECT_EQ(t.pumps, 2);
@@ -78,7 +87,7 @@ TEST(Pacing, ALateWakeUpEndsTheWaitWithoutAnotherSleep) {
 
 TEST(Pacing, InsideTheMarginItSpinsAndWhenLateItLeavesAtOnce) {
     FakeTime t;
-    t.time = 18.6;  // 1.15 ms before due: inside the margin, no sleep
+    t.time = 18.6; // 1.15 ms before due: inside the margin, no sleep
     EXPECT_DOUBLE_EQ(waitUntilDue(20.0, t.services()), 19.1);
     EXPECT_TRUE(t.sleeps.empty());
     t.time = 50.0;
@@ -118,7 +127,9 @@ struct FakeQueue {
 
 FakeQueue* hookQueue = nullptr;
 int hookCalls = 0;
-void countingHook() { ++hookCalls; }
+void countingHook() {
+    ++hookCalls;
+}
 // A hook that pumps the queue itself, as a game's message function may.
 void pumpingHook() {
     ++hookCalls;
@@ -153,7 +164,7 @@ TEST(Pump, HookThatPumpsLeavesNothingHandledTwice) {
 }
 
 class PresentGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx = &testing::testGlContext();
         ASSERT_NE(ctx->context, nullptr);
@@ -184,14 +195,14 @@ TEST_F(PresentGl, ClearColourAndTransparentKey) {
     EXPECT_FLOAT_EQ(value[1], 0x80 / 255.0f);
     EXPECT_FLOAT_EQ(value[2], 1.0f);
     EXPECT_FLOAT_EQ(value[3], 1.0f);
-    EXPECT_EQ(pixel(10, 10), 0xFFFF8040u);  // cleared at once
+    EXPECT_EQ(pixel(10, 10), 0xFFFF8040u); // cleared at once
     setClearColour(*g, static_cast<int32_t>(g->transparentColour));
     glGetFloatv(GL_COLOR_CLEAR_VALUE, value);
     EXPECT_FLOAT_EQ(value[3], 0.0f);
     setClearColour(*g, -1);
     EXPECT_EQ(g->clearColourEachFrame, 0);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, value);
-    EXPECT_FLOAT_EQ(value[0], 1.0f);  // the GL clear colour keeps its last value
+    EXPECT_FLOAT_EQ(value[0], 1.0f); // the GL clear colour keeps its last value
 }
 
 TEST_F(PresentGl, ClearFrameFollowsTheFlags) {
@@ -203,24 +214,24 @@ TEST_F(PresentGl, ClearFrameFollowsTheFlags) {
     glClearDepth(1.0);
     clearFrame(*g);
     EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
-    EXPECT_EQ(g->clearDepthNextFrame, 0);  // consumed
+    EXPECT_EQ(g->clearDepthNextFrame, 0); // consumed
     GLfloat depth = 0;
     glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_FLOAT_EQ(depth, 1.0f);
 
-    setClearColour(*g, -1);  // no colour clear: what was drawn stays
+    setClearColour(*g, -1); // no colour clear: what was drawn stays
     glClearColor(1, 0, 0, 1);
     clearFrame(*g);
     EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
 
     setClearColour(*g, 0);
-    g->backgrounds[0].columns = 2;  // background tiles replace the colour clear
+    g->backgrounds[0].columns = 2; // background tiles replace the colour clear
     glClearColor(1, 1, 1, 1);
     g->clearDepthNextFrame = 1;
     clearFrame(*g);
     EXPECT_EQ(pixel(5, 5), 0xFF000000u);
     EXPECT_EQ(g->clearDepthNextFrame, 0);
-    g->backgrounds[0].columns = 0x80;  // read as signed: negative counts as empty
+    g->backgrounds[0].columns = 0x80; // read as signed: negative counts as empty
     clearFrame(*g);
     EXPECT_EQ(pixel(5, 5), 0xFFFFFFFFu);
 }
@@ -230,10 +241,10 @@ TEST_F(PresentGl, PresentAdvancesTheDueTime) {
     g->framePeriod = framePeriodFor(5);
     g->nextFrameDue = getTimerMs();
     const double first = g->nextFrameDue;
-    EXPECT_EQ(presentFrame(*g, nullptr), 1);  // the first frame is due at once
+    EXPECT_EQ(presentFrame(*g, nullptr), 1); // the first frame is due at once
     EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 200.0);
     EXPECT_EQ(presentFrame(*g, nullptr), 1);
-    EXPECT_GE(getTimerMs(), first + 200.0 - 1.0);  // it returned no earlier than 1 ms before due
+    EXPECT_GE(getTimerMs(), first + 200.0 - 1.0); // it returned no earlier than 1 ms before due
     EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 400.0);
 }
 
@@ -268,12 +279,17 @@ TEST_F(PresentGl, FrameRateLimit) {
 int waitChecks = 0;
 int waitHookCalls = 0;
 bool charSeen = false;
-void countWaitHook() { ++waitHookCalls; }
-MessageHook lookUpCountingHook() { return countWaitHook; }
+void countWaitHook() {
+    ++waitHookCalls;
+}
+MessageHook lookUpCountingHook() {
+    return countWaitHook;
+}
 
 TEST_F(PresentGl, WaitPassChecksPumpsWithTheHookAndSleeps) {
     EngineMessage earlier;
-    while (takeMessage(g->window, earlier)) {}
+    while (takeMessage(g->window, earlier)) {
+    }
     waitChecks = waitHookCalls = 0;
     charSeen = false;
     setWaitPassChecks([] { ++waitChecks; });
@@ -291,7 +307,8 @@ TEST_F(PresentGl, WaitPassChecksPumpsWithTheHookAndSleeps) {
     EXPECT_GE(waitHookCalls, 1);
     // Without a message the passes go on at no more than one per WAIT_PASS_SLEEP_MS.
     const int before = waitChecks;
-    for (int i = 0; i < 20; ++i) pumpWhileWaiting(nullptr);
+    for (int i = 0; i < 20; ++i)
+        pumpWhileWaiting(nullptr);
     EXPECT_EQ(waitChecks, before + 20);
     EXPECT_GE(getTimerMs() - start, 20.0 * WAIT_PASS_SLEEP_MS);
     setWaitPassChecks(nullptr);

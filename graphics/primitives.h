@@ -16,14 +16,14 @@ namespace tdl {
 
 // One corner of a quad drawn by drawQuad; four make a triangle fan.
 struct QuadVertex {
-    float x, y;  // screen position in pixels
-    float u, v;  // texture coordinates
+    float x, y; // screen position in pixels
+    float u, v; // texture coordinates
 };
 
 // One vertex of the polygon batch, handed to GL as one interleaved array.
 struct PolygonVertex {
-    float x = 0, y = 0;  // screen position in pixels
-    float u = 0, v = 0;  // texture coordinates (0 to 1), sent only while a sprite is bound
+    float x = 0, y = 0; // screen position in pixels
+    float u = 0, v = 0; // texture coordinates (0 to 1), sent only while a sprite is bound
     uint8_t red = 255, green = 255, blue = 255, alpha = 255;
 };
 
@@ -38,7 +38,8 @@ void setDrawColour(const OpenGLLumora& g, uint32_t colour);
 
 // Fills a width x height rectangle at (x, y); a negative size extends left or up from x, y
 // (width -3 at x 10 covers 8, 9 and 10). Untextured.
-void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+void fillRect(OpenGLLumora& g, int32_t x, int32_t y, int32_t width, int32_t height,
+              uint32_t colour);
 void setScreenPixel(OpenGLLumora& g, int32_t x, int32_t y, uint32_t colour);
 // A line with both end points drawn, offset by 3/8 pixel so integer ends hit pixel centres.
 void drawLine(OpenGLLumora& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);

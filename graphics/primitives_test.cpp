@@ -21,7 +21,7 @@ namespace {
 constexpr int W = 640, H = 480;
 
 class Primitives : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(testing::testGlContext().context, nullptr);
         g = std::make_unique<OpenGLLumora>();
@@ -59,7 +59,8 @@ protected:
     static std::set<std::pair<int, int>> block(int x0, int y0, int x1, int y1) {
         std::set<std::pair<int, int>> s;
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) s.insert({x, y});
+            for (int x = x0; x <= x1; ++x)
+                s.insert({x, y});
         return s;
     }
     static std::vector<float> currentColour() {
@@ -96,9 +97,9 @@ TEST_F(Primitives, FillRectCoverage) {
 }
 
 TEST_F(Primitives, ColourChannelsAndAlpha) {
-    fillRect(*g, 0, 0, 1, 1, 0x3366CC);  // blue 0x33, green 0x66, red 0xCC
+    fillRect(*g, 0, 0, 1, 1, 0x3366CC); // blue 0x33, green 0x66, red 0xCC
     EXPECT_EQ(devicePixel(0, 0), 0x3366CCu);
-    g->drawAlpha = 0.5f;  // blended half over black
+    g->drawAlpha = 0.5f; // blended half over black
     fillRect(*g, 1, 0, 1, 1, 0x0000FE);
     const uint32_t half = devicePixel(1, 0);
     EXPECT_NEAR(static_cast<int>(half & 0xFF), 0x7F, 1);
@@ -126,7 +127,7 @@ TEST_F(Primitives, TransparentColourLeavesTargetUnchanged) {
 
 TEST_F(Primitives, ProbeReadsTheKeyAndPutsThePixelBack) {
     fillRect(*g, 4, 4, 1, 1, 0x102030);
-    setAlphaTest(*g, 0.5f);  // would drop an alpha-0 fragment
+    setAlphaTest(*g, 0.5f); // would drop an alpha-0 fragment
     EXPECT_EQ(probeTransparentColour(*g), 0xFF008000u);
     EXPECT_EQ(devicePixel(4, 4), 0x102030u);
     // Blending and the alpha test are as they were, in GL and in the cache.
@@ -190,7 +191,7 @@ TEST_F(Primitives, TexturedQuadAndTextVertices) {
     bindSpriteTexture(*g, 3, -1, 0);
     const QuadVertex quad[4] = {{0, 4, 0, 0}, {4, 4, 1, 0}, {4, 0, 1, 1}, {0, 0, 0, 1}};
     drawQuad(quad);
-    EXPECT_EQ(devicePixel(0, 3), 0x0000FFu);  // bottom left: red
+    EXPECT_EQ(devicePixel(0, 3), 0x0000FFu); // bottom left: red
     EXPECT_EQ(devicePixel(3, 3), 0x00FF00u);
     EXPECT_EQ(devicePixel(0, 0), 0xFF0000u);
     EXPECT_EQ(devicePixel(3, 0), 0xFFFFFFu);
@@ -203,7 +204,7 @@ TEST_F(Primitives, TexturedQuadAndTextVertices) {
     // Text vertices, untextured: one quad at (10..12, 10..11).
     bindSpriteTexture(*g, -1, -1, 0);
     clearTo(0, 0, 0);
-    EXPECT_EQ(drawTextVertices(*g, GL_QUADS), 0);  // empty: nothing drawn
+    EXPECT_EQ(drawTextVertices(*g, GL_QUADS), 0); // empty: nothing drawn
     EXPECT_TRUE(litPixels().empty());
     for (const TextVertex& v : {TextVertex{10, 10, 0, 0, 0}, TextVertex{13, 10, 0, 0, 0},
                                 TextVertex{13, 12, 0, 0, 0}, TextVertex{10, 12, 0, 0, 0}})
@@ -216,15 +217,18 @@ TEST_F(Primitives, TexturedQuadAndTextVertices) {
 TEST_F(Primitives, PolygonBatchContents) {
     startPolygon(*g, -1, POLYGON_STRIP);
     EXPECT_EQ(polygonVertices.capacity, 512u);
-    startPolygonStrip();  // empty batch: nothing
+    startPolygonStrip(); // empty batch: nothing
     EXPECT_EQ(polygonVertices.count, 0u);
-    const float xs[] = {1, 2, 3, 4, 5, 6};  // A B C, strip start, D E F
-    for (int i = 0; i < 3; ++i) addPolygonVertex(*g, xs[i], 0, 0, 0, 0xFFFFFF);
+    const float xs[] = {1, 2, 3, 4, 5, 6}; // A B C, strip start, D E F
+    for (int i = 0; i < 3; ++i)
+        addPolygonVertex(*g, xs[i], 0, 0, 0, 0xFFFFFF);
     startPolygonStrip();
-    startPolygonStrip();  // already pending: nothing more
-    for (int i = 3; i < 6; ++i) addPolygonVertex(*g, xs[i], 0, 0, 0, 0xFFFFFF);
+    startPolygonStrip(); // already pending: nothing more
+    for (int i = 3; i < 6; ++i)
+        addPolygonVertex(*g, xs[i], 0, 0, 0, 0xFFFFFF);
     std::vector<float> sent;
-    for (uint32_t i = 0; i < polygonVertices.count; ++i) sent.push_back(polygonVertices[i].x);
+    for (uint32_t i = 0; i < polygonVertices.count; ++i)
+        sent.push_back(polygonVertices[i].x);
     EXPECT_EQ(sent, (std::vector<float>{1, 2, 3, 3, 4, 4, 5, 6}));
     EXPECT_EQ(polygonHasColour, 0);
 
@@ -234,7 +238,7 @@ TEST_F(Primitives, PolygonBatchContents) {
     addPolygonVertex(*g, 0, 0, 0, 0, g->transparentColour);
     g->drawAlpha = 0.5f;
     addPolygonVertex(*g, 0, 0, 0, 0, 0xFFFFFF);
-    g->drawAlpha = 7.0f;  // out of range: clamped before truncation
+    g->drawAlpha = 7.0f; // out of range: clamped before truncation
     addPolygonVertex(*g, 0, 0, 0, 0, 0xFFFFFF);
     const PolygonVertex* v = polygonVertices.data;
     EXPECT_EQ(v[0].red, 0x56);
@@ -256,7 +260,7 @@ TEST_F(Primitives, PolygonBatchContents) {
     addPolygonVertex(*g, 0, 0, 16, 5, 0xFFFFFF);
     EXPECT_FLOAT_EQ(polygonVertices[0].u, 0.25f);
     EXPECT_FLOAT_EQ(polygonVertices[0].v, 15.0f / 32.0f);
-    startPolygon(*g, 70000, POLYGON_TRIANGLES);  // beyond the table: no record read
+    startPolygon(*g, 70000, POLYGON_TRIANGLES); // beyond the table: no record read
     addPolygonVertex(*g, 0, 0, 16, 5, 0xFFFFFF);
     EXPECT_EQ(polygonVertices[0].u, 0.0f);
     bindSpriteTexture(*g, -1, -1, 0);
@@ -266,7 +270,8 @@ TEST_F(Primitives, PolygonDrawing) {
     // White vertices at full strength: no colour array, the current colour is used.
     setColour2D(0, 1, 0, 1);
     startPolygon(*g, -1, POLYGON_FAN);
-    for (auto [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}}) addPolygonVertex(*g, x, y, 0, 0, 0xFFFFFF);
+    for (auto [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+        addPolygonVertex(*g, x, y, 0, 0, 0xFFFFFF);
     endPolygon(*g);
     EXPECT_EQ(devicePixel(2, 2), 0x00FF00u);
     EXPECT_EQ(currentColour(), (std::vector<float>{0, 1, 0, 1}));
@@ -274,7 +279,8 @@ TEST_F(Primitives, PolygonDrawing) {
     // Coloured vertices: drawn in their colour, and the colour is white again afterwards.
     clearTo(0, 0, 0);
     startPolygon(*g, -1, POLYGON_TRIANGLES);
-    for (auto [x, y] : {std::pair{0, 0}, {8, 0}, {0, 8}}) addPolygonVertex(*g, x, y, 0, 0, 0x0000FF);
+    for (auto [x, y] : {std::pair{0, 0}, {8, 0}, {0, 8}})
+        addPolygonVertex(*g, x, y, 0, 0, 0x0000FF);
     endPolygon(*g);
     EXPECT_EQ(devicePixel(1, 1), 0x0000FFu);
     EXPECT_EQ(currentColour(), (std::vector<float>{1, 1, 1, 1}));

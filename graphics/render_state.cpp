@@ -204,9 +204,11 @@ void applyRasterState(const RasterState& wanted) {
         return want != RASTER_STATE_UNKNOWN && want != recorded;
     };
     // The two factors go in one call, and only as a known pair.
-    if (wanted.blendSource != RASTER_STATE_UNKNOWN && wanted.blendDestination != RASTER_STATE_UNKNOWN &&
+    if (wanted.blendSource != RASTER_STATE_UNKNOWN &&
+        wanted.blendDestination != RASTER_STATE_UNKNOWN &&
         (wanted.blendSource != r.blendSource || wanted.blendDestination != r.blendDestination)) {
-        glBlendFunc(static_cast<GLenum>(wanted.blendSource), static_cast<GLenum>(wanted.blendDestination));
+        glBlendFunc(static_cast<GLenum>(wanted.blendSource),
+                    static_cast<GLenum>(wanted.blendDestination));
         r.blendSource = wanted.blendSource;
         r.blendDestination = wanted.blendDestination;
     }

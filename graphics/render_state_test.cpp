@@ -113,17 +113,18 @@ TEST_F(RenderState, RasterStateSendsChangedFieldsOnly) {
     };
     struct Row {
         const char* what;
-        void (*behind)();     // changes GL past the cache
-        void (*request)();    // asks the cache for the recorded value again
+        void (*behind)();  // changes GL past the cache
+        void (*request)(); // asks the cache for the recorded value again
         GLenum query;
-        GLint recorded;       // the value the cache holds
+        GLint recorded; // the value the cache holds
     } rows[] = {
         {"blend", [] { glBlendFunc(GL_ONE, GL_ZERO); },
-         [] { setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, GL_BLEND_SRC, GL_SRC_ALPHA},
+         [] { setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, GL_BLEND_SRC,
+         GL_SRC_ALPHA},
         {"depth function", [] { glDepthFunc(GL_ALWAYS); }, [] { setDepthFunction(GL_LEQUAL); },
          GL_DEPTH_FUNC, GL_LEQUAL},
-        {"depth mask", [] { glDepthMask(GL_FALSE); }, [] { setDepthMask(true); }, GL_DEPTH_WRITEMASK,
-         GL_TRUE},
+        {"depth mask", [] { glDepthMask(GL_FALSE); }, [] { setDepthMask(true); },
+         GL_DEPTH_WRITEMASK, GL_TRUE},
     };
     for (const Row& row : rows) {
         row.request();

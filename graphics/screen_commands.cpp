@@ -37,13 +37,20 @@ bool virtualScalingActive(const OpenGLLumora& g) {
 
 VirtualScale computeVirtualScale(int32_t W, int32_t H, double w, double h) {
     float k = static_cast<float>(minDouble(W / w, H / h));
-    if (k >= 10.0f) k = std::floor(k);
-    else if (k >= 8.0f) k = 8.0f;
-    else if (k >= 4.0f) k = 4.0f;
-    else if (k >= 3.0f) k = 3.0f;
-    else if (k >= 2.0f) k = 2.0f;
-    else if (k >= 1.5f) k = 1.5f;
-    else k = 1.0f;
+    if (k >= 10.0f)
+        k = std::floor(k);
+    else if (k >= 8.0f)
+        k = 8.0f;
+    else if (k >= 4.0f)
+        k = 4.0f;
+    else if (k >= 3.0f)
+        k = 3.0f;
+    else if (k >= 2.0f)
+        k = 2.0f;
+    else if (k >= 1.5f)
+        k = 1.5f;
+    else
+        k = 1.0f;
     VirtualScale v;
     v.scale = k;
     v.offsetX = truncToInt32((W - w * k) * 0.5);
@@ -53,7 +60,9 @@ VirtualScale computeVirtualScale(int32_t W, int32_t H, double w, double h) {
 
 namespace {
 
-OpenGLLumora& engine() { return *graphicsEngine; }
+OpenGLLumora& engine() {
+    return *graphicsEngine;
+}
 
 void endShadowPass() {
     if (endShadowPassStep != nullptr) endShadowPassStep();
@@ -72,7 +81,8 @@ SpriteSize screenSize(const OpenGLLumora& g) {
 void applyFullViewport(OpenGLLumora& g) {
     if (virtualScalingActive(g)) {
         const float s = virtualScreenScale;
-        setViewport(g, virtualScreenOffsetX, virtualScreenOffsetY, truncToInt32(virtualScreenWidth * static_cast<double>(s)),
+        setViewport(g, virtualScreenOffsetX, virtualScreenOffsetY,
+                    truncToInt32(virtualScreenWidth * static_cast<double>(s)),
                     truncToInt32(virtualScreenHeight * static_cast<double>(s)), s);
     } else {
         setViewport(g, 0, 0, 0, 0, 1.0f);
@@ -103,9 +113,13 @@ void getDesktopSizeIntCommand(int32_t& w, int32_t& h) {
     h = desktopHeight;
 }
 
-int32_t isFullscreenCommand() { return engine().fullscreen != 0 ? 1 : 0; }
+int32_t isFullscreenCommand() {
+    return engine().fullscreen != 0 ? 1 : 0;
+}
 
-int32_t getOrientationCommand() { return engine().orientation; }
+int32_t getOrientationCommand() {
+    return engine().orientation;
+}
 
 void setOrientationCommand(int32_t orientation) {
     OpenGLLumora& g = engine();
@@ -199,7 +213,9 @@ void useScreenCommand(int32_t n) {
     }
 }
 
-int32_t findFreeScreenCommand() { return findFreeScreen(engine()); }
+int32_t findFreeScreenCommand() {
+    return findFreeScreen(engine());
+}
 
 void setFrameRateCommand(double framesPerSecond, int32_t verticalSync) {
     setFrameRateLimit(engine(), truncToInt32(framesPerSecond), verticalSync != 0 ? 1 : 0);
@@ -210,7 +226,9 @@ double lastFrameTimeBetween(double frame, double previous) {
     return d > 0 ? d : 1.0;
 }
 
-double getLastFrameTimeCommand() { return lastFrameTimeBetween(frameTime, previousFrameTime); }
+double getLastFrameTimeCommand() {
+    return lastFrameTimeBetween(frameTime, previousFrameTime);
+}
 
 void noOperationCommand() {}
 

@@ -43,7 +43,7 @@ TEST(LastFrameTime, DifferenceOrOne) {
 }
 
 class ScreenCommands : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         g->windowWidth = 1280;
@@ -55,7 +55,8 @@ protected:
         setViewportCommand(0, 0, 0, 0);
     }
     void TearDown() override {
-        for (int n = 0; n < OFFSCREEN_SCREEN_COUNT; ++n) destroyFramebuffer(g->screens[n]);
+        for (int n = 0; n < OFFSCREEN_SCREEN_COUNT; ++n)
+            destroyFramebuffer(g->screens[n]);
         resetVirtualScreenGlobals();
         graphicsEngine = nullptr;
     }

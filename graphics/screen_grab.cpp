@@ -26,7 +26,7 @@ struct PixelBlock {
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* pixels = nullptr;
-    int64_t capacity = 0;  // bytes
+    int64_t capacity = 0; // bytes
     ~PixelBlock() { std::free(pixels); }
 };
 
@@ -64,7 +64,8 @@ bool resizeGrabBuffer(int32_t width, int32_t height) {
     const int32_t rows = std::min(height, grabBuffer.height);
     for (int32_t row = 0; row < rows; ++row)
         std::memcpy(next.pixels + static_cast<size_t>(row) * width * 4,
-                    grabBuffer.pixels + static_cast<size_t>(row) * grabBuffer.width * 4, static_cast<size_t>(columns) * 4);
+                    grabBuffer.pixels + static_cast<size_t>(row) * grabBuffer.width * 4,
+                    static_cast<size_t>(columns) * 4);
     return replaceGrabBuffer(next);
 }
 
@@ -83,8 +84,9 @@ bool turnGrabBuffer() {
 // Alpha 0 for every pixel whose colour is the key as the frame buffer stores it.
 void keyGrabBuffer(OpenGLLumora& g) {
     if (g.transparentColour == NO_GRAB_KEY) return;
-    const uint32_t stored = probeTransparentColour(g);  // red in the top byte
-    const uint8_t red = static_cast<uint8_t>(stored >> 24), green = static_cast<uint8_t>(stored >> 16),
+    const uint32_t stored = probeTransparentColour(g); // red in the top byte
+    const uint8_t red = static_cast<uint8_t>(stored >> 24),
+                  green = static_cast<uint8_t>(stored >> 16),
                   blue = static_cast<uint8_t>(stored >> 8);
     const uint8_t first = g.bgraSupported ? blue : red, third = g.bgraSupported ? red : blue;
     const int64_t count = int64_t{grabBuffer.width} * grabBuffer.height;
@@ -96,7 +98,8 @@ void keyGrabBuffer(OpenGLLumora& g) {
 
 } // namespace
 
-int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, int32_t w,
+                             int32_t h) {
     SpriteRecord* s = spriteRecordOf(g, id);
     if (!s) return 1;
     s->cellW = 0;
@@ -152,11 +155,13 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
     int32_t readX = x, readY = H - y - h, readW = w, readH = h;
     if (o != 0) {
         // The texture-sized screen area whose bottom-left corner is the rectangle's.
-        const int64_t sx0 = x, sx1 = int64_t{x} + TW - 1, sy0 = int64_t{y} + h - TH, sy1 = int64_t{y} + h - 1;
+        const int64_t sx0 = x, sx1 = int64_t{x} + TW - 1, sy0 = int64_t{y} + h - TH,
+                      sy1 = int64_t{y} + h - 1;
         int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
         for (int64_t cx : {sx0, sx1})
             for (int64_t cy : {sy0, sy1}) {
-                const PointI d = screenToDevicePoint(o, W, H, static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+                const PointI d = screenToDevicePoint(o, W, H, static_cast<int32_t>(cx),
+                                                     static_cast<int32_t>(cy));
                 minX = std::min(minX, d.x);
                 maxX = std::max(maxX, d.x);
                 minY = std::min(minY, d.y);
@@ -166,7 +171,7 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
         readY = H - 1 - maxY;
         readW = maxX - minX + 1;
         readH = maxY - minY + 1;
-        if (o == 1 || o == 3) std::swap(TW, TH);  // until the quarter turns bring it back
+        if (o == 1 || o == 3) std::swap(TW, TH); // until the quarter turns bring it back
     }
     if (!holdPixels(grabBuffer, readW, readH)) {
         deleteSprite(g, id);
@@ -187,7 +192,8 @@ int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, 
     if (o == 1 || o == 3) std::swap(TW, TH);
     bindTexture2D(s->tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TW, TH, 0, format, GL_UNSIGNED_BYTE, grabBuffer.pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TW, TH, 0, format, GL_UNSIGNED_BYTE,
+                 grabBuffer.pixels);
     return 1;
 }
 

@@ -18,7 +18,8 @@ inline constexpr uint32_t NO_GRAB_KEY = 0xFFFFFFFFu;
 // and alpha mask. A size of 0 or below deletes the sprite; sizes above the texture limit are
 // cut to it; ids outside the table are ignored. Returns 1, or 0 (sprite deleted) when the
 // read-back buffer cannot be allocated.
-int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+int32_t grabSpriteFromScreen(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, int32_t w,
+                             int32_t h);
 
 // The highest id from SCRATCH_SPRITE down to 0 whose record has w = 0; -1 when none is free.
 int32_t findFreeSprite(const OpenGLLumora& g);

@@ -25,13 +25,15 @@ class ScreenGrab : public testing::ScreensTest {};
 constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00, BLUE = 0xFF0000, OPAQUE = 0xFF000000u;
 
 uint32_t pattern(int x, int y) {
-    return OPAQUE | static_cast<uint32_t>(x * 7 % 256) | static_cast<uint32_t>(y * 13 % 256) << 8 | 0x400000u;
+    return OPAQUE | static_cast<uint32_t>(x * 7 % 256) | static_cast<uint32_t>(y * 13 % 256) << 8 |
+           0x400000u;
 }
 
 // Draws pattern() over the screen rectangle pixel by pixel.
 void drawPattern(OpenGLLumora& g, int x0, int y0, int w, int h) {
     for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) fillRect(g, x, y, 1, 1, pattern(x, y) & 0xFFFFFF);
+        for (int x = x0; x < x0 + w; ++x)
+            fillRect(g, x, y, 1, 1, pattern(x, y) & 0xFFFFFF);
 }
 
 TEST_F(ScreenGrab, TextureSizesAndReuse) {
@@ -104,7 +106,7 @@ TEST_F(ScreenGrab, WithoutFrameBufferAlphaTheKeyBecomesTransparent) {
     ImageBuffer image;
     ASSERT_TRUE(readSpriteImage(*g, 2, image));
     EXPECT_EQ(imagePixel(image, 0, 0), OPAQUE | GREEN);
-    EXPECT_EQ(imagePixel(image, 6, 3), key);  // colour kept, alpha 0
+    EXPECT_EQ(imagePixel(image, 6, 3), key); // colour kept, alpha 0
     EXPECT_EQ(imagePixel(image, 8, 3), OPAQUE | GREEN);
 
     // With a key of 0, black is transparent.
@@ -134,7 +136,9 @@ TEST_F(ScreenGrab, RotatedGrabDrawnBackShowsTheSamePicture) {
 }
 
 TEST_F(ScreenGrab, UploadedImageReadsBackIdenticalWithAndWithoutFramebuffers) {
-    makeSprite(4, 100, 50, [](int x, int y) { return static_cast<uint32_t>(x * 2 | y << 8 | (x + y) << 16 | (x * 5 % 256) << 24); });
+    makeSprite(4, 100, 50, [](int x, int y) {
+        return static_cast<uint32_t>(x * 2 | y << 8 | (x + y) << 16 | (x * 5 % 256) << 24);
+    });
     for (bool withFramebuffers : {true, false}) {
         SCOPED_TRACE(withFramebuffers);
         if (!withFramebuffers) {
@@ -147,8 +151,9 @@ TEST_F(ScreenGrab, UploadedImageReadsBackIdenticalWithAndWithoutFramebuffers) {
         ASSERT_EQ(image.height, 50);
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 100; ++x)
-                ASSERT_EQ(imagePixel(image, x, y),
-                          static_cast<uint32_t>(x * 2 | y << 8 | (x + y) << 16 | (x * 5 % 256) << 24))
+                ASSERT_EQ(
+                    imagePixel(image, x, y),
+                    static_cast<uint32_t>(x * 2 | y << 8 | (x + y) << 16 | (x * 5 % 256) << 24))
                     << x << "," << y;
     }
 }
@@ -177,7 +182,7 @@ TEST_F(ScreenGrab, SavedScreenLoadsAsThePixelsRead) {
         fillRect(*g, 400, 300, 60, 40, RED);
         const std::string path = scratch.at("screen.png");
         ASSERT_TRUE(saveScreenFile(*g, path.c_str()));
-        EXPECT_EQ(findFreeSprite(*g), SCRATCH_SPRITE);  // the sprite used is free again
+        EXPECT_EQ(findFreeSprite(*g), SCRATCH_SPRITE); // the sprite used is free again
 
         ImageBuffer loaded;
         ASSERT_TRUE(loadPngImage(loaded, path.c_str(), NO_COLOUR_KEY));
@@ -186,19 +191,23 @@ TEST_F(ScreenGrab, SavedScreenLoadsAsThePixelsRead) {
         ASSERT_EQ(loaded.height, h);
         for (int y = 0; y < h; y += 3)
             for (int x = 0; x < w; x += 3)
-                ASSERT_EQ(imagePixel(loaded, x, y) & 0xFFFFFF, readScreenPixel(*g, x, y)) << x << "," << y;
+                ASSERT_EQ(imagePixel(loaded, x, y) & 0xFFFFFF, readScreenPixel(*g, x, y))
+                    << x << "," << y;
     }
 
     // Every sprite id in use: nothing is written.
-    for (int32_t id = 0; id <= SCRATCH_SPRITE; ++id) g->sprites[id].w = 1;
+    for (int32_t id = 0; id <= SCRATCH_SPRITE; ++id)
+        g->sprites[id].w = 1;
     const std::string path = scratch.at("none.png");
     EXPECT_FALSE(saveScreenFile(*g, path.c_str()));
     EXPECT_FALSE(std::filesystem::exists(path));
-    for (int32_t id = 0; id <= SCRATCH_SPRITE; ++id) g->sprites[id].w = 0;
+    for (int32_t id = 0; id <= SCRATCH_SPRITE; ++id)
+        g->sprites[id].w = 0;
 }
 
 TEST_F(ScreenGrab, SavedSpriteKeepsItsPixels) {
-    makeSprite(1, 20, 10, [](int x, int y) { return OPAQUE | static_cast<uint32_t>(x * 10 | y * 20 << 8); });
+    makeSprite(1, 20, 10,
+               [](int x, int y) { return OPAQUE | static_cast<uint32_t>(x * 10 | y * 20 << 8); });
     const std::string path = scratch.at("sprite.png");
     ASSERT_TRUE(saveSpriteFile(*g, 1, path.c_str()));
     ImageBuffer loaded;

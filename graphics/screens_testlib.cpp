@@ -31,7 +31,9 @@ void ScreensTest::SetUp() {
     clearLog();
 }
 
-void ScreensTest::clearLog() const { std::remove(errorLogPath().c_str()); }
+void ScreensTest::clearLog() const {
+    std::remove(errorLogPath().c_str());
+}
 
 void ScreensTest::TearDown() {
     framebufferEntryPoints = savedEntryPoints;
@@ -39,7 +41,8 @@ void ScreensTest::TearDown() {
     frameBufferAlphaBits = -1;
     if (!g) return;
     endOffscreenScreen(*g);
-    for (OffscreenScreen& screen : g->screens) destroyFramebuffer(screen);
+    for (OffscreenScreen& screen : g->screens)
+        destroyFramebuffer(screen);
     for (int32_t id = 0; id < SPRITE_TABLE_SIZE; ++id)
         if (g->sprites[id].tex != 0 || g->alphaMasks[id]) deleteSprite(*g, id);
 }

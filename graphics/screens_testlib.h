@@ -16,7 +16,7 @@
 namespace tdl::testing {
 
 class ScreensTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // The diagnostic log's text written since SetUp.

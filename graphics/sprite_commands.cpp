@@ -60,7 +60,8 @@ int32_t imageToIntArray(const ImageBuffer& image, IntArray& array) {
     dimIntArrayExact(array, static_cast<int32_t>(n), 0, 0, 0);
     if (array.dim0 != n || array.data == nullptr) return 0;
     int32_t* out = &arrayElement(array, 0);
-    for (int64_t i = 0; i < n; ++i) out[i] = packPixel(image.pixels + i * 4);
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = packPixel(image.pixels + i * 4);
     return 1;
 }
 
@@ -81,7 +82,8 @@ void loadSpriteWith(const StringValue& name, int32_t id, bool normalMap) {
 } // namespace
 
 void setTransparentColourCommand(int32_t colour) {
-    if (graphicsEngine != nullptr) setTransparentColour(*graphicsEngine, static_cast<uint32_t>(colour));
+    if (graphicsEngine != nullptr)
+        setTransparentColour(*graphicsEngine, static_cast<uint32_t>(colour));
 }
 
 void drawSpriteCommand(int32_t id, int32_t x, int32_t y) {
@@ -99,46 +101,53 @@ void drawSpriteRotatedCommand(int32_t id, int32_t x, int32_t y, double angle) {
 
 void drawSpriteRotoZoomCommand(int32_t id, int32_t x, int32_t y, double angle, double zoom) {
     if (graphicsEngine != nullptr)
-        drawSpriteRotoZoom(*graphicsEngine, id, x, y, static_cast<float>(angle), static_cast<float>(zoom));
+        drawSpriteRotoZoom(*graphicsEngine, id, x, y, static_cast<float>(angle),
+                           static_cast<float>(zoom));
 }
 
 void drawSpriteZoomedCommand(int32_t id, int32_t x, int32_t y, double zoomX, double zoomY) {
     if (graphicsEngine == nullptr) return;
     const SpriteSize size = getSpriteSize(*graphicsEngine, id);
     const long double zx = zoomX, zy = zoomY;
-    drawSpriteStretched(*graphicsEngine, id, zoomedCorner(x, zx, size.w), zoomedCorner(y, zy, size.h),
-                        truncExtendedToInt32(zx * size.w), truncExtendedToInt32(zy * size.h));
+    drawSpriteStretched(*graphicsEngine, id, zoomedCorner(x, zx, size.w),
+                        zoomedCorner(y, zy, size.h), truncExtendedToInt32(zx * size.w),
+                        truncExtendedToInt32(zy * size.h));
 }
 
 void drawSpriteFrameCommand(int32_t id, int32_t frame, int32_t x, int32_t y) {
     if (graphicsEngine != nullptr) drawSpriteFrame(*graphicsEngine, id, frame, x, y);
 }
 
-void drawSpriteFrameRotoZoomCommand(int32_t id, int32_t frame, int32_t x, int32_t y,
-                                    double angle, double zoom) {
+void drawSpriteFrameRotoZoomCommand(int32_t id, int32_t frame, int32_t x, int32_t y, double angle,
+                                    double zoom) {
     if (graphicsEngine != nullptr)
         drawSpriteFrameRotoZoom(*graphicsEngine, id, frame, x, y, static_cast<float>(angle),
                                 static_cast<float>(zoom));
 }
 
-void drawSpriteFrameStretchedCommand(int32_t id, int32_t frame, int32_t x, int32_t y,
-                                     int32_t w, int32_t h) {
+void drawSpriteFrameStretchedCommand(int32_t id, int32_t frame, int32_t x, int32_t y, int32_t w,
+                                     int32_t h) {
     if (graphicsEngine != nullptr) drawSpriteFrameStretched(*graphicsEngine, id, frame, x, y, w, h);
 }
 
 void setSpriteCellSizeCommand(int32_t id, int32_t cellW, int32_t cellH) {
     if (graphicsEngine == nullptr) return;
-    if (getSpriteSize(*graphicsEngine, id).w > 0) setSpriteCellSize(*graphicsEngine, id, cellW, cellH);
+    if (getSpriteSize(*graphicsEngine, id).w > 0)
+        setSpriteCellSize(*graphicsEngine, id, cellW, cellH);
 }
 
-void loadSpriteCommand(const StringValue& name, int32_t id) { loadSpriteWith(name, id, false); }
+void loadSpriteCommand(const StringValue& name, int32_t id) {
+    loadSpriteWith(name, id, false);
+}
 
 void loadSpriteAnimCommand(const StringValue& name, int32_t id, int32_t cellW, int32_t cellH) {
     loadSpriteCommand(name, id);
     setSpriteCellSizeCommand(id, cellW, cellH);
 }
 
-void loadSpriteNormalMapCommand(const StringValue& name, int32_t id) { loadSpriteWith(name, id, true); }
+void loadSpriteNormalMapCommand(const StringValue& name, int32_t id) {
+    loadSpriteWith(name, id, true);
+}
 
 int32_t grabSpriteCommand(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
     return graphicsEngine ? grabSpriteFromScreen(*graphicsEngine, id, x, y, w, h) : 0;
@@ -176,7 +185,9 @@ void getSpriteSizeCommand(double id, double& w, double& h) {
     h = ih;
 }
 
-int32_t findFreeSpriteCommand() { return graphicsEngine ? findFreeSprite(*graphicsEngine) : -1; }
+int32_t findFreeSpriteCommand() {
+    return graphicsEngine ? findFreeSprite(*graphicsEngine) : -1;
+}
 
 int32_t spritesCollideCommand(int32_t id1, int32_t x1, int32_t y1, int32_t id2, int32_t x2,
                               int32_t y2) {
@@ -184,8 +195,8 @@ int32_t spritesCollideCommand(int32_t id1, int32_t x1, int32_t y1, int32_t id2, 
     return spritesCollide(*graphicsEngine, id1, x1, y1, id2, x2, y2) ? 1 : 0;
 }
 
-int32_t spriteFramesCollideCommand(int32_t id1, int32_t frame1, int32_t x1, int32_t y1,
-                                   int32_t id2, int32_t frame2, int32_t x2, int32_t y2) {
+int32_t spriteFramesCollideCommand(int32_t id1, int32_t frame1, int32_t x1, int32_t y1, int32_t id2,
+                                   int32_t frame2, int32_t x2, int32_t y2) {
     if (graphicsEngine == nullptr) return 0;
     return spriteFramesCollide(*graphicsEngine, id1, frame1, x1, y1, id2, frame2, x2, y2) ? 1 : 0;
 }
@@ -204,7 +215,8 @@ int32_t intArrayToSpriteCommand(IntArray& array, int32_t id, int32_t w, int32_t 
     if (!resizeImageBuffer(image, w, h)) return 0;
     image.hasAlpha = 1;
     const int32_t* in = array.data;
-    for (int64_t i = 0; i < n; ++i) unpackPixel(in[i], image.pixels + i * 4);
+    for (int64_t i = 0; i < n; ++i)
+        unpackPixel(in[i], image.pixels + i * 4);
     const bool made = createSpriteFromImage(*graphicsEngine, id, image, false);
     releaseImageBuffer(image);
     return made ? 1 : 0;
@@ -219,8 +231,7 @@ int32_t spriteToIntArrayCommand(IntArray& array, int32_t id) {
     return imageToIntArray(image, array);
 }
 
-int32_t pictureToIntArrayCommand(const StringValue& name, int32_t& w, int32_t& h,
-                                 IntArray& array) {
+int32_t pictureToIntArrayCommand(const StringValue& name, int32_t& w, int32_t& h, IntArray& array) {
     if (graphicsEngine == nullptr) return 0;
     StringValue path = name;
     if (!resolveCommandFileName(path)) {
@@ -228,7 +239,8 @@ int32_t pictureToIntArrayCommand(const StringValue& name, int32_t& w, int32_t& h
         return 0;
     }
     ImageBuffer image;
-    if (!loadKeyedImageFile(image, path.buf, static_cast<int32_t>(graphicsEngine->transparentColour)))
+    if (!loadKeyedImageFile(image, path.buf,
+                            static_cast<int32_t>(graphicsEngine->transparentColour)))
         return 0;
     w = image.width;
     h = image.height;

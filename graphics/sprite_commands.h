@@ -25,10 +25,10 @@ void drawSpriteRotoZoomCommand(int32_t id, int32_t x, int32_t y, double angle, d
 // Stretched to trunc(zoom x size) about the sprite's centre; a negative zoom mirrors it.
 void drawSpriteZoomedCommand(int32_t id, int32_t x, int32_t y, double zoomX, double zoomY);
 void drawSpriteFrameCommand(int32_t id, int32_t frame, int32_t x, int32_t y);
-void drawSpriteFrameRotoZoomCommand(int32_t id, int32_t frame, int32_t x, int32_t y,
-                                    double angle, double zoom);
-void drawSpriteFrameStretchedCommand(int32_t id, int32_t frame, int32_t x, int32_t y,
-                                     int32_t w, int32_t h);
+void drawSpriteFrameRotoZoomCommand(int32_t id, int32_t frame, int32_t x, int32_t y, double angle,
+                                    double zoom);
+void drawSpriteFrameStretchedCommand(int32_t id, int32_t frame, int32_t x, int32_t y, int32_t w,
+                                     int32_t h);
 // Sets the animation cell size, only while the sprite holds an image.
 void setSpriteCellSizeCommand(int32_t id, int32_t cellW, int32_t cellH);
 
@@ -60,8 +60,8 @@ int32_t findFreeSpriteCommand();
 int32_t spritesCollideCommand(int32_t id1, int32_t x1, int32_t y1, int32_t id2, int32_t x2,
                               int32_t y2);
 // The same for one animation cell of each sprite.
-int32_t spriteFramesCollideCommand(int32_t id1, int32_t frame1, int32_t x1, int32_t y1,
-                                   int32_t id2, int32_t frame2, int32_t x2, int32_t y2);
+int32_t spriteFramesCollideCommand(int32_t id1, int32_t frame1, int32_t x1, int32_t y1, int32_t id2,
+                                   int32_t frame2, int32_t x2, int32_t y2);
 
 // Makes the sprite from the array's first w x h integers, top-left pixel first, rows in
 // order. 0, with nothing changed, when dim0 is not w x h, when a side is 0 or less or above
@@ -76,7 +76,6 @@ int32_t spriteToIntArrayCommand(IntArray& array, int32_t id);
 // and sets w and h to its size (also when the image is empty). A name that does not resolve
 // raises ERR_NO_SUCH_FILE (without clearing the error first); 0 for that, an unreadable or
 // empty image.
-int32_t pictureToIntArrayCommand(const StringValue& name, int32_t& w, int32_t& h,
-                                 IntArray& array);
+int32_t pictureToIntArrayCommand(const StringValue& name, int32_t& w, int32_t& h, IntArray& array);
 
 } // namespace tdl

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int32_t SPRITE = 3;
 
-uint32_t opaqueWhite(int, int) { return 0xFFFFFFFFu; }
+uint32_t opaqueWhite(int, int) {
+    return 0xFFFFFFFFu;
+}
 // 10 x 6 fixture: a distinct opaque colour per pixel.
 uint32_t gradient(int x, int y) {
     return 0xFF000000u | uint32_t(40 + y * 30) << 8 | uint32_t(20 + x * 20);
@@ -36,13 +38,16 @@ uint32_t gradient(int x, int y) {
 // A one-dimensional array holding exactly the values.
 void setElements(IntArray& a, const std::vector<int32_t>& values) {
     dimIntArrayExact(a, static_cast<int32_t>(values.size()), 0, 0, 0);
-    for (size_t i = 0; i < values.size(); ++i) a.data[i] = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        a.data[i] = values[i];
 }
 
-std::vector<int32_t> elements(const IntArray& a) { return {a.data, a.data + a.dim0}; }
+std::vector<int32_t> elements(const IntArray& a) {
+    return {a.data, a.data + a.dim0};
+}
 
 class SpriteCommands : public testing::ScreensTest {
-protected:
+  protected:
     void SetUp() override {
         ScreensTest::SetUp();
         g->smoothing = 0;
@@ -97,8 +102,8 @@ TEST_F(SpriteCommands, IntegersBecomePixelsAndComeBackExactly) {
     // Bytes lowest first are red, green, blue, alpha: 0xFF0000FF is opaque red, 0 is a fully
     // transparent black pixel, and colours under partial or zero alpha survive.
     const std::vector<int32_t> values = {
-        int32_t(0xFF0000FFu), 0,           int32_t(0x80112233u),
-        int32_t(0x01FFFFFEu), 0x7F00FF00,  int32_t(0x00ABCDEFu),
+        int32_t(0xFF0000FFu), 0,          int32_t(0x80112233u),
+        int32_t(0x01FFFFFEu), 0x7F00FF00, int32_t(0x00ABCDEFu),
     };
     IntArray in;
     setElements(in, values);
@@ -128,7 +133,8 @@ TEST_F(SpriteCommands, IntegersBecomePixelsAndComeBackExactly) {
     // Only dim0 counts: a second dimension is ignored and storage order is read.
     IntArray wide;
     dimIntArray(wide, 2, 3, 0, 0);
-    for (int i = 0; i < 6; ++i) wide.data[i] = int32_t(0xFF000000u | uint32_t(i * 40));
+    for (int i = 0; i < 6; ++i)
+        wide.data[i] = int32_t(0xFF000000u | uint32_t(i * 40));
     ASSERT_EQ(intArrayToSpriteCommand(wide, SPRITE, 2, 1), 1);
     ASSERT_EQ(spriteToIntArrayCommand(out, SPRITE), 1);
     EXPECT_EQ(elements(out), (std::vector<int32_t>{int32_t(0xFF000000u), int32_t(0xFF000028u)}));
@@ -199,7 +205,7 @@ TEST_F(SpriteCommands, EmptyArrayWithNoPixelsEndsTheRun) {
         {
             IntArray never;
             intArrayToSpriteCommand(never, SPRITE, 0, 0);
-            std::exit(3);  // the run went on
+            std::exit(3); // the run went on
         },
         ::testing::ExitedWithCode(0), "bounds: \\[   0\\]\naccess: \\[   0\\]\n");
 }
@@ -212,7 +218,7 @@ TEST_F(SpriteCommands, PictureFilesBecomeArrays) {
         bmp.pixels[i * 4] = uint8_t(i * 30), bmp.pixels[i * 4 + 1] = 7;
         bmp.pixels[i * 4 + 2] = uint8_t(200 - i), bmp.pixels[i * 4 + 3] = 255;
     }
-    std::memcpy(bmp.pixels + 5 * 4, "\xFF\x00\x80\xFF", 4);  // the default key
+    std::memcpy(bmp.pixels + 5 * 4, "\xFF\x00\x80\xFF", 4); // the default key
     ASSERT_TRUE(writeBmpFile(file("key.bmp").c_str(), bmp));
     testing::PngLayout png;
     png.width = 3, png.height = 1, png.colourType = 6;
@@ -224,17 +230,20 @@ TEST_F(SpriteCommands, PictureFilesBecomeArrays) {
         int32_t w, h;
         std::vector<int32_t> values;
     } cases[] = {
-        {"key.bmp", 4, 2,
+        {"key.bmp",
+         4,
+         2,
          {int32_t(0xFFC80700u), int32_t(0xFFC7071Eu), int32_t(0xFFC6073Cu), int32_t(0xFFC5075Au),
           int32_t(0xFFC40778u), 0 /* keyed: transparent, colour filled black */,
           int32_t(0xFFC207B4u), int32_t(0xFFC107D2u)}},
         {"alpha.png", 3, 1, {0x04030201, int32_t(0x800900FAu), 0}},
     };
     for (const Case& c : cases) {
-        lastErrorCode = ERR_OUT_OF_MEMORY;  // kept: the command does not clear
+        lastErrorCode = ERR_OUT_OF_MEMORY; // kept: the command does not clear
         IntArray a;
         int32_t w = -1, h = -1;
-        EXPECT_EQ(pictureToIntArrayCommand(StringValue(file(c.name).c_str()), w, h, a), 1) << c.name;
+        EXPECT_EQ(pictureToIntArrayCommand(StringValue(file(c.name).c_str()), w, h, a), 1)
+            << c.name;
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
         EXPECT_EQ(a.dim0, c.w * c.h);
@@ -279,8 +288,9 @@ TEST_F(SpriteCommands, PicturesThatCannotBeRead) {
 TEST_F(SpriteCommands, LoadCommandsAndTheirErrors) {
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 32, 16));
-    for (int i = 0; i < 32 * 16; ++i) std::memcpy(image.pixels + i * 4, "\x40\x50\xFF\xFF", 4);
-    std::memcpy(image.pixels, "\xFF\x00\x80\xFF", 4);  // keyed top-left pixel
+    for (int i = 0; i < 32 * 16; ++i)
+        std::memcpy(image.pixels + i * 4, "\x40\x50\xFF\xFF", 4);
+    std::memcpy(image.pixels, "\xFF\x00\x80\xFF", 4); // keyed top-left pixel
     const std::string picture = file("picture.bmp");
     ASSERT_TRUE(writeBmpFile(picture.c_str(), image));
 
@@ -318,7 +328,7 @@ TEST_F(SpriteCommands, LoadCommandsAndTheirErrors) {
     loadSpriteAnimCommand(StringValue(file("missing.bmp").c_str()), SPRITE, 16, 16);
     EXPECT_EQ(lastErrorCode, ERR_NO_SUCH_FILE);
     EXPECT_EQ(getSpriteSize(*g, SPRITE).w, 0);
-    EXPECT_EQ(g->sprites[SPRITE].cellW, 8);  // deleting keeps the old cells; none were set
+    EXPECT_EQ(g->sprites[SPRITE].cellW, 8); // deleting keeps the old cells; none were set
 
     // A file that exists but is no image, and ids without a record.
     const std::string text = scratch.write("text.bmp", "no image");
@@ -374,8 +384,8 @@ TEST_F(SpriteCommands, ZoomedDrawGrowsAboutTheCentre) {
         {1, 1, {100, 50, 10, 6}},
         // 0.3 x 10 is 2.99999... in extended precision: 2 wide, not 3.
         {0.3, 0.5, {103, 51, 2, 3}},
-        {-1, 1, {100, 50, 10, 6}},   // mirrored in place
-        {1.55, 0.99, {98, 50, 15, 5}},  // 15.5 - 10 halves to 2; 5.94 - 6 to 0
+        {-1, 1, {100, 50, 10, 6}},     // mirrored in place
+        {1.55, 0.99, {98, 50, 15, 5}}, // 15.5 - 10 halves to 2; 5.94 - 6 to 0
     };
     for (const Case& c : cases) {
         clearFrame();
@@ -394,7 +404,9 @@ TEST_F(SpriteCommands, ZoomedDrawGrowsAboutTheCentre) {
 
 TEST_F(SpriteCommands, DrawingCommandsForwardTheirArguments) {
     makeSprite(SPRITE, 10, 6, gradient);
-    makeSprite(SPRITE + 1, 32, 16, [](int x, int y) { return 0xFF000000u | uint32_t(x * 8 + 1) | uint32_t(y * 16) << 8; });
+    makeSprite(SPRITE + 1, 32, 16, [](int x, int y) {
+        return 0xFF000000u | uint32_t(x * 8 + 1) | uint32_t(y * 16) << 8;
+    });
     setSpriteCellSize(*g, SPRITE + 1, 8, 8);
     const int32_t cells = SPRITE + 1;
     struct Case {
@@ -432,7 +444,7 @@ TEST_F(SpriteCommands, CellSizesAndCollisions) {
     makeSprite(SPRITE + 1, 16, 8, [](int x, int) { return x < 8 ? 0xFFFFFFFFu : 0u; });
     setSpriteCellSizeCommand(SPRITE + 1, 8, 8);
     EXPECT_EQ(g->sprites[SPRITE + 1].cellW, 8);
-    setSpriteCellSizeCommand(SPRITE + 2, 8, 8);  // no image: no cells
+    setSpriteCellSizeCommand(SPRITE + 2, 8, 8); // no image: no cells
     EXPECT_EQ(g->sprites[SPRITE + 2].cellW, 0);
     setSpriteCellSizeCommand(SPRITE_TABLE_SIZE, 8, 8);
     setSpriteCellSizeCommand(-1, 8, 8);
@@ -463,7 +475,7 @@ TEST_F(SpriteCommands, GrabFindAndGettersRangeCheckIds) {
     EXPECT_NE(getSpriteTextureCommand(65503), 0);
 
     double rw = 0, rh = 0;
-    getSpriteSizeCommand(65503.9, rw, rh);  // truncated toward zero
+    getSpriteSizeCommand(65503.9, rw, rh); // truncated toward zero
     EXPECT_EQ(rw, 12.0);
     EXPECT_EQ(rh, 7.0);
 
@@ -496,7 +508,7 @@ TEST_F(SpriteCommands, WithoutAGraphicsObjectNothingHappens) {
     int32_t w = 7, h = 7;
     lastErrorCode = ERR_OUT_OF_MEMORY;
     loadSpriteCommand(StringValue(""), SPRITE);
-    EXPECT_EQ(lastErrorCode, 0);  // cleared all the same
+    EXPECT_EQ(lastErrorCode, 0); // cleared all the same
     saveSpriteCommand(StringValue(file("x.bmp").c_str()), SPRITE);
     saveScreenCommand(StringValue(file("x.bmp").c_str()));
     EXPECT_EQ(lastErrorCode, 0);

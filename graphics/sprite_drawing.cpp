@@ -35,7 +35,9 @@ void bindRepeatingAndFilter(OpenGLLumora& g, int32_t id) {
     applyTextureFilter(g);
 }
 
-float sum(int32_t a, int32_t b) { return static_cast<float>(int64_t{a} + b); }
+float sum(int32_t a, int32_t b) {
+    return static_cast<float>(int64_t{a} + b);
+}
 
 // The texture rectangle of one cell: s0..s1 across, tb (bottom edge) .. tt (top edge).
 struct CellRect {
@@ -85,7 +87,8 @@ void drawSpriteStretched(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, int3
     drawQuad(v);
 }
 
-void drawSpriteRotoZoom(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, float angle, float zoom) {
+void drawSpriteRotoZoom(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, float angle,
+                        float zoom) {
     const SpriteRecord* s = drawableRecord(g, id);
     if (s == nullptr) return;
     const float hw = static_cast<float>(s->w) * zoom * 0.5f;
@@ -98,7 +101,8 @@ void drawSpriteRotoZoom(OpenGLLumora& g, int32_t id, int32_t x, int32_t y, float
     glPushMatrix();
     glTranslatef(sum(x, s->w >> 1), sum(y, s->h >> 1), 0.0f);
     glRotatef(angle, 0.0f, 0.0f, -1.0f);
-    const QuadVertex v[4] = {{-hw, hh, s0, t0}, {hw, hh, s1, t0}, {hw, -hh, s1, t1}, {-hw, -hh, s0, t1}};
+    const QuadVertex v[4] = {
+        {-hw, hh, s0, t0}, {hw, hh, s1, t0}, {hw, -hh, s1, t1}, {-hw, -hh, s0, t1}};
     drawQuad(v);
     glPopMatrix();
 }
@@ -161,7 +165,8 @@ void drawSpriteFrameStretched(OpenGLLumora& g, int32_t id, int32_t frame, int32_
     // The far edges lie a tenth of a pixel beyond the size.
     const float l = static_cast<float>(x), t = static_cast<float>(y);
     const float r = sum(x, w) + 0.1f, b = sum(y, h) + 0.1f;
-    const QuadVertex v[4] = {{l, t, c.s0, c.tt}, {l, b, c.s0, c.tb}, {r, b, c.s1, c.tb}, {r, t, c.s1, c.tt}};
+    const QuadVertex v[4] = {
+        {l, t, c.s0, c.tt}, {l, b, c.s0, c.tb}, {r, b, c.s1, c.tb}, {r, t, c.s1, c.tt}};
     drawQuad(v);
 }
 

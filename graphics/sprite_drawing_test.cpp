@@ -28,12 +28,16 @@ constexpr int SPRITE = 1;
 constexpr int CELLS = 2;
 
 // Colour of pixel (x, y) of the 4 x 4 fixture sprite.
-Rgb spriteColour(int x, int y) { return {x * 60 + 10, y * 60 + 10, 100}; }
+Rgb spriteColour(int x, int y) {
+    return {x * 60 + 10, y * 60 + 10, 100};
+}
 // Colour of cell c of the 32 x 16 fixture (cells of 8 x 8, 4 per row).
-Rgb cellColour(int c) { return {20 + c * 25, 200 - c * 20, 7}; }
+Rgb cellColour(int c) {
+    return {20 + c * 25, 200 - c * 20, 7};
+}
 
 class SpriteDrawing : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsObjectTest::SetUp();
         if (HasFatalFailure()) return;
@@ -44,12 +48,14 @@ protected:
         ImageBuffer image;
         ASSERT_TRUE(resizeImageBuffer(image, 4, 4));
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) setPixel(image, x, y, spriteColour(x, y));
+            for (int x = 0; x < 4; ++x)
+                setPixel(image, x, y, spriteColour(x, y));
         ASSERT_TRUE(createSpriteFromImage(*g, SPRITE, image, false));
 
         ASSERT_TRUE(resizeImageBuffer(image, 32, 16));
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 32; ++x) setPixel(image, x, y, cellColour(y / 8 * 4 + x / 8));
+            for (int x = 0; x < 32; ++x)
+                setPixel(image, x, y, cellColour(y / 8 * 4 + x / 8));
         ASSERT_TRUE(createSpriteFromImage(*g, CELLS, image, false));
         setSpriteCellSize(*g, CELLS, 8, 8);
     }
@@ -76,15 +82,14 @@ protected:
 
     // Expects the w x h block at (x, y) to show colour(i, j) and a one-pixel ring around it
     // to show the background.
-    template <typename F>
-    void expectBlock(int x, int y, int w, int h, F colour) const {
+    template <typename F> void expectBlock(int x, int y, int w, int h, F colour) const {
         for (int j = -1; j <= h; ++j)
             for (int i = -1; i <= w; ++i) {
                 const bool inside = i >= 0 && i < w && j >= 0 && j < h;
-                EXPECT_EQ(screen(x + i, y + j), inside ? colour(i, j) : BACKGROUND) << i << "," << j;
+                EXPECT_EQ(screen(x + i, y + j), inside ? colour(i, j) : BACKGROUND)
+                    << i << "," << j;
             }
     }
-
 };
 
 TEST_F(SpriteDrawing, PlainDrawCoversExactlyTheSpritesPixels) {
@@ -146,20 +151,21 @@ TEST_F(SpriteDrawing, FramesSelectCellsLeftToRightThenTopToBottom) {
 
 TEST_F(SpriteDrawing, DrawsThatMustDoNothing) {
     const int32_t bound = g->boundSprite;
-    drawSprite(*g, 3, 10, 10);              // never used: texture width 0
+    drawSprite(*g, 3, 10, 10); // never used: texture width 0
     drawSpriteRotoZoom(*g, 3, 10, 10, 45.0f, 2.0f);
     drawSpriteFrame(*g, 3, 1, 10, 10);
-    drawSprite(*g, -1, 10, 10);             // outside the table
+    drawSprite(*g, -1, 10, 10); // outside the table
     drawSprite(*g, 65537, 10, 10);
     drawSpriteStretched(*g, INT_MAX, 10, 10, 5, 5);
     setSpriteCellSize(*g, 70000, 1, 1);
     EXPECT_EQ(g->boundSprite, bound);
-    setSpriteCellSize(*g, CELLS, 0, 8);     // no cells: nothing drawn, nothing bound
+    setSpriteCellSize(*g, CELLS, 0, 8); // no cells: nothing drawn, nothing bound
     drawSpriteFrame(*g, CELLS, 0, 10, 10);
     drawSpriteFrameStretched(*g, CELLS, 0, 10, 10, 8, 8);
     EXPECT_EQ(g->boundSprite, bound);
     for (int y = 8; y < 30; ++y)
-        for (int x = 8; x < 30; ++x) ASSERT_EQ(screen(x, y), BACKGROUND) << x << "," << y;
+        for (int x = 8; x < 30; ++x)
+            ASSERT_EQ(screen(x, y), BACKGROUND) << x << "," << y;
 
     // A negative cell width as wide as the sprite gives -1 cells per row: the lowest frame
     // number must not trap (the sanitizer build checks), wherever its cell lands.

@@ -22,7 +22,8 @@ namespace tdl {
 
 int32_t textureSideFor(int32_t size) {
     int32_t side = MIN_TEXTURE_SIDE;
-    while (side < size && side < (1 << 30)) side *= 2;
+    while (side < size && side < (1 << 30))
+        side *= 2;
     return side;
 }
 
@@ -104,7 +105,8 @@ void halveWidthInPlace(uint8_t* p, int32_t w, int32_t h) {
         for (int32_t i = 0; i < half; ++i) {
             const uint8_t* a = p + (static_cast<size_t>(j) * w + 2 * i) * 4;
             uint8_t* o = p + (static_cast<size_t>(j) * half + i) * 4;
-            for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>((a[c] + a[c + 4]) >> 1);
+            for (int c = 0; c < 4; ++c)
+                o[c] = static_cast<uint8_t>((a[c] + a[c + 4]) >> 1);
         }
 }
 
@@ -116,7 +118,8 @@ void halveHeightInPlace(uint8_t* p, int32_t w, int32_t h) {
             const uint8_t* a = p + (static_cast<size_t>(2 * k) * w + i) * 4;
             const uint8_t* b = a + static_cast<size_t>(w) * 4;
             uint8_t* o = p + (static_cast<size_t>(k) * w + i) * 4;
-            for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>((a[c] + b[c]) >> 1);
+            for (int c = 0; c < 4; ++c)
+                o[c] = static_cast<uint8_t>((a[c] + b[c]) >> 1);
         }
 }
 
@@ -136,10 +139,14 @@ void reduceLevelInPlace(uint8_t* p, int32_t S) {
             uint8_t* o = p + (static_cast<size_t>(m) * S + n) * 4;
             for (int c = 0; c < 4; ++c) {
                 uint32_t v;
-                if (right && up) v = (4u * c0[c] + 2u * c0[c + 4] + 2u * c1[c] + c1[c + 4]) / 9;
-                else if (right) v = (2u * c0[c] + c0[c + 4]) / 3;
-                else if (up) v = (2u * c0[c] + c1[c]) / 3;
-                else v = c0[c];
+                if (right && up)
+                    v = (4u * c0[c] + 2u * c0[c + 4] + 2u * c1[c] + c1[c + 4]) / 9;
+                else if (right)
+                    v = (2u * c0[c] + c0[c + 4]) / 3;
+                else if (up)
+                    v = (2u * c0[c] + c1[c]) / 3;
+                else
+                    v = c0[c];
                 o[c] = static_cast<uint8_t>(v);
             }
         }
@@ -297,7 +304,9 @@ bool loadSpriteFile(OpenGLLumora& g, int32_t id, const char* path, int32_t colou
 void fillTransparentPixelColour(ImageBuffer& image) {
     const int32_t w = image.width, h = image.height;
     if (image.pixels == nullptr || w <= 0 || h <= 0 || int64_t{w} * h * 4 > image.capacity) return;
-    auto at = [&](int32_t x, int32_t y) { return image.pixels + (static_cast<size_t>(y) * w + x) * 4; };
+    auto at = [&](int32_t x, int32_t y) {
+        return image.pixels + (static_cast<size_t>(y) * w + x) * 4;
+    };
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* p = at(x, y);
@@ -309,10 +318,12 @@ void fillTransparentPixelColour(ImageBuffer& image) {
                         continue;
                     const uint8_t* q = at(nx, ny);
                     if (q[3] == 0) continue;
-                    for (int c = 0; c < 3; ++c) sum[c] += q[c];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += q[c];
                     ++n;
                 }
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(n > 0 ? sum[c] / n : 0);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(n > 0 ? sum[c] / n : 0);
         }
 }
 

@@ -23,7 +23,8 @@ void fill(ImageBuffer& image, int32_t w, int32_t h, uint8_t (*channel)(int x, in
     ASSERT_TRUE(resizeImageBuffer(image, w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) image.pixels[(y * w + x) * 4 + c] = channel(x, y, c);
+            for (int c = 0; c < 4; ++c)
+                image.pixels[(y * w + x) * 4 + c] = channel(x, y, c);
 }
 
 // Level `level` of texture `name` as RGBA rows, texel row 0 first.
@@ -45,9 +46,10 @@ GLint texParameter(uint32_t name, GLenum which) {
 }
 
 class SpriteStore : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void TearDown() override {
-        for (int id : {0, 1, 2, 7, 65503, 65504, 65535, 65536}) deleteSprite(*g, id);
+        for (int id : {0, 1, 2, 7, 65503, 65504, 65535, 65536})
+            deleteSprite(*g, id);
     }
 };
 
@@ -59,7 +61,9 @@ TEST_F(SpriteStore, TextureSidesAndFlippedLowerLeftLayout) {
     const struct {
         int32_t w, h, texW, texH;
         float uMax, vMax;
-    } cases[] = {{1, 1, 16, 16, 0.0625f, 0.0625f}, {17, 16, 32, 16, 0.53125f, 1.0f}, {20, 3, 32, 16, 0.625f, 0.1875f}};
+    } cases[] = {{1, 1, 16, 16, 0.0625f, 0.0625f},
+                 {17, 16, 32, 16, 0.53125f, 1.0f},
+                 {20, 3, 32, 16, 0.625f, 0.1875f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
         ImageBuffer image;
@@ -96,13 +100,16 @@ TEST_F(SpriteStore, TextureSidesAndFlippedLowerLeftLayout) {
 // reduction, level by level. An in-place error (reading a pixel already overwritten)
 // makes the engine's levels differ from these.
 std::vector<Pixels> referenceMipChain(Pixels buf, int w, int h) {
-    auto px = [](const Pixels& p, int stride, int x, int y, int c) { return p[(y * stride + x) * 4 + c]; };
+    auto px = [](const Pixels& p, int stride, int x, int y, int c) {
+        return p[(y * stride + x) * 4 + c];
+    };
     while (w > h) {
         Pixels next(static_cast<size_t>(w / 2) * h * 4);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w / 2; ++x)
                 for (int c = 0; c < 4; ++c)
-                    next[(y * (w / 2) + x) * 4 + c] = (px(buf, w, 2 * x, y, c) + px(buf, w, 2 * x + 1, y, c)) >> 1;
+                    next[(y * (w / 2) + x) * 4 + c] =
+                        (px(buf, w, 2 * x, y, c) + px(buf, w, 2 * x + 1, y, c)) >> 1;
         buf = next;
         w /= 2;
     }
@@ -111,7 +118,8 @@ std::vector<Pixels> referenceMipChain(Pixels buf, int w, int h) {
         for (int y = 0; y < h / 2; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 4; ++c)
-                    next[(y * w + x) * 4 + c] = (px(buf, w, x, 2 * y, c) + px(buf, w, x, 2 * y + 1, c)) >> 1;
+                    next[(y * w + x) * 4 + c] =
+                        (px(buf, w, x, 2 * y, c) + px(buf, w, x, 2 * y + 1, c)) >> 1;
         buf = next;
         h /= 2;
     }
@@ -126,8 +134,10 @@ std::vector<Pixels> referenceMipChain(Pixels buf, int w, int h) {
                     const bool right = n < S - 1, up = m < S - 1;
                     int v = a;
                     if (right && up)
-                        v = (4 * a + 2 * px(big, 2 * S, 2 * n + 1, 2 * m, c) + 2 * px(big, 2 * S, 2 * n, 2 * m + 1, c) +
-                             px(big, 2 * S, 2 * n + 1, 2 * m + 1, c)) / 9;
+                        v = (4 * a + 2 * px(big, 2 * S, 2 * n + 1, 2 * m, c) +
+                             2 * px(big, 2 * S, 2 * n, 2 * m + 1, c) +
+                             px(big, 2 * S, 2 * n + 1, 2 * m + 1, c)) /
+                            9;
                     else if (right)
                         v = (2 * a + px(big, 2 * S, 2 * n + 1, 2 * m, c)) / 3;
                     else if (up)
@@ -252,7 +262,7 @@ TEST_F(SpriteStore, RegionsStartInsideOrLeftOfTheImage) {
     Pixels tex = readTexture(record.tex, 0, tw, th);
     EXPECT_EQ(tw, 32); // 20 columns
     EXPECT_EQ(th, 32);
-    EXPECT_EQ(tex[0], 100);                // texel (0, 0) is image pixel (10, 19)
+    EXPECT_EQ(tex[0], 100); // texel (0, 0) is image pixel (10, 19)
     EXPECT_EQ(tex[1], 190);
     EXPECT_EQ(tex[(19 * 32 + 19) * 4], 290 % 256); // image pixel (29, 0)
     EXPECT_EQ(tex[(0 * 32 + 20) * 4 + 3], 0);      // column 20 lies outside the region
@@ -264,7 +274,8 @@ TEST_F(SpriteStore, RegionsStartInsideOrLeftOfTheImage) {
     EXPECT_EQ(record.tex, name);
     tex = readTexture(record.tex, 0, tw, th);
     EXPECT_EQ(tw, 16);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(tex[x * 4 + 3], 0) << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(tex[x * 4 + 3], 0) << x;
     EXPECT_EQ(tex[4 * 4 + 3], 255);
     EXPECT_EQ(tex[4 * 4 + 0], 0); // image column 0
 
@@ -284,14 +295,17 @@ TEST_F(SpriteStore, LoadingFilesKeysAndFillsAndFailuresLeaveTheIdDeleted) {
     for (int r = 0; r < 3; ++r) {
         testing::Bytes row;
         for (int x = 0; x < 4; ++x) {
-            if (r == 1 && x == 1) row.insert(row.end(), {128, 0, 255});
-            else row.insert(row.end(), {0, 200, 0});
+            if (r == 1 && x == 1)
+                row.insert(row.end(), {128, 0, 255});
+            else
+                row.insert(row.end(), {0, 200, 0});
         }
         layout.rows.push_back(row);
     }
     const auto path = dir / "keyed.bmp";
     testing::writeBytes(path, testing::buildBmp(layout));
-    ASSERT_TRUE(loadSpriteFile(*g, 0, path.c_str(), static_cast<int32_t>(g->transparentColour), false));
+    ASSERT_TRUE(
+        loadSpriteFile(*g, 0, path.c_str(), static_cast<int32_t>(g->transparentColour), false));
     EXPECT_EQ(g->sprites[0].w, 4);
     EXPECT_EQ(g->sprites[0].h, 3);
     int tw = 0, th = 0;
@@ -320,7 +334,7 @@ TEST_F(SpriteStore, TransparentColourSetsBothKeys) {
 struct FillCase {
     const char* what;
     std::vector<std::pair<int, std::array<uint8_t, 4>>> opaque; // pixel index in a 5 x 5 image
-    std::array<uint8_t, 3> expected;                           // colour of pixel (2, 2)
+    std::array<uint8_t, 3> expected;                            // colour of pixel (2, 2)
 };
 
 TEST(PixelFilters, TransparentPixelsTakeTheMeanOfInteriorOpaqueNeighbours) {
@@ -334,8 +348,10 @@ TEST(PixelFilters, TransparentPixelsTakeTheMeanOfInteriorOpaqueNeighbours) {
         SCOPED_TRACE(c.what);
         ImageBuffer image;
         ASSERT_TRUE(resizeImageBuffer(image, 5, 5));
-        for (int i = 0; i < 25; ++i) image.pixels[i * 4] = 99; // colour to be overwritten
-        for (const auto& [index, px] : c.opaque) std::memcpy(image.pixels + index * 4, px.data(), 4);
+        for (int i = 0; i < 25; ++i)
+            image.pixels[i * 4] = 99; // colour to be overwritten
+        for (const auto& [index, px] : c.opaque)
+            std::memcpy(image.pixels + index * 4, px.data(), 4);
         fillTransparentPixelColour(image);
         const uint8_t* p = image.pixels + 12 * 4;
         EXPECT_EQ(p[0], c.expected[0]);
@@ -358,7 +374,8 @@ TEST(PixelFilters, TransparentPixelsTakeTheMeanOfInteriorOpaqueNeighbours) {
 TEST(PixelFilters, NormalMapOfTheBlueChannelWrapsAtTheEdges) {
     ImageBuffer image;
     ASSERT_TRUE(resizeImageBuffer(image, 3, 3));
-    for (int i = 0; i < 9; ++i) image.pixels[i * 4 + 3] = static_cast<uint8_t>(i * 10);
+    for (int i = 0; i < 9; ++i)
+        image.pixels[i * 4 + 3] = static_cast<uint8_t>(i * 10);
     image.pixels[(1 * 3 + 2) * 4 + 2] = 255; // height 255 at (2, 1)
     convertToNormalMap(image);
     const uint8_t* centre = image.pixels + (1 * 3 + 1) * 4; // slope down to the right
@@ -383,7 +400,8 @@ TEST(PixelFilters, DoubleImageSizeMakesTwoByTwoBlocks) {
     ASSERT_EQ(image.height, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(std::memcmp(image.pixels + (y * 4 + x) * 4, px + (x / 2) * 4, 4), 0) << x << "," << y;
+            EXPECT_EQ(std::memcmp(image.pixels + (y * 4 + x) * 4, px + (x / 2) * 4, 4), 0)
+                << x << "," << y;
 }
 
 } // namespace

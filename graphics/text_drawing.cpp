@@ -18,15 +18,17 @@ Lumora3DMatrixReader readLumora3DMatrices = nullptr;
 
 namespace {
 
-bool validFont(int32_t font) { return font >= 0 && font < FONT_COUNT; }
+bool validFont(int32_t font) {
+    return font >= 0 && font < FONT_COUNT;
+}
 
 // The grid of a font's texture as text drawing reads it.
 struct FontGeometry {
-    int32_t imageW, imageH;  // image size of the font's sprite
-    int32_t glyphs;          // 256 (tall image) or 128
-    int32_t rows;            // 16 or 8
-    int32_t cw, chh;         // cell width and height in pixels
-    float ds, dt;            // one cell in texture coordinates
+    int32_t imageW, imageH; // image size of the font's sprite
+    int32_t glyphs;         // 256 (tall image) or 128
+    int32_t rows;           // 16 or 8
+    int32_t cw, chh;        // cell width and height in pixels
+    float ds, dt;           // one cell in texture coordinates
 };
 
 FontGeometry fontGeometry(const OpenGLLumora& g, int32_t font) {
@@ -50,15 +52,25 @@ void glyphRows(const FontGeometry& f, int32_t c, float& tb, float& tt) {
     tt = tb + f.dt;
 }
 
-TextVertex vertex(float x, float y, float z, float u, float v) { return {x, y, z, u, v}; }
+TextVertex vertex(float x, float y, float z, float u, float v) {
+    return {x, y, z, u, v};
+}
 
 struct Vec3 {
     float x, y, z;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(float k, Vec3 a) { return {k * a.x, k * a.y, k * a.z}; }
-TextVertex vertex(Vec3 p, float u, float v) { return {p.x, p.y, p.z, u, v}; }
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(float k, Vec3 a) {
+    return {k * a.x, k * a.y, k * a.z};
+}
+TextVertex vertex(Vec3 p, float u, float v) {
+    return {p.x, p.y, p.z, u, v};
+}
 
 // Reserves n vertices of textVertices by the grow rule; false when it cannot grow.
 bool reserveTextVertices(OpenGLLumora& g, uint64_t n) {
@@ -79,7 +91,8 @@ int32_t getTextWidth(const OpenGLLumora& g, int32_t font, const char* text, bool
     if (!validFont(font) || g.sprites == nullptr || text == nullptr) return 0;
     int64_t sum = 0;
     if (proportional) {
-        for (const char* p = text; *p != 0; ++p) sum += g.fonts[font][static_cast<uint8_t>(*p)].width;
+        for (const char* p = text; *p != 0; ++p)
+            sum += g.fonts[font][static_cast<uint8_t>(*p)].width;
     } else {
         sum = static_cast<int64_t>(std::strlen(text)) * (g.sprites[FONT_SPRITE_BASE + font].w >> 4);
     }
@@ -177,7 +190,8 @@ void drawText3DWithMatrices(OpenGLLumora& g, const float V[16], const float P[16
             if (proportional) {
                 float total = 0.0f;
                 for (size_t i = 0; i < n; ++i)
-                    total += static_cast<float>(glyphs[static_cast<uint8_t>(text[i]) % f.glyphs].width);
+                    total +=
+                        static_cast<float>(glyphs[static_cast<uint8_t>(text[i]) % f.glyphs].width);
                 a = p - (total * 0.5f * size) * right;
             } else {
                 a = p - (static_cast<float>(n) * 0.5f * cell) * right;
@@ -213,7 +227,8 @@ void drawText3DWithMatrices(OpenGLLumora& g, const float V[16], const float P[16
         float e[4];
         const float point[4] = {x, y, z, 1.0f};
         for (int row = 0; row < 4; ++row)
-            e[row] = V[row] * point[0] + V[4 + row] * point[1] + V[8 + row] * point[2] + V[12 + row] * point[3];
+            e[row] = V[row] * point[0] + V[4 + row] * point[1] + V[8 + row] * point[2] +
+                     V[12 + row] * point[3];
         float c[4];
         for (int row = 0; row < 4; ++row)
             c[row] = P[row] * e[0] + P[4 + row] * e[1] + P[8 + row] * e[2] + P[12 + row] * e[3];
@@ -234,7 +249,8 @@ void drawText3DWithMatrices(OpenGLLumora& g, const float V[16], const float P[16
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glLoadIdentity();
-            const float textX = sx - static_cast<float>(n) * static_cast<float>(f.imageW >> 4) * 0.5f - vx;
+            const float textX =
+                sx - static_cast<float>(n) * static_cast<float>(f.imageW >> 4) * 0.5f - vx;
             const float textY = vy + (sy - static_cast<float>(f.imageH >> 3));
             drawText(g, font, text, textX, textY, -nz, proportional, false);
             glMatrixMode(GL_PROJECTION);

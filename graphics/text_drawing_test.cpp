@@ -18,9 +18,10 @@ namespace tdl {
 namespace {
 
 class TextDrawing : public testing::GraphicsObjectTest {
-protected:
+  protected:
     void TearDown() override {
-        for (int n = 0; n < FONT_COUNT; ++n) deleteSprite(*g, FONT_SPRITE_BASE + n);
+        for (int n = 0; n < FONT_COUNT; ++n)
+            deleteSprite(*g, FONT_SPRITE_BASE + n);
     }
     // A font record of the given image size without a texture.
     void fakeFont(int font, int16_t w, int16_t h) {
@@ -49,21 +50,22 @@ TEST_F(TextDrawing, WidthCellSizeAndFreeFont) {
     EXPECT_EQ(getFontCellSize(*g, 3).h, 32);
 
     EXPECT_EQ(findFreeFont(*g), 31);
-    for (int n = 0; n < FONT_COUNT; ++n) fakeFont(n, 16, 16);
+    for (int n = 0; n < FONT_COUNT; ++n)
+        fakeFont(n, 16, 16);
     EXPECT_EQ(findFreeFont(*g), -1);
     fakeFont(20, 15, 16);
     EXPECT_EQ(findFreeFont(*g), 20);
 }
 
 TEST_F(TextDrawing, StripGeometryRoundingCodesAndGrowth) {
-    fakeFont(0, 256, 128);  // 128 glyphs, 16 x 16 cells
+    fakeFont(0, 256, 128); // 128 glyphs, 16 x 16 cells
     drawText(*g, 0, std::string(600, 'a').c_str(), 0, 0, 0, false, false);
     EXPECT_EQ(g->textVertices.count, 2400u);
     EXPECT_EQ(g->textVertices.capacity, 2432u);
     drawText(*g, 0, "a", 0, 0, 0, false, false);
-    EXPECT_EQ(g->textVertices.capacity, 2432u);  // never shrinks
+    EXPECT_EQ(g->textVertices.capacity, 2432u); // never shrinks
 
-    drawText(*g, 0, "\xC8", 10.2f, 5.0f, 0.5f, false, false);  // 200 draws glyph 72
+    drawText(*g, 0, "\xC8", 10.2f, 5.0f, 0.5f, false, false); // 200 draws glyph 72
     ASSERT_EQ(g->textVertices.count, 4u);
     const TextVertex* v = g->textVertices.data;
     const float ds = 1.0f / 16, dt = 1.0f / 8;
@@ -77,7 +79,10 @@ TEST_F(TextDrawing, StripGeometryRoundingCodesAndGrowth) {
     EXPECT_FLOAT_EQ(v[2].x, 27.0f);
     EXPECT_FLOAT_EQ(v[3].u, 9 * ds);
 
-    drawText(*g, 0, "ab\x80" "cd", 0, 0, 0, false, false);  // 128 reduces to 0: the end
+    drawText(*g, 0,
+             "ab\x80"
+             "cd",
+             0, 0, 0, false, false); // 128 reduces to 0: the end
     EXPECT_EQ(g->textVertices.count, 8u);
 
     // Proportional, scaled: glyph widths times the scale; the pen starts rounded up.
@@ -101,18 +106,19 @@ TEST_F(TextDrawing, BuiltInTextAtAFractionalPosition) {
     installBuiltInFont(*g, 0);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    drawText(*g, 0, "!", 10.2f, 5.0f, 0, false, true);  // cells of 32 x 32 at (11, 5)
+    drawText(*g, 0, "!", 10.2f, 5.0f, 0, false, true); // cells of 32 x 32 at (11, 5)
     const uint32_t white = 0xFFFFFF, outline = 0x080808, blue = 0xFF0000;
     const struct {
         int x, y;
         uint32_t colour;
     } pixels[] = {
-        {11 + 12, 5 + 8, white},    {11 + 15, 5 + 19, white},   {11 + 11, 5 + 8, outline},
-        {11 + 16, 5 + 8, outline},  {11 + 12, 5 + 7, outline},  {11 + 12, 5 + 4, outline},
-        {11 + 12, 5 + 3, blue},     {11 + 12, 5 + 20, outline}, {11 + 12, 5 + 24, white},
-        {11 + 7, 5 + 8, blue},      {10, 5 + 8, blue},          {11 + 28, 5 + 24, blue},
+        {11 + 12, 5 + 8, white},   {11 + 15, 5 + 19, white},   {11 + 11, 5 + 8, outline},
+        {11 + 16, 5 + 8, outline}, {11 + 12, 5 + 7, outline},  {11 + 12, 5 + 4, outline},
+        {11 + 12, 5 + 3, blue},    {11 + 12, 5 + 20, outline}, {11 + 12, 5 + 24, white},
+        {11 + 7, 5 + 8, blue},     {10, 5 + 8, blue},          {11 + 28, 5 + 24, blue},
     };
-    for (const auto& p : pixels) EXPECT_EQ(readScreenPixel(*g, p.x, p.y), p.colour) << p.x << "," << p.y;
+    for (const auto& p : pixels)
+        EXPECT_EQ(readScreenPixel(*g, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 TEST_F(TextDrawing, Text3DRestoresStateAndNeedsA3DObject) {
@@ -129,8 +135,8 @@ TEST_F(TextDrawing, Text3DRestoresStateAndNeedsA3DObject) {
     // In space: centred on the point, cells of cw x size, every byte drawn.
     ASSERT_EQ(g->textVertices.count, 8u);
     const TextVertex* v = g->textVertices.data;
-    EXPECT_FLOAT_EQ(v[1].x, 1.0f - 16.0f);  // A of the first glyph
-    EXPECT_FLOAT_EQ(v[0].y, 2.0f + 16.0f);  // D = A + height
+    EXPECT_FLOAT_EQ(v[1].x, 1.0f - 16.0f); // A of the first glyph
+    EXPECT_FLOAT_EQ(v[0].y, 2.0f + 16.0f); // D = A + height
     EXPECT_FLOAT_EQ(v[7].x, 1.0f + 16.0f);
     disableCapability(CAP_CULL_FACE);
     disableCapability(CAP_LIGHTING);
@@ -139,7 +145,7 @@ TEST_F(TextDrawing, Text3DRestoresStateAndNeedsA3DObject) {
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
     g->textVertices.count = 0;
-    drawText3D(*g, 0, "ab", 0, 0, 0, 1.0f, false);  // no 3D object: nothing drawn
+    drawText3D(*g, 0, "ab", 0, 0, 0, 1.0f, false); // no 3D object: nothing drawn
     EXPECT_EQ(g->textVertices.count, 0u);
 }
 
@@ -161,7 +167,7 @@ TEST_F(TextDrawing, BillboardStandsOnThePoint) {
     EXPECT_FLOAT_EQ(v[2].u, 63.5f / 64);
     s = SpriteRecord{};
     g->textVertices.count = 0;
-    drawSpriteBillboard(*g, 9, 0, 0, 0, 1.0f);  // no texture size: nothing
+    drawSpriteBillboard(*g, 9, 0, 0, 0, 1.0f); // no texture size: nothing
     drawSpriteBillboard(*g, 70000, 0, 0, 0, 1.0f);
     EXPECT_EQ(g->textVertices.count, 0u);
 }

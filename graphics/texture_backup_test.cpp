@@ -118,8 +118,8 @@ TEST_F(TextureBackup, SpritesAndFontTexturesComeBackWithTheirExactPixels) {
     EXPECT_FALSE(fs::exists(name)) << "the restore deletes the file";
 
     EXPECT_EQ(testing::readErrorLog(), "move textures from mem to temp file\n   \"" + name +
-                                        "\"\n   ...done\nrestoring textures from temp file\n"
-                                        "   ...done\n");
+                                           "\"\n   ...done\nrestoring textures from temp file\n"
+                                           "   ...done\n");
 }
 
 TEST_F(TextureBackup, ASecondBackupReplacesTheFirstAndAnEmptyOneRestoresNothing) {
@@ -139,7 +139,8 @@ TEST_F(TextureBackup, ASpriteWhosePixelsCannotBeReadGetsAnEmptyRecord) {
     makeSprite(1, 2, 2, patternPixels(2, 2, 0));
     g->sprites[1].h = 0; // a width without a height: no image to read back
     ASSERT_EQ(swapTexturesWithTempFile(*g, 0), 1);
-    EXPECT_EQ(testing::readBytes(name), concat({record(0, 1, 1, {1, 2, 3, 4}), record(1, 0, 0, {})}))
+    EXPECT_EQ(testing::readBytes(name),
+              concat({record(0, 1, 1, {1, 2, 3, 4}), record(1, 0, 0, {})}))
         << "never the pixels of the sprite before it";
 }
 
@@ -212,7 +213,8 @@ TEST_F(TextureBackup, ABackupThatCannotBeCreatedFails) {
     testing::writeBytes(fs::path(name) / "inside", {1});
     EXPECT_EQ(swapTexturesWithTempFile(*g, 0), 0);
     EXPECT_TRUE(fs::is_directory(name));
-    EXPECT_EQ(testing::readErrorLog(), "move textures from mem to temp file\n   \"" + name + "\"\n");
+    EXPECT_EQ(testing::readErrorLog(),
+              "move textures from mem to temp file\n   \"" + name + "\"\n");
     fs::remove_all(name);
 
     // A memory-file name takes no writes.

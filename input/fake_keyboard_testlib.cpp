@@ -6,14 +6,19 @@ namespace tdl {
 
 FakeKeyboard fakeKeyboard;
 
-uint8_t keyCodeForScancode(int) { return 0; }
-bool keyboardServiceAvailable() { return fakeKeyboard.available; }
+uint8_t keyCodeForScancode(int) {
+    return 0;
+}
+bool keyboardServiceAvailable() {
+    return fakeKeyboard.available;
+}
 bool windowHasKeyboardFocus(uint32_t windowId) {
     return windowId != 0 && windowId == fakeKeyboard.focusWindowId;
 }
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
     ++fakeKeyboard.reads;
-    for (int i = 0; i < KEY_CODE_COUNT; ++i) state[i] = fakeKeyboard.down[i] ? 0x80 : 0;
+    for (int i = 0; i < KEY_CODE_COUNT; ++i)
+        state[i] = fakeKeyboard.down[i] ? 0x80 : 0;
 }
 bool numLockOn() {
     return fakeKeyboard.numLock;

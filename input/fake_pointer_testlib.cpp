@@ -15,7 +15,9 @@ void warpPointerInWindow(WindowHandle, int32_t x, int32_t y) {
     fakePointer.screenX = x + fakePointer.originX;
     fakePointer.screenY = y + fakePointer.originY;
 }
-void setPointerVisible(bool visible) { fakePointer.visible = visible; }
+void setPointerVisible(bool visible) {
+    fakePointer.visible = visible;
+}
 void globalPointerPosition(int32_t& x, int32_t& y) {
     x = fakePointer.screenX;
     y = fakePointer.screenY;
@@ -24,7 +26,9 @@ void warpGlobalPointer(int32_t x, int32_t y) {
     fakePointer.screenX = x;
     fakePointer.screenY = y;
 }
-uint32_t pointerButtonsHeld() { return fakePointer.buttons; }
+uint32_t pointerButtonsHeld() {
+    return fakePointer.buttons;
+}
 bool windowOuterSize(WindowHandle window, int32_t& width, int32_t& height) {
     width = window != nullptr ? fakePointer.outerWidth : 0;
     height = window != nullptr ? fakePointer.outerHeight : 0;

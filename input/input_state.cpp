@@ -16,20 +16,21 @@ void constructInput(InputState& state) {
     state.charQueue.release();
     state.mice.release();
     state.mice.reserve(3); // room for 4 records (the block is kept while capacity > n)
-    for (uint32_t i = 0; i < state.mice.capacity; ++i) state.mice.data[i] = MouseRecord{};
+    for (uint32_t i = 0; i < state.mice.capacity; ++i)
+        state.mice.data[i] = MouseRecord{};
     state.mice.count = 1;
     state.activeMouse = 0;
     state.directInput = false;
     state.keyboard = nullptr;
     state.mouse = nullptr;
-    for (auto& j : state.joysticks) j = nullptr;
+    for (auto& j : state.joysticks)
+        j = nullptr;
     state.window = nullptr;
     state.cursorVisible = 0;
     state.joystickCount = 0;
 }
 
-int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
-                  bool exclusiveMouse) {
+int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/, bool exclusiveMouse) {
     state.activeMouse = 0;
     int32_t result = INPUT_OK;
     state.directInput = keyboardServiceAvailable();
@@ -43,7 +44,8 @@ int32_t initInput(InputState& state, WindowHandle window, void* /*instance*/,
     MouseRecord& active = state.mice.data[state.activeMouse];
     active.x = active.refX = x;
     active.y = active.refY = y;
-    for (auto& b : state.keyState) b = 0;
+    for (auto& b : state.keyState)
+        b = 0;
     if (result != INPUT_OK) {
         discoverJoysticks(state);
         buildKeyMap(state, false);

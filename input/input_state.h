@@ -24,9 +24,9 @@ constexpr int JOYSTICK_NAME_BYTES = 522;
 
 // One mouse or pointer; positions in window client pixels.
 struct MouseRecord {
-    int32_t x = 0, y = 0;         // current position
+    int32_t x = 0, y = 0;           // current position
     int32_t refX = 100, refY = 100; // position at the last resetting read
-    int32_t wheel = 0;            // wheel steps since the last resetting read
+    int32_t wheel = 0;              // wheel steps since the last resetting read
 };
 
 // The keyboard device: bound to one window, readable only while acquired, and acquiring
@@ -42,20 +42,20 @@ struct MouseDevice;
 struct JoystickDevice;
 
 struct InputState {
-    GrowArray<uint8_t> charQueue{128, 512};   // typed characters, oldest first
-    GrowArray<MouseRecord> mice{1, 4};        // one record per mouse or pointer
-    int32_t activeMouse = 0;                  // index into mice for mouse reads
-    bool directInput = false;                 // the keyboard/mouse service was opened
-    KeyboardDevice* keyboard = nullptr;       // null: the fallback key map is in force
-    MouseDevice* mouse = nullptr;             // exclusive mouse device, usually null
+    GrowArray<uint8_t> charQueue{128, 512}; // typed characters, oldest first
+    GrowArray<MouseRecord> mice{1, 4};      // one record per mouse or pointer
+    int32_t activeMouse = 0;                // index into mice for mouse reads
+    bool directInput = false;               // the keyboard/mouse service was opened
+    KeyboardDevice* keyboard = nullptr;     // null: the fallback key map is in force
+    MouseDevice* mouse = nullptr;           // exclusive mouse device, usually null
     JoystickDevice* joysticks[MAX_JOYSTICKS] = {};
     char joystickNames[MAX_JOYSTICKS][JOYSTICK_NAME_BYTES] = {};
-    uint8_t keyState[KEY_CODE_COUNT] = {};    // state of the last poll (bit 7 = down)
-    WindowHandle window = nullptr;            // window the devices are bound to
-    uint8_t cursorVisible = 0;                // 1 while the system pointer is shown
-    int32_t mouseCooperativeLevel = 0;        // 5 hidden pointer, 6 shown pointer
-    int32_t joystickCount = 0;                // controllers found
-    uint16_t keyMap[KEY_CODE_COUNT] = {};     // scan code -> virtual-key code (fallback)
+    uint8_t keyState[KEY_CODE_COUNT] = {}; // state of the last poll (bit 7 = down)
+    WindowHandle window = nullptr;         // window the devices are bound to
+    uint8_t cursorVisible = 0;             // 1 while the system pointer is shown
+    int32_t mouseCooperativeLevel = 0;     // 5 hidden pointer, 6 shown pointer
+    int32_t joystickCount = 0;             // controllers found
+    uint16_t keyMap[KEY_CODE_COUNT] = {};  // scan code -> virtual-key code (fallback)
 };
 
 // Empty object: no devices, one mouse record {0, 0, 100, 100, 0} with room for four.

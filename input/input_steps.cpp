@@ -31,7 +31,9 @@ void readMouseSnapshot(int32_t values[4]) {
     getMouseStateCommand(&values[0], &values[1], &values[2], &values[3]);
 }
 
-bool controllerActive() { return inputState != nullptr && joysticksShowActivity(*inputState); }
+bool controllerActive() {
+    return inputState != nullptr && joysticksShowActivity(*inputState);
+}
 
 void destroyInputObject() {
     if (inputState == nullptr) return;

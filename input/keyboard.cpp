@@ -53,10 +53,12 @@ bool acquireKeyboard(KeyboardDevice& device) {
 
 void buildKeyMap(InputState& state, bool identity) {
     if (identity) {
-        for (int i = 0; i < KEY_CODE_COUNT; ++i) state.keyMap[i] = static_cast<uint16_t>(i);
+        for (int i = 0; i < KEY_CODE_COUNT; ++i)
+            state.keyMap[i] = static_cast<uint16_t>(i);
         return;
     }
-    for (auto& entry : state.keyMap) entry = NO_VIRTUAL_KEY;
+    for (auto& entry : state.keyMap)
+        entry = NO_VIRTUAL_KEY;
     for (const KeyMapRange& range : GERMAN_KEY_MAP)
         for (int i = 0; i < range.count; ++i)
             state.keyMap[range.firstScanCode + i] = range.virtualKeys[i];

@@ -18,10 +18,12 @@
 namespace tdl {
 namespace {
 
-std::string readLog() { return InputTestWindow::readLog(); }
+std::string readLog() {
+    return InputTestWindow::readLog();
+}
 
 class KeyboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fakeKeyboard = FakeKeyboard{};
         ASSERT_TRUE(env.open("keys"));
@@ -56,18 +58,21 @@ TEST_F(KeyboardTest, ConstructedObjectHasOneMouseRecordWithRoomForFour) {
 
 TEST_F(KeyboardTest, GermanFallbackMapAndIdentityMap) {
     buildKeyMap(state, false);
-    struct Case { int scan, vk; } cases[] = {
-        {0, 13},   {1, 27},   {2, 49},   {11, 48},  {14, 8},   {21, 90},  {26, 186},
-        {28, 13},  {29, 17},  {30, 65},  {39, 192}, {43, 191}, {44, 89},  {53, 189},
-        {56, 18},  {57, 32},  {58, 0},   {59, 112}, {68, 121}, {70, 145}, {74, 109},
-        {82, 96},  {83, 110}, {86, 226}, {87, 122}, {88, 123}, {156, 13}, {157, 17},
-        {181, 111}, {184, 18}, {199, 36}, {201, 33}, {203, 37}, {205, 39}, {207, 35},
-        {211, 46}, {219, 91}, {221, 93}, {84, 255}, {89, 255}, {129, 255}, {202, 255},
-        {255, 255},
+    struct Case {
+        int scan, vk;
+    } cases[] = {
+        {0, 13},    {1, 27},    {2, 49},    {11, 48},  {14, 8},    {21, 90},  {26, 186}, {28, 13},
+        {29, 17},   {30, 65},   {39, 192},  {43, 191}, {44, 89},   {53, 189}, {56, 18},  {57, 32},
+        {58, 0},    {59, 112},  {68, 121},  {70, 145}, {74, 109},  {82, 96},  {83, 110}, {86, 226},
+        {87, 122},  {88, 123},  {156, 13},  {157, 17}, {181, 111}, {184, 18}, {199, 36}, {201, 33},
+        {203, 37},  {205, 39},  {207, 35},  {211, 46}, {219, 91},  {221, 93}, {84, 255}, {89, 255},
+        {129, 255}, {202, 255}, {255, 255},
     };
-    for (const Case& c : cases) EXPECT_EQ(state.keyMap[c.scan], c.vk) << "scan " << c.scan;
+    for (const Case& c : cases)
+        EXPECT_EQ(state.keyMap[c.scan], c.vk) << "scan " << c.scan;
     buildKeyMap(state, true);
-    for (int i = 0; i < KEY_CODE_COUNT; ++i) EXPECT_EQ(state.keyMap[i], i);
+    for (int i = 0; i < KEY_CODE_COUNT; ++i)
+        EXPECT_EQ(state.keyMap[i], i);
 }
 
 TEST_F(KeyboardTest, SetUpWithoutFocusLogsTheFirstAcquireFailure) {
@@ -120,7 +125,8 @@ TEST_F(KeyboardTest, IsKeyDownPollsAgainOnThe129thRead) {
     keyPollCounter = 0;
     pollKeyboard(state);
     fakeKeyboard.down[57] = true;
-    for (int i = 0; i < KEY_READS_PER_POLL; ++i) ASSERT_EQ(isKeyDown(313), 0) << i;
+    for (int i = 0; i < KEY_READS_PER_POLL; ++i)
+        ASSERT_EQ(isKeyDown(313), 0) << i;
     EXPECT_EQ(keyPollCounter, KEY_READS_PER_POLL);
     EXPECT_EQ(isKeyDown(313), 1); // 313 & 0xFF = 57
     EXPECT_EQ(keyPollCounter, 0);

@@ -27,12 +27,13 @@ void settlePointerMode() {
     std::snprintf(line, sizeof line, "Win: %d, %d\n", major, minor);
     appendErrorLog(line);
     pointerMode = (major > 6 || (major == 6 && minor > 1)) ? POINTER_MODE_POINTER_MESSAGES
-                                                          : POINTER_MODE_SINGLE_MOUSE;
+                                                           : POINTER_MODE_SINGLE_MOUSE;
 }
 
 // One read of the device state; false when it is not acquired or lost its window's focus.
 bool readMouseDeviceState(MouseDevice& device, RelativePointerMotion& motion) {
-    if (device.acquired && !windowHasKeyboardFocus(windowIdOf(device.window))) unacquireMouse(device);
+    if (device.acquired && !windowHasKeyboardFocus(windowIdOf(device.window)))
+        unacquireMouse(device);
     if (!device.acquired) return false;
     readRelativePointerMotion(motion);
     return true;
@@ -66,7 +67,9 @@ MouseRecord* activeRecord(InputState& state) {
 
 // ---- Mouse device -----------------------------------------------------------------------
 
-MouseDevice* createMouseDevice() { return new MouseDevice{}; }
+MouseDevice* createMouseDevice() {
+    return new MouseDevice{};
+}
 
 void releaseMouseDevice(MouseDevice* device) {
     if (device == nullptr) return;
@@ -74,7 +77,9 @@ void releaseMouseDevice(MouseDevice* device) {
     delete device;
 }
 
-void setMouseDataFormat(MouseDevice& device) { device.formatSet = true; }
+void setMouseDataFormat(MouseDevice& device) {
+    device.formatSet = true;
+}
 
 bool setMouseCooperativeLevel(MouseDevice& device, WindowHandle window, int32_t level) {
     if (window == nullptr ||
@@ -192,7 +197,8 @@ void readMouseState(InputState& state, MouseReading* reading, bool reset) {
 
 bool isAnyMouseButtonDown(InputState& state) {
     MouseReading reading;
-    for (uint32_t i = 0; i < state.mice.count; ++i) readMouseState(state, &reading, true);
+    for (uint32_t i = 0; i < state.mice.count; ++i)
+        readMouseState(state, &reading, true);
     readMouseState(state, &reading, false);
     return reading.button1 == 1 || reading.button2 == 1 || reading.button3 == 1;
 }
@@ -219,13 +225,15 @@ void showSystemPointer(InputState& state, bool show) {
     if (state.mouse != nullptr) {
         MouseDevice& device = *state.mouse;
         unacquireMouse(device);
-        state.mouseCooperativeLevel = show ? COOP_NONEXCLUSIVE_FOREGROUND : COOP_EXCLUSIVE_FOREGROUND;
+        state.mouseCooperativeLevel =
+            show ? COOP_NONEXCLUSIVE_FOREGROUND : COOP_EXCLUSIVE_FOREGROUND;
         setMouseCooperativeLevel(device, state.window, state.mouseCooperativeLevel);
         acquireMouse(device);
     }
     if (show) {
         const MouseRecord* r = activeRecord(state);
-        if (state.cursorVisible == 0 && r != nullptr) warpPointerInWindow(state.window, r->refX, r->refY);
+        if (state.cursorVisible == 0 && r != nullptr)
+            warpPointerInWindow(state.window, r->refX, r->refY);
         setPointerVisible(true);
     } else {
         setPointerVisible(false);
@@ -240,7 +248,9 @@ void showSystemPointer(double show) {
 
 // ---- Game commands ----------------------------------------------------------------------
 
-int32_t getMouseCountCommand() { return getMouseCount(); }
+int32_t getMouseCountCommand() {
+    return getMouseCount();
+}
 
 void selectMouse(int32_t index) {
     if (inputState == nullptr) return;
@@ -254,19 +264,36 @@ int32_t getMouseAxis(uint32_t type) {
     const int32_t orientation = graphicsEngine != nullptr ? graphicsEngine->orientation : 0;
     int32_t tx = r.dx, ty = r.dy;
     switch (orientation) {
-    case 1: tx = r.dy; ty = -r.dx; break;
-    case 2: tx = -r.dx; ty = -r.dy; break;
-    case 3: tx = -r.dy; ty = r.dx; break;
-    default: break;
+    case 1:
+        tx = r.dy;
+        ty = -r.dx;
+        break;
+    case 2:
+        tx = -r.dx;
+        ty = -r.dy;
+        break;
+    case 3:
+        tx = -r.dy;
+        ty = r.dx;
+        break;
+    default:
+        break;
     }
     switch (type) {
-    case 0: return tx;
-    case 1: return ty;
-    case 2: return r.wheel;
-    case 3: return r.button1;
-    case 4: return r.button2;
-    case 5: return r.button3;
-    default: return 0;
+    case 0:
+        return tx;
+    case 1:
+        return ty;
+    case 2:
+        return r.wheel;
+    case 3:
+        return r.button1;
+    case 4:
+        return r.button2;
+    case 5:
+        return r.button3;
+    default:
+        return 0;
     }
 }
 

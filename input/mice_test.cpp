@@ -24,20 +24,24 @@
 namespace tdl {
 namespace {
 
-std::string readLog() { return InputTestWindow::readLog(); }
+std::string readLog() {
+    return InputTestWindow::readLog();
+}
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
 class MiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fakeKeyboard = FakeKeyboard{};
         fakePointer = FakePointer{};
-        for (auto& slot : touchSlots) slot = TouchSlot{};
+        for (auto& slot : touchSlots)
+            slot = TouchSlot{};
         ASSERT_TRUE(env.open("mice"));
         window = env.window;
         inputState = &state;
@@ -86,15 +90,18 @@ TEST_F(MiceTest, PointerModeFollowsSystemVersionAndIsLoggedOnce) {
     struct Case {
         int32_t major, minor, count;
         const char* line;
-    } cases[] = {{6, 2, 32, "Win: 6, 2\n"}, {10, 0, 32, "Win: 10, 0\n"},
-                 {6, 1, 1, "Win: 6, 1\n"}, {5, 1, 1, "Win: 5, 1\n"}};
+    } cases[] = {{6, 2, 32, "Win: 6, 2\n"},
+                 {10, 0, 32, "Win: 10, 0\n"},
+                 {6, 1, 1, "Win: 6, 1\n"},
+                 {5, 1, 1, "Win: 5, 1\n"}};
     for (const Case& c : cases) {
         std::filesystem::remove(errorLogPath());
         pointerMode = POINTER_MODE_UNKNOWN;
         fakePointer.major = c.major;
         fakePointer.minor = c.minor;
         fakePointer.versionQueries = 0;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(getMouseCountCommand(), c.count) << c.line;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(getMouseCountCommand(), c.count) << c.line;
         setActiveMouse(state, 0);
         EXPECT_EQ(fakePointer.versionQueries, 1) << c.line;
         EXPECT_EQ(countOf(readLog(), c.line), 1u) << c.line;
@@ -212,7 +219,7 @@ TEST_F(MiceTest, ShownPointerReadsCursorInClientPixelsAndButtons) {
     MouseReading r = read(false);
     EXPECT_EQ(r.dx, -70);
     EXPECT_EQ(r.dy, -60);
-    EXPECT_EQ(record().x, 1); // a plain read of a shown pointer leaves the position
+    EXPECT_EQ(record().x, 1);             // a plain read of a shown pointer leaves the position
     EXPECT_EQ(fakePointer.screenX, 1030); // and does not move the cursor
     read(true);
     EXPECT_EQ(record().x, 30);
@@ -367,10 +374,9 @@ TEST_F(MiceTest, StateCommandGivesScreenPointClampedThenUnscaled) {
     struct Case {
         int32_t orientation, cursorX, cursorY, x, y;
     } cases[] = {
-        {0, 10, 20, 10, 20},   {0, 900, 20, 640, 20}, // right of the window: the width itself
-        {1, 10, 20, 20, 629},  {1, 10, 700, 480, 629},
-        {2, 10, 20, 629, 459}, {3, 10, 20, 459, 10},
-        {3, 700, 20, 459, 640},
+        {0, 10, 20, 10, 20},  {0, 900, 20, 640, 20}, // right of the window: the width itself
+        {1, 10, 20, 20, 629}, {1, 10, 700, 480, 629}, {2, 10, 20, 629, 459},
+        {3, 10, 20, 459, 10}, {3, 700, 20, 459, 640},
     };
     for (const Case& c : cases) {
         graphics(640, 480, c.orientation);

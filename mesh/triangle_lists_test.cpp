@@ -57,8 +57,11 @@ TEST(BuildTriangles, GroupsBecomeTrianglesInDrawingOrder) {
         {"list of seven drops the last", {LIST, 0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5}},
         {"no marker reads as a list", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
         {"a marker drops pending corners", {STRIP, 0, 1, FAN, 2, 3, 4}, {2, 3, 4}},
-        {"pending corners at the end are dropped", {FAN, 0, 1, 2, 3, STRIP, 4, 5}, {0, 1, 2, 0, 2, 3}},
-        {"a new strip restarts its parity", {STRIP, 0, 1, 2, STRIP, 4, 5, 6, 7},
+        {"pending corners at the end are dropped",
+         {FAN, 0, 1, 2, 3, STRIP, 4, 5},
+         {0, 1, 2, 0, 2, 3}},
+        {"a new strip restarts its parity",
+         {STRIP, 0, 1, 2, STRIP, 4, 5, 6, 7},
          {0, 1, 2, 4, 5, 6, 6, 5, 7}},
         {"a list after a strip", {STRIP, 0, 1, 2, LIST, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
         {"markers only", {STRIP, FAN, LIST}, {}},
@@ -204,7 +207,8 @@ TEST(BuildEdgeLinks, FacesSharingAnEdgeLinkEachOther) {
         // Only one corner in common: no edge.
         {"shared corner only", {P0, P1, P2, P0, P4, P5}, {-1, -1, -1, -1, -1, -1}},
         // Face 0 edge 1 matches faces 1 and 2: it names the last; both name face 0.
-        {"three faces on one edge", {P0, P1, P2, P2, P1, P3, P1, P2, P5},
+        {"three faces on one edge",
+         {P0, P1, P2, P2, P1, P3, P1, P2, P5},
          {-1, 2, -1, 0, -1, -1, 0, -1, -1}},
         // Corners left over after the last whole face get no edges.
         {"partial face ignored", {P0, P1, P2, P2, P1}, {-1, -1, -1}},
@@ -231,7 +235,9 @@ TEST(BuildEdgeLinks, CornersWeldBelowTheDistanceOnEveryAxis) {
         {{0, 0, -d}, false},
     };
     for (const Case& c : cases) {
-        auto moved = [&](Vec3 p) { return Vec3{p.x + c.shift.x, p.y + c.shift.y, p.z + c.shift.z}; };
+        auto moved = [&](Vec3 p) {
+            return Vec3{p.x + c.shift.x, p.y + c.shift.y, p.z + c.shift.z};
+        };
         MeshObjectX surface;
         setTriangles(surface, {P0, P1, P2, moved(P2), moved(P1), P3});
         buildEdgeLinks(surface);

@@ -72,7 +72,8 @@ void expectVec(const Vec3& v, float x, float y, float z) {
 }
 
 void expectTableEntry(const Vec3& v, int entry) {
-    expectVec(v, VXM_NORMAL_TABLE[entry][0], VXM_NORMAL_TABLE[entry][1], VXM_NORMAL_TABLE[entry][2]);
+    expectVec(v, VXM_NORMAL_TABLE[entry][0], VXM_NORMAL_TABLE[entry][1],
+              VXM_NORMAL_TABLE[entry][2]);
 }
 
 // A mesh with leftovers, to show that a load empties it first.
@@ -117,14 +118,21 @@ TEST(VxmNormalTable, QuantisingPicksTheNearestDirection) {
         int index;
     };
     const Case cases[] = {
-        {{0, 0, 2}, 5},   {{0, 0, 1}, 5},   {{1, 0, 0}, 52},     {{0, 1, 0}, 32},
-        {{0, 0, -3}, 84}, {{-1, 0, 0}, 143}, {{0, -0.5f, 0}, 104}, {{0, 0, 0}, 0},
+        {{0, 0, 2}, 5},
+        {{0, 0, 1}, 5},
+        {{1, 0, 0}, 52},
+        {{0, 1, 0}, 32},
+        {{0, 0, -3}, 84},
+        {{-1, 0, 0}, 143},
+        {{0, -0.5f, 0}, 104},
+        {{0, 0, 0}, 0},
         // Off-table directions go to the entry they lean towards.
-        {{-0.53f, 0.01f, 0.85f}, 0}, {{-0.69f, -0.58f, -0.43f}, 161},
+        {{-0.53f, 0.01f, 0.85f}, 0},
+        {{-0.69f, -0.58f, -0.43f}, 161},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(quantiseVxmNormal(c.normal), c.index) << c.normal.x << " " << c.normal.y << " "
-                                                         << c.normal.z;
+        EXPECT_EQ(quantiseVxmNormal(c.normal), c.index)
+            << c.normal.x << " " << c.normal.y << " " << c.normal.z;
     // Every entry quantises to itself.
     for (int i = 0; i < VXM_NORMAL_COUNT; ++i) {
         const float* t = VXM_NORMAL_TABLE[i];
@@ -216,7 +224,10 @@ TEST_F(VxmFileTest, VersionOutOfRangeIsLoggedAndRefused) {
         const char* shown;
     };
     const Case cases[] = {
-        {1.01, "1.01"}, {2.01, "2.01"}, {0.0, "0.00"}, {-7.0, "-7.00"},
+        {1.01, "1.01"},
+        {2.01, "2.01"},
+        {0.0, "0.00"},
+        {-7.0, "-7.00"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const Case& c : cases) {
@@ -237,7 +248,8 @@ TEST_F(VxmFileTest, VersionOutOfRangeIsLoggedAndRefused) {
     clearLog();
     MeshObject mesh;
     EXPECT_FALSE(loadVxmObject(mesh, cut.name.c_str()));
-    EXPECT_EQ(log(), "Wrong .vxm version: 0.00. Can use 1.02-2.00\n# read error\n" + cut.name + "\n");
+    EXPECT_EQ(log(),
+              "Wrong .vxm version: 0.00. Can use 1.02-2.00\n# read error\n" + cut.name + "\n");
 }
 
 // Without the magic a file is text; these are texts the text reader refuses.

@@ -23,7 +23,7 @@ struct BuiltInFunction {
 };
 
 struct BuiltInLibrary {
-    const char* name;  // file name, matched without regard to ASCII case
+    const char* name; // file name, matched without regard to ASCII case
     std::vector<BuiltInFunction> functions;
 };
 

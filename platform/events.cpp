@@ -12,14 +12,14 @@
 
 namespace tdl {
 
-SDL_Window* sdlWindowOf(WindowHandle window);  // platform/window.cpp
+SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 
 namespace {
 
-constexpr uint32_t ANY_ENGINE_WINDOW = 0;  // window id of messages for every engine window
+constexpr uint32_t ANY_ENGINE_WINDOW = 0; // window id of messages for every engine window
 constexpr size_t DEVICE_QUEUE_LIMIT = 256;
-constexpr size_t POINTER_INFO_LIMIT = 64;     // pointers whose last position is remembered
-constexpr size_t FINGER_LIMIT = 256;          // touch contacts followed at once
+constexpr size_t POINTER_INFO_LIMIT = 64; // pointers whose last position is remembered
+constexpr size_t FINGER_LIMIT = 256;      // touch contacts followed at once
 constexpr uint32_t FIRST_FINGER_POINTER_ID = 2;
 constexpr uint32_t LAST_POINTER_ID = 0xFFFF;
 
@@ -53,10 +53,13 @@ uint32_t nextFingerPointerId = FIRST_FINGER_POINTER_ID;
 // Last known state of each recent pointer, oldest first.
 std::deque<PointerTouchInfo> pointerInfos;
 
-void onQuitSignal(int) { quitSignalled = 1; }
+void onQuitSignal(int) {
+    quitSignalled = 1;
+}
 
 int64_t packPoint(int x, int y) {
-    return static_cast<int64_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+    return static_cast<int64_t>((static_cast<uint32_t>(x) & 0xFFFF) |
+                                ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
 }
 
 void post(uint32_t windowId, uint32_t kind, uint64_t w, int64_t l) {
@@ -75,50 +78,98 @@ uint32_t virtualKeyOf(SDL_Keycode key) {
     if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + (key - SDLK_KP_1);
     switch (key) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_CAPSLOCK: return 0x14;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_PRINTSCREEN: return 0x2C;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_LGUI: return 0x5B;
-    case SDLK_RGUI: return 0x5C;
-    case SDLK_APPLICATION: return 0x5D;
-    case SDLK_KP_0: return 0x60;
-    case SDLK_KP_MULTIPLY: return 0x6A;
-    case SDLK_KP_PLUS: return 0x6B;
-    case SDLK_KP_MINUS: return 0x6D;
-    case SDLK_KP_PERIOD: return 0x6E;
-    case SDLK_KP_DIVIDE: return 0x6F;
-    case SDLK_NUMLOCKCLEAR: return 0x90;
-    case SDLK_SCROLLLOCK: return 0x91;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: return 0;
+    case SDLK_BACKSPACE:
+        return 0x08;
+    case SDLK_TAB:
+        return 0x09;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 0x0D;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 0x12;
+    case SDLK_PAUSE:
+        return 0x13;
+    case SDLK_CAPSLOCK:
+        return 0x14;
+    case SDLK_ESCAPE:
+        return 0x1B;
+    case SDLK_SPACE:
+        return 0x20;
+    case SDLK_PAGEUP:
+        return 0x21;
+    case SDLK_PAGEDOWN:
+        return 0x22;
+    case SDLK_END:
+        return 0x23;
+    case SDLK_HOME:
+        return 0x24;
+    case SDLK_LEFT:
+        return 0x25;
+    case SDLK_UP:
+        return 0x26;
+    case SDLK_RIGHT:
+        return 0x27;
+    case SDLK_DOWN:
+        return 0x28;
+    case SDLK_PRINTSCREEN:
+        return 0x2C;
+    case SDLK_INSERT:
+        return 0x2D;
+    case SDLK_DELETE:
+        return 0x2E;
+    case SDLK_LGUI:
+        return 0x5B;
+    case SDLK_RGUI:
+        return 0x5C;
+    case SDLK_APPLICATION:
+        return 0x5D;
+    case SDLK_KP_0:
+        return 0x60;
+    case SDLK_KP_MULTIPLY:
+        return 0x6A;
+    case SDLK_KP_PLUS:
+        return 0x6B;
+    case SDLK_KP_MINUS:
+        return 0x6D;
+    case SDLK_KP_PERIOD:
+        return 0x6E;
+    case SDLK_KP_DIVIDE:
+        return 0x6F;
+    case SDLK_NUMLOCKCLEAR:
+        return 0x90;
+    case SDLK_SCROLLLOCK:
+        return 0x91;
+    case SDLK_SEMICOLON:
+        return 0xBA;
+    case SDLK_EQUALS:
+        return 0xBB;
+    case SDLK_COMMA:
+        return 0xBC;
+    case SDLK_MINUS:
+        return 0xBD;
+    case SDLK_PERIOD:
+        return 0xBE;
+    case SDLK_SLASH:
+        return 0xBF;
+    case SDLK_BACKQUOTE:
+        return 0xC0;
+    case SDLK_LEFTBRACKET:
+        return 0xDB;
+    case SDLK_BACKSLASH:
+        return 0xDC;
+    case SDLK_RIGHTBRACKET:
+        return 0xDD;
+    case SDLK_QUOTE:
+        return 0xDE;
+    default:
+        return 0;
     }
 }
 
@@ -126,11 +177,17 @@ uint32_t virtualKeyOf(SDL_Keycode key) {
 int controlCharacterOf(const SDL_Keysym& key) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     switch (key.sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    default: break;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        break;
     }
     if (ctrl && key.sym >= SDLK_a && key.sym <= SDLK_z) return 1 + (key.sym - SDLK_a);
     return -1;
@@ -141,9 +198,10 @@ void translateKey(const SDL_KeyboardEvent& e) {
     const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     const SDL_Keycode sym = e.keysym.sym;
     const bool system = alt || sym == SDLK_LALT || sym == SDLK_RALT || sym == SDLK_F10;
-    const uint32_t kind = system ? (down ? MSG_SYSKEYDOWN : MSG_SYSKEYUP) : (down ? MSG_KEYDOWN : MSG_KEYUP);
+    const uint32_t kind =
+        system ? (down ? MSG_SYSKEYDOWN : MSG_SYSKEYUP) : (down ? MSG_KEYDOWN : MSG_KEYUP);
     int64_t l = 1;
-    const uint8_t keyCode = keyCodeForScancode(e.keysym.scancode);  // set-1, extended + 128
+    const uint8_t keyCode = keyCodeForScancode(e.keysym.scancode); // set-1, extended + 128
     l |= static_cast<int64_t>(keyCode & 0x7F) << 16;
     if (keyCode >= 128) l |= int64_t{1} << 24;
     if (alt) l |= int64_t{1} << 29;
@@ -200,7 +258,7 @@ void forgetFinger(const SDL_TouchFingerEvent& e) {
 
 void translateFinger(const SDL_TouchFingerEvent& e) {
     const uint32_t kind = e.type == SDL_FINGERDOWN ? MSG_POINTERDOWN
-                        : e.type == SDL_FINGERUP   ? MSG_POINTERUP
+                          : e.type == SDL_FINGERUP ? MSG_POINTERUP
                                                    : MSG_POINTERUPDATE;
     WindowHandle window = windowFromId(e.windowID);
     int width = 0, height = 0;
@@ -221,8 +279,10 @@ void postMousePointer(uint32_t windowId, uint32_t kind, int x, int y) {
 uint32_t mousePointerKindForButton(const SDL_MouseButtonEvent& e) {
     const uint32_t before = mouseButtonsHeld;
     const uint32_t mask = SDL_BUTTON(e.button);
-    if (e.type == SDL_MOUSEBUTTONDOWN) mouseButtonsHeld |= mask;
-    else mouseButtonsHeld &= ~mask;
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        mouseButtonsHeld |= mask;
+    else
+        mouseButtonsHeld &= ~mask;
     if (before == 0 && mouseButtonsHeld != 0) return MSG_POINTERDOWN;
     if (before != 0 && mouseButtonsHeld == 0) return MSG_POINTERUP;
     return MSG_POINTERUPDATE;
@@ -258,17 +318,26 @@ void translate(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: post(e.window.windowID, MSG_ACTIVATE, 1, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: post(e.window.windowID, MSG_ACTIVATE, 0, 0); break;
-        case SDL_WINDOWEVENT_CLOSE: post(e.window.windowID, MSG_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            post(e.window.windowID, MSG_ACTIVATE, 1, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            post(e.window.windowID, MSG_ACTIVATE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            post(e.window.windowID, MSG_CLOSE, 0, 0);
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             post(e.window.windowID, MSG_SIZE, 0, packPoint(e.window.data1, e.window.data2));
             break;
         case SDL_WINDOWEVENT_MOVED:
             post(e.window.windowID, MSG_MOVE, 0, packPoint(e.window.data1, e.window.data2));
             break;
-        case SDL_WINDOWEVENT_EXPOSED: post(e.window.windowID, MSG_PAINT, 0, 0); break;
-        default: break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            post(e.window.windowID, MSG_PAINT, 0, 0);
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:
@@ -281,21 +350,27 @@ void translate(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
             postMousePointer(e.motion.windowID, MSG_POINTERUPDATE, e.motion.x, e.motion.y);
-        post(e.motion.windowID, MSG_MOUSEMOVE, mouseButtonFlags(e.motion.state), packPoint(e.motion.x, e.motion.y));
+        post(e.motion.windowID, MSG_MOUSEMOVE, mouseButtonFlags(e.motion.state),
+             packPoint(e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         if (e.button.which != SDL_TOUCH_MOUSEID)
-            postMousePointer(e.button.windowID, mousePointerKindForButton(e.button), e.button.x, e.button.y);
+            postMousePointer(e.button.windowID, mousePointerKindForButton(e.button), e.button.x,
+                             e.button.y);
         uint32_t kind = 0;
-        if (e.button.button == SDL_BUTTON_LEFT) kind = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
-        else if (e.button.button == SDL_BUTTON_RIGHT) kind = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-        else if (e.button.button == SDL_BUTTON_MIDDLE) kind = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            kind = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            kind = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+        else if (e.button.button == SDL_BUTTON_MIDDLE)
+            kind = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP;
         if (kind) {
             int x = 0, y = 0;
             const uint32_t buttons = SDL_GetMouseState(&x, &y);
-            post(e.button.windowID, kind, mouseButtonFlags(buttons), packPoint(e.button.x, e.button.y));
+            post(e.button.windowID, kind, mouseButtonFlags(buttons),
+                 packPoint(e.button.x, e.button.y));
         }
         break;
     }
@@ -304,7 +379,8 @@ void translate(const SDL_Event& e) {
         const uint32_t buttons = SDL_GetMouseState(&x, &y);
         const int delta = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         post(e.wheel.windowID, MSG_MOUSEWHEEL,
-             mouseButtonFlags(buttons) | (static_cast<uint64_t>(static_cast<uint16_t>(delta * 120)) << 16),
+             mouseButtonFlags(buttons) |
+                 (static_cast<uint64_t>(static_cast<uint16_t>(delta * 120)) << 16),
              packPoint(x, y));
         postDevice(DEVICE_MOUSE_WHEEL, 0, e.wheel.x, delta);
         break;
@@ -314,10 +390,19 @@ void translate(const SDL_Event& e) {
     case SDL_FINGERMOTION:
         translateFinger(e.tfinger);
         break;
-    case SDL_JOYDEVICEADDED: postDevice(DEVICE_JOYSTICK_ADDED, e.jdevice.which); break;
-    case SDL_JOYDEVICEREMOVED: postDevice(DEVICE_JOYSTICK_REMOVED, e.jdevice.which); break;
-    case SDL_AUDIODEVICEADDED: postDevice(DEVICE_AUDIO_ADDED, static_cast<int32_t>(e.adevice.which), e.adevice.iscapture); break;
-    case SDL_AUDIODEVICEREMOVED: postDevice(DEVICE_AUDIO_REMOVED, static_cast<int32_t>(e.adevice.which), e.adevice.iscapture); break;
+    case SDL_JOYDEVICEADDED:
+        postDevice(DEVICE_JOYSTICK_ADDED, e.jdevice.which);
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        postDevice(DEVICE_JOYSTICK_REMOVED, e.jdevice.which);
+        break;
+    case SDL_AUDIODEVICEADDED:
+        postDevice(DEVICE_AUDIO_ADDED, static_cast<int32_t>(e.adevice.which), e.adevice.iscapture);
+        break;
+    case SDL_AUDIODEVICEREMOVED:
+        postDevice(DEVICE_AUDIO_REMOVED, static_cast<int32_t>(e.adevice.which),
+                   e.adevice.iscapture);
+        break;
     default:
         break;
     }
@@ -334,7 +419,8 @@ void readSystemEvents() {
     SDL_Event batch[64];
     int n;
     while ((n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
-        for (int i = 0; i < n; ++i) translate(batch[i]);
+        for (int i = 0; i < n; ++i)
+            translate(batch[i]);
 }
 
 std::deque<PendingMessage>::iterator findFor(WindowHandle window) {
@@ -419,7 +505,9 @@ int32_t enableMouseInPointer(int32_t enable) {
     return 1;
 }
 
-bool mouseIsPointer() { return mouseAsPointer; }
+bool mouseIsPointer() {
+    return mouseAsPointer;
+}
 
 void installQuitSignalHandlers() {
     static bool installed = false;

@@ -82,11 +82,11 @@ bool takeMessage(WindowHandle window, EngineMessage& out);
 void discardMessages(WindowHandle window);
 
 enum DeviceEventKind : uint32_t {
-    DEVICE_JOYSTICK_ADDED = 1,     // which = device index
-    DEVICE_JOYSTICK_REMOVED = 2,   // which = instance id
-    DEVICE_AUDIO_ADDED = 3,        // which = device index, a = 1 for capture devices
-    DEVICE_AUDIO_REMOVED = 4,      // which = device id, a = 1 for capture devices
-    DEVICE_MOUSE_WHEEL = 5,        // a = horizontal, b = vertical steps
+    DEVICE_JOYSTICK_ADDED = 1,   // which = device index
+    DEVICE_JOYSTICK_REMOVED = 2, // which = instance id
+    DEVICE_AUDIO_ADDED = 3,      // which = device index, a = 1 for capture devices
+    DEVICE_AUDIO_REMOVED = 4,    // which = device id, a = 1 for capture devices
+    DEVICE_MOUSE_WHEEL = 5,      // a = horizontal, b = vertical steps
 };
 
 struct DeviceEvent {

@@ -18,18 +18,20 @@ namespace tdl {
 namespace {
 
 class Events : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(initVideo());
         window = createWindow("events", 64, 48, PixelFormatRequest{});
         ASSERT_NE(window, nullptr);
         id = windowIdOf(window);
         EngineMessage m;
-        while (takeMessage(window, m)) {}
+        while (takeMessage(window, m)) {
+        }
     }
     void TearDown() override { destroyWindow(window); }
 
-    void pushKey(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat = false) {
+    void pushKey(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down,
+                 bool repeat = false) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = id;
@@ -51,7 +53,8 @@ protected:
     std::vector<EngineMessage> takeAll() {
         std::vector<EngineMessage> out;
         EngineMessage m;
-        while (takeMessage(window, m)) out.push_back(m);
+        while (takeMessage(window, m))
+            out.push_back(m);
         return out;
     }
 
@@ -61,7 +64,7 @@ protected:
 
 TEST_F(Events, KeysGiveKeyMessagesAndControlCharactersOnce) {
     pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
-    pushText("\r");  // a control byte in typed text must not double the synthesized one
+    pushText("\r"); // a control byte in typed text must not double the synthesized one
     pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, false);
     pushKey(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, true, true);
     pushKey(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, true);
@@ -70,26 +73,26 @@ TEST_F(Events, KeysGiveKeyMessagesAndControlCharactersOnce) {
     ASSERT_EQ(m.size(), 8u);
     EXPECT_EQ(m[0].kind, MSG_KEYDOWN);
     EXPECT_EQ(m[0].w, 0x0Du);
-    EXPECT_EQ((m[0].l >> 16) & 0xFF, 28);  // set-1 scan code of Return
+    EXPECT_EQ((m[0].l >> 16) & 0xFF, 28); // set-1 scan code of Return
     EXPECT_EQ(m[1].kind, MSG_CHAR);
     EXPECT_EQ(m[1].w, 13u);
     EXPECT_EQ(m[2].kind, MSG_KEYUP);
     EXPECT_NE(m[2].l & (int64_t{1} << 31), 0);
     EXPECT_EQ(m[3].kind, MSG_KEYDOWN);
     EXPECT_EQ(m[3].w, static_cast<uint64_t>('C'));
-    EXPECT_NE(m[3].l & (int64_t{1} << 30), 0);  // a repeat
+    EXPECT_NE(m[3].l & (int64_t{1} << 30), 0); // a repeat
     EXPECT_EQ(m[4].kind, MSG_CHAR);
-    EXPECT_EQ(m[4].w, 3u);  // Ctrl+C
-    EXPECT_EQ(m[5].kind, MSG_SYSKEYDOWN);  // Alt+F4: no character
+    EXPECT_EQ(m[4].w, 3u);                // Ctrl+C
+    EXPECT_EQ(m[5].kind, MSG_SYSKEYDOWN); // Alt+F4: no character
     EXPECT_EQ(m[5].w, 0x73u);
     EXPECT_EQ(m[6].kind, MSG_KEYDOWN);
-    EXPECT_NE(m[6].l & (int64_t{1} << 24), 0);  // keypad Enter is an extended key
+    EXPECT_NE(m[6].l & (int64_t{1} << 24), 0); // keypad Enter is an extended key
     EXPECT_EQ(m[7].kind, MSG_CHAR);
     EXPECT_EQ(m[7].w, 13u);
 }
 
 TEST_F(Events, TypedTextBecomesWindows1252Bytes) {
-    pushText("a\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD");  // a, e-acute, euro sign, a CJK character
+    pushText("a\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD"); // a, e-acute, euro sign, a CJK character
     const std::vector<EngineMessage> m = takeAll();
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].w, static_cast<uint64_t>('a'));
@@ -106,10 +109,10 @@ TEST_F(Events, PeekLeavesTakeRemovesAndOtherWindowsWait) {
     ASSERT_TRUE(peekMessage(window, m));
     EXPECT_EQ(m.kind, MSG_ACTIVATE);
     EXPECT_EQ(m.w, 1u);
-    ASSERT_TRUE(peekMessage(window, m));  // still there
+    ASSERT_TRUE(peekMessage(window, m)); // still there
     ASSERT_TRUE(takeMessage(window, m));
     EXPECT_FALSE(takeMessage(window, m));
-    ASSERT_TRUE(takeMessage(other, m));  // the other window's message waited for it
+    ASSERT_TRUE(takeMessage(other, m)); // the other window's message waited for it
     EXPECT_EQ(m.w, 0u);
     destroyWindow(other);
     EXPECT_FALSE(peekMessage(nullptr, m));
@@ -120,7 +123,7 @@ TEST_F(Events, CloseAndQuitSignals) {
     EngineMessage m;
     ASSERT_TRUE(takeMessage(window, m));
     EXPECT_EQ(m.kind, MSG_CLOSE);
-    std::raise(SIGTERM);  // the handler turns it into a close, the process lives on
+    std::raise(SIGTERM); // the handler turns it into a close, the process lives on
     ASSERT_TRUE(takeMessage(window, m));
     EXPECT_EQ(m.kind, MSG_CLOSE);
     EXPECT_FALSE(takeMessage(window, m));
@@ -161,18 +164,19 @@ TEST_F(Events, TouchContactsGetTheirOwnPointerIdsAndPositions) {
     pushFinger(id, SDL_FINGERMOTION, 0, 0.25f, 0.5f);
     pushFinger(id, SDL_FINGERUP, 0, 0.25f, 0.5f);
     EngineMessage m[4];
-    for (EngineMessage& each : m) ASSERT_TRUE(takeMessage(window, each));
+    for (EngineMessage& each : m)
+        ASSERT_TRUE(takeMessage(window, each));
     EXPECT_EQ(m[0].kind, MSG_POINTERDOWN);
     EXPECT_EQ(m[1].kind, MSG_POINTERDOWN);
     EXPECT_EQ(m[2].kind, MSG_POINTERUPDATE);
     EXPECT_EQ(m[3].kind, MSG_POINTERUP);
     const uint64_t first = m[0].w, second = m[1].w;
-    EXPECT_GE(first, 2u);  // 1 is the mouse
+    EXPECT_GE(first, 2u); // 1 is the mouse
     EXPECT_GE(second, 2u);
     EXPECT_NE(first, second);
     EXPECT_EQ(m[2].w, first);
     EXPECT_EQ(m[3].w, first);
-    EXPECT_EQ(m[0].l, 32 | (12 << 16));  // client pixels of the 64 x 48 window
+    EXPECT_EQ(m[0].l, 32 | (12 << 16)); // client pixels of the 64 x 48 window
     // What the system tells of each pointer: its last taken message, in desktop pixels.
     int32_t left = 0, top = 0;
     ASSERT_TRUE(clientToScreen(window, left, top));
@@ -227,9 +231,9 @@ TEST_F(Events, MouseSendsPointerMessagesOnlyInPointerMode) {
     pushButton(SDL_BUTTON_RIGHT, false);
     m = takeAll();
     enableMouseInPointer(0);
-    const uint32_t expected[] = {MSG_POINTERUPDATE, MSG_MOUSEMOVE,   MSG_POINTERDOWN,   MSG_LBUTTONDOWN,
-                                 MSG_POINTERUPDATE, MSG_RBUTTONDOWN, MSG_POINTERUPDATE, MSG_LBUTTONUP,
-                                 MSG_POINTERUP,     MSG_RBUTTONUP};
+    const uint32_t expected[] = {
+        MSG_POINTERUPDATE, MSG_MOUSEMOVE,     MSG_POINTERDOWN, MSG_LBUTTONDOWN, MSG_POINTERUPDATE,
+        MSG_RBUTTONDOWN,   MSG_POINTERUPDATE, MSG_LBUTTONUP,   MSG_POINTERUP,   MSG_RBUTTONUP};
     ASSERT_EQ(m.size(), std::size(expected));
     for (size_t i = 0; i < m.size(); ++i) {
         EXPECT_EQ(m[i].kind, expected[i]) << i;
@@ -269,8 +273,10 @@ TEST_F(Events, DefaultHandlingAndTheQuitRequest) {
 TEST_F(Events, PointerFunctionsAreBuiltIntoTheSystemLibrary) {
     LibraryHandle user32 = openLibrary("User32.dll");
     ASSERT_NE(user32, nullptr);
-    EXPECT_EQ(findLibrarySymbol(user32, "GetPointerTouchInfo"), reinterpret_cast<void*>(&getPointerTouchInfo));
-    EXPECT_EQ(findLibrarySymbol(user32, "EnableMouseInPointer"), reinterpret_cast<void*>(&enableMouseInPointer));
+    EXPECT_EQ(findLibrarySymbol(user32, "GetPointerTouchInfo"),
+              reinterpret_cast<void*>(&getPointerTouchInfo));
+    EXPECT_EQ(findLibrarySymbol(user32, "EnableMouseInPointer"),
+              reinterpret_cast<void*>(&enableMouseInPointer));
 }
 
 } // namespace

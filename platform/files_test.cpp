@@ -300,9 +300,10 @@ TEST_F(FilesTest, ExistingFilesAreFilesNotFolders) {
     const struct {
         const char* name;
         bool exists;
-    } cases[] = {{"Present.TXT", true}, {"present.txt", true}, {"link", true},
+    } cases[] = {{"Present.TXT", true}, {"present.txt", true},  {"link", true},
                  {"folder", false},     {"folder-link", false}, {"missing", false}};
-    for (const auto& c : cases) EXPECT_EQ(isExistingFile(at(c.name).c_str()), c.exists) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(isExistingFile(at(c.name).c_str()), c.exists) << c.name;
     EXPECT_FALSE(isExistingFile(""));
     EXPECT_FALSE(isExistingFile(nullptr));
 }

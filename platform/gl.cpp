@@ -7,7 +7,7 @@
 
 namespace tdl {
 
-SDL_Window* sdlWindowOf(WindowHandle window);  // platform/window.cpp
+SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 
 GlContextHandle createGlContext(WindowHandle window) {
     SDL_Window* sdl = sdlWindowOf(window);
@@ -24,9 +24,13 @@ void deleteGlContext(GlContextHandle context) {
     if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
 
-void* lookupGlFunction(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
+void* lookupGlFunction(const char* name) {
+    return name ? SDL_GL_GetProcAddress(name) : nullptr;
+}
 
-bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool setSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
 
 namespace {
 uint64_t swapsDone = 0;
@@ -39,7 +43,9 @@ void swapWindowBuffers(WindowHandle window) {
     }
 }
 
-uint64_t bufferSwapCount() { return swapsDone; }
+uint64_t bufferSwapCount() {
+    return swapsDone;
+}
 
 bool pixelFormatWorks(const PixelFormatRequest& format) {
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
@@ -65,7 +71,8 @@ bool pixelFormatWorks(const PixelFormatRequest& format) {
 
 bool rendererIsSoftware(const char* renderer) {
     if (!renderer) return false;
-    return std::strncmp(renderer, "llvmpipe", 8) == 0 || std::strncmp(renderer, "softpipe", 8) == 0 ||
+    return std::strncmp(renderer, "llvmpipe", 8) == 0 ||
+           std::strncmp(renderer, "softpipe", 8) == 0 ||
            std::strstr(renderer, "Software Rasterizer") != nullptr;
 }
 

@@ -9,14 +9,14 @@
 
 namespace tdl {
 
-using GlContextHandle = void*;  // null = no context
+using GlContextHandle = void*; // null = no context
 
 // Creates a compatibility-profile context for the window (its pixel format was fixed when
 // the window was made) and makes it current. Null on failure.
 GlContextHandle createGlContext(WindowHandle window);
 // Makes the context current on the window; a null context releases the current one.
 bool makeGlContextCurrent(WindowHandle window, GlContextHandle context);
-void deleteGlContext(GlContextHandle context);  // null is ignored
+void deleteGlContext(GlContextHandle context); // null is ignored
 
 // Address of a GL entry point by name. Never use a non-null answer as proof of presence.
 void* lookupGlFunction(const char* name);

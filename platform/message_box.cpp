@@ -11,7 +11,7 @@ namespace tdl {
 bool showMessageBox(const char* caption, const char* text, MessageBoxIcon icon) {
     if (!displayIsInteractive()) return false;
     const Uint32 flags = icon == MESSAGE_BOX_ERROR     ? SDL_MESSAGEBOX_ERROR
-                       : icon == MESSAGE_BOX_WARNING   ? SDL_MESSAGEBOX_WARNING
+                         : icon == MESSAGE_BOX_WARNING ? SDL_MESSAGEBOX_WARNING
                                                        : SDL_MESSAGEBOX_INFORMATION;
     const std::string utf8Caption = windows1252ToUtf8(caption);
     const std::string utf8Text = windows1252ToUtf8(text);

@@ -11,7 +11,9 @@ SDL_Window* sdlWindowOf(WindowHandle window) {
     return id != 0 ? SDL_GetWindowFromID(id) : nullptr;
 }
 
-bool videoStarted() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool videoStarted() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 uint32_t buttonBits(uint32_t sdlButtons) {
     uint32_t bits = 0;

@@ -39,7 +39,9 @@ bool changeWorkingFolder(const char* folder) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One argument after the program name by the C runtime rules; p is advanced past it.
 std::string takeArgument(const char*& p) {
@@ -92,7 +94,8 @@ void reapInBackground(pid_t pid) {
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attributes, 64 * 1024);
     pthread_t thread;
-    pthread_create(&thread, &attributes, reapChild, reinterpret_cast<void*>(static_cast<intptr_t>(pid)));
+    pthread_create(&thread, &attributes, reapChild,
+                   reinterpret_cast<void*>(static_cast<intptr_t>(pid)));
     pthread_attr_destroy(&attributes);
 }
 
@@ -102,20 +105,24 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
     std::vector<std::string> words;
     if (commandLine == nullptr) return words;
     const char* p = commandLine;
-    while (isBlank(*p)) ++p;
+    while (isBlank(*p))
+        ++p;
     if (*p == '\0') return words;
     // The program name: quotes group but escape nothing.
     std::string program;
     if (*p == '"') {
         ++p;
-        while (*p != '\0' && *p != '"') program.push_back(*p++);
+        while (*p != '\0' && *p != '"')
+            program.push_back(*p++);
         if (*p == '"') ++p;
     } else {
-        while (*p != '\0' && !isBlank(*p)) program.push_back(*p++);
+        while (*p != '\0' && !isBlank(*p))
+            program.push_back(*p++);
     }
     words.push_back(program);
     for (;;) {
-        while (isBlank(*p)) ++p;
+        while (isBlank(*p))
+            ++p;
         if (*p == '\0') break;
         words.push_back(takeArgument(p));
     }
@@ -131,7 +138,8 @@ pid_t spawnProgram(const std::vector<std::string>& argv, int stdoutFd, int pipeE
     if (argv.empty() || argv[0].empty()) return 0;
     std::vector<char*> arguments;
     arguments.reserve(argv.size() + 1);
-    for (const std::string& word : argv) arguments.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : argv)
+        arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -154,7 +162,8 @@ pid_t spawnProgram(const std::vector<std::string>& argv, int stdoutFd, int pipeE
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
+    const int failed =
+        posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed != 0 || pid <= 0 ? 0 : pid;
@@ -218,7 +227,8 @@ bool setEnvironmentVariable(const char* name, const char* value) {
 
 std::vector<std::string> environmentEntries() {
     std::vector<std::string> entries;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
     return entries;
 }
 

@@ -1,6 +1,6 @@
 // Processes and the environment: the program's own path and command line, starting other
-// programs without a shell (command lines split by the Windows rules), waiting for them, opening documents with
-// the desktop, and reading and changing environment variables.
+// programs without a shell (command lines split by the Windows rules), waiting for them, opening
+// documents with the desktop, and reading and changing environment variables.
 #pragma once
 
 #include <cstdint>

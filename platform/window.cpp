@@ -140,12 +140,14 @@ bool displayIsInteractive() {
     return desktopCanBeAsked();
 }
 
-WindowHandle createWindow(const char* title, int width, int height, const PixelFormatRequest& format) {
+WindowHandle createWindow(const char* title, int width, int height,
+                          const PixelFormatRequest& format) {
     if (!initVideo()) return nullptr;
     applyPixelFormat(format);
     const std::string utf8 = windows1252ToUtf8(title);
-    SDL_Window* sdl = SDL_CreateWindow(utf8.c_str(), 0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height,
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl =
+        SDL_CreateWindow(utf8.c_str(), 0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdl) return nullptr;
     auto* window = new PlatformWindow{sdl};
     liveWindows.push_back(window);
@@ -183,11 +185,15 @@ bool screenToClient(WindowHandle window, int32_t& x, int32_t& y) {
 
 void setScreenSaverAllowed(bool allowed) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (allowed) SDL_EnableScreenSaver();
-    else SDL_DisableScreenSaver();
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
-bool screenSaverAllowed() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+bool screenSaverAllowed() {
+    return SDL_IsScreenSaverEnabled() == SDL_TRUE;
+}
 
 bool getWindowSize(WindowHandle window, int& width, int& height) {
     width = height = 0;
@@ -258,7 +264,9 @@ bool getWorkArea(ScreenRect& area) {
     return true;
 }
 
-uint32_t windowIdOf(WindowHandle window) { return window ? SDL_GetWindowID(window->sdl) : 0; }
+uint32_t windowIdOf(WindowHandle window) {
+    return window ? SDL_GetWindowID(window->sdl) : 0;
+}
 
 WindowHandle windowFromId(uint32_t id) {
     for (PlatformWindow* w : liveWindows)
@@ -267,7 +275,9 @@ WindowHandle windowFromId(uint32_t id) {
 }
 
 // Used by the GL service, which shares the window record.
-SDL_Window* sdlWindowOf(WindowHandle window) { return window ? window->sdl : nullptr; }
+SDL_Window* sdlWindowOf(WindowHandle window) {
+    return window ? window->sdl : nullptr;
+}
 
 // ---- Display modes, work area and window placement -------------------------------------
 
@@ -291,7 +301,7 @@ bool findExactMode(int display, int width, int height, int bitsPerPixel, SDL_Dis
         if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
         if (mode.w != width || mode.h != height) continue;
         if (bitsPerPixel != 0 && windowsBitsPerPixel(mode.format) != bitsPerPixel) continue;
-        found = mode;  // the list runs from the highest refresh rate down
+        found = mode; // the list runs from the highest refresh rate down
         return true;
     }
     return false;
@@ -305,7 +315,7 @@ bool hasMode(SDL_Window* sdl, int width, int height) {
     return w == width && h == height && current.w == width && current.h == height;
 }
 
-constexpr int FULLSCREEN_SETTLE_MS = 500;  // how long a switch may take to show its size
+constexpr int FULLSCREEN_SETTLE_MS = 500; // how long a switch may take to show its size
 constexpr int FULLSCREEN_POLL_MS = 10;
 
 } // namespace
@@ -323,7 +333,7 @@ bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int 
         return false;
     }
     for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
-        SDL_PumpEvents();  // the events stay queued for the engine's pump
+        SDL_PumpEvents(); // the events stay queued for the engine's pump
         if (hasMode(sdl, width, height)) return true;
         if (waited >= FULLSCREEN_SETTLE_MS) break;
         SDL_Delay(FULLSCREEN_POLL_MS);
@@ -361,7 +371,8 @@ bool getWindowWorkArea(WindowHandle window, ScreenRect& area) {
 }
 
 void setWindowAlwaysOnTop(WindowHandle window, bool onTop) {
-    if (SDL_Window* sdl = sdlWindowOf(window)) SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
+    if (SDL_Window* sdl = sdlWindowOf(window))
+        SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
 void soundAlert(WindowHandle window) {

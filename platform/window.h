@@ -8,14 +8,14 @@
 
 namespace tdl {
 
-struct PlatformWindow;                 // opaque; owned by this service
-using WindowHandle = PlatformWindow*;  // null = no window
-using ModuleInstance = void*;          // the program's module handle; carries nothing on Linux
+struct PlatformWindow;                // opaque; owned by this service
+using WindowHandle = PlatformWindow*; // null = no window
+using ModuleInstance = void*;         // the program's module handle; carries nothing on Linux
 
 // OpenGL framebuffer format asked for a window. Bits are per buffer; samples 0 = no
 // multisampling.
 struct PixelFormatRequest {
-    int colourBits = 24;   // red + green + blue, split evenly (24 gives 8/8/8)
+    int colourBits = 24; // red + green + blue, split evenly (24 gives 8/8/8)
     int alphaBits = 8;
     int depthBits = 24;
     int stencilBits = 8;
@@ -46,8 +46,9 @@ bool desktopCanBeAsked();
 
 // Creates a hidden window with a client area of width x height pixels (sizes below 1 become
 // 1) and the given pixel format. Null when the window or its format cannot be made.
-WindowHandle createWindow(const char* title, int width, int height, const PixelFormatRequest& format);
-void destroyWindow(WindowHandle window);  // null is ignored
+WindowHandle createWindow(const char* title, int width, int height,
+                          const PixelFormatRequest& format);
+void destroyWindow(WindowHandle window); // null is ignored
 
 // Client-area size in pixels; false (and 0 x 0) for a null window.
 bool getWindowSize(WindowHandle window, int& width, int& height);
@@ -57,7 +58,7 @@ void setWindowPosition(WindowHandle window, int x, int y);
 void setWindowTitle(WindowHandle window, const char* text);
 // The title in Windows-1252 (empty for a null window).
 std::string getWindowTitle(WindowHandle window);
-void showWindow(WindowHandle window);  // shows, raises and gives input focus
+void showWindow(WindowHandle window); // shows, raises and gives input focus
 void hideWindow(WindowHandle window);
 // Raises a shown window and gives it keyboard focus; a hidden window stays hidden.
 void focusWindow(WindowHandle window);

@@ -40,7 +40,7 @@ TEST(WindowService, DesktopMode) {
     ASSERT_TRUE(getDesktopMode(width, height, bits));
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
-    EXPECT_EQ(bits, 32);  // four bytes a pixel counts as 32, as Windows does
+    EXPECT_EQ(bits, 32); // four bytes a pixel counts as 32, as Windows does
 }
 
 TEST(GlService, ContextsAndFormatProbes) {
@@ -53,7 +53,7 @@ TEST(GlService, ContextsAndFormatProbes) {
     PixelFormatRequest multi;
     multi.samples = 2;
     EXPECT_TRUE(pixelFormatWorks(multi));
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), c);  // the probe gives the context back
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), c); // the probe gives the context back
     multi.samples = 1024;
     EXPECT_FALSE(pixelFormatWorks(multi));
     EXPECT_EQ(SDL_GL_GetCurrentContext(), c);
@@ -65,7 +65,10 @@ TEST(GlService, ContextsAndFormatProbes) {
 }
 
 TEST(GlService, SoftwareRendererNames) {
-    struct Case { const char* renderer; bool software; };
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
     const Case cases[] = {
         {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
         {"softpipe", true},
@@ -75,15 +78,16 @@ TEST(GlService, SoftwareRendererNames) {
         {"my llvmpipe", false},
         {nullptr, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(rendererIsSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+    for (const Case& c : cases)
+        EXPECT_EQ(rendererIsSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
 }
 
 TEST(MessageBoxService, NeverWaitsWhereNobodyCanAnswer) {
     ASSERT_TRUE(initVideo());
-    EXPECT_FALSE(displayIsInteractive());  // the tests run non-interactive on the offscreen driver
+    EXPECT_FALSE(displayIsInteractive()); // the tests run non-interactive on the offscreen driver
     EXPECT_FALSE(showMessageBox("caption", "text", MESSAGE_BOX_WARNING));
     testing::ScopedEnvironmentVariable interactive("TINDREL_NONINTERACTIVE", "0");
-    EXPECT_FALSE(displayIsInteractive());  // the offscreen driver has no person either
+    EXPECT_FALSE(displayIsInteractive()); // the offscreen driver has no person either
 }
 
 } // namespace

@@ -51,15 +51,29 @@ std::string utf8ToWindows1252(const char* text) {
     while (*p) {
         uint32_t c;
         int extra;
-        if (*p < 0x80) { c = *p; extra = 0; }
-        else if ((*p & 0xE0) == 0xC0) { c = *p & 0x1F; extra = 1; }
-        else if ((*p & 0xF0) == 0xE0) { c = *p & 0x0F; extra = 2; }
-        else if ((*p & 0xF8) == 0xF0) { c = *p & 0x07; extra = 3; }
-        else { ++p; continue; }
+        if (*p < 0x80) {
+            c = *p;
+            extra = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            c = *p & 0x1F;
+            extra = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            c = *p & 0x0F;
+            extra = 2;
+        } else if ((*p & 0xF8) == 0xF0) {
+            c = *p & 0x07;
+            extra = 3;
+        } else {
+            ++p;
+            continue;
+        }
         ++p;
         bool valid = true;
         for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) { valid = false; break; }
+            if ((*p & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             c = (c << 6) | (*p & 0x3F);
             ++p;
         }

@@ -15,14 +15,13 @@ namespace tdl {
 
 // Header fields in this order; all signed 32-bit apart from data. An empty array is a
 // header with every field 0. The header owns its block (allocated with array new).
-template <typename T>
-struct ArrayValue {
-    T* data = nullptr;    // element block, null until dimensioned
-    int32_t stride1 = 0;  // step of the second index: dim0
-    int32_t stride2 = 0;  // step of the third index: dim0 * dim1
-    int32_t stride3 = 0;  // step of the fourth index: dim0 * dim1 * dim2
-    int32_t dim0 = 0;     // size of the first dimension, never negative
-    int32_t dim1 = 0;     // sizes of the later dimensions as given (0 = absent)
+template <typename T> struct ArrayValue {
+    T* data = nullptr;   // element block, null until dimensioned
+    int32_t stride1 = 0; // step of the second index: dim0
+    int32_t stride2 = 0; // step of the third index: dim0 * dim1
+    int32_t stride3 = 0; // step of the fourth index: dim0 * dim1 * dim2
+    int32_t dim0 = 0;    // size of the first dimension, never negative
+    int32_t dim1 = 0;    // sizes of the later dimensions as given (0 = absent)
     int32_t dim2 = 0;
     int32_t dim3 = 0;
     int32_t count = 0;    // dim0 * max(1, dim1) * max(1, dim2) * max(1, dim3)
@@ -43,10 +42,8 @@ using StringArray = ArrayValue<StringValue>;
 // Bounds reports, one per element type, all alike: "bounds: " and "access: " lines with
 // each number in a "[%4d]" field, to the debugger output and then to standard error.
 void reportBoundsIntArray(const IntArray& array, int32_t i, int32_t j, int32_t k, int32_t l);
-void reportBoundsDoubleArray(const DoubleArray& array, int32_t i, int32_t j, int32_t k,
-                             int32_t l);
-void reportBoundsStringArray(const StringArray& array, int32_t i, int32_t j, int32_t k,
-                             int32_t l);
+void reportBoundsDoubleArray(const DoubleArray& array, int32_t i, int32_t j, int32_t k, int32_t l);
+void reportBoundsStringArray(const StringArray& array, int32_t i, int32_t j, int32_t k, int32_t l);
 void reportBoundsByteArray(const ByteArray& array, int32_t i, int32_t j, int32_t k, int32_t l);
 // The report from the sizes alone; every element type's report prints exactly this.
 void reportBoundsLayout(const int32_t dims[4], int32_t i, int32_t j, int32_t k, int32_t l);
@@ -83,8 +80,8 @@ void reportBoundsFor(const ArrayValue<T>& array, int32_t i, int32_t j, int32_t k
 // the run is already under way the run goes on, so the access yields a scratch element
 // outside every array (reset to its empty value) and never touches memory outside a block.
 template <typename T>
-[[gnu::noinline, gnu::cold]] T& arrayAccessFailed(const ArrayValue<T>& array, int32_t i,
-                                                   int32_t j, int32_t k, int32_t l) {
+[[gnu::noinline, gnu::cold]] T& arrayAccessFailed(const ArrayValue<T>& array, int32_t i, int32_t j,
+                                                  int32_t k, int32_t l) {
     reportBoundsFor(array, i, j, k, l);
     failArrayBounds();
     static T scratch{};
@@ -98,35 +95,37 @@ template <typename T>
 inline T& arrayElement(ArrayValue<T>& array, int32_t i, int32_t j = 0, int32_t k = 0,
                        int32_t l = 0) {
     if (i < 0) i += array.dim0;
-    if (array.data == nullptr || i < 0 || i >= array.dim0 ||
-        !indexFitsDimension(j, array.dim1) || !indexFitsDimension(k, array.dim2) ||
-        !indexFitsDimension(l, array.dim3)) {
+    if (array.data == nullptr || i < 0 || i >= array.dim0 || !indexFitsDimension(j, array.dim1) ||
+        !indexFitsDimension(k, array.dim2) || !indexFitsDimension(l, array.dim3)) {
         return arrayAccessFailed(array, i, j, k, l);
     }
     return array.data[i + j * array.stride1 + k * array.stride2 + l * array.stride3];
 }
 
 template <typename T>
-inline const T& arrayElement(const ArrayValue<T>& array, int32_t i, int32_t j = 0,
-                             int32_t k = 0, int32_t l = 0) {
+inline const T& arrayElement(const ArrayValue<T>& array, int32_t i, int32_t j = 0, int32_t k = 0,
+                             int32_t l = 0) {
     return arrayElement(const_cast<ArrayValue<T>&>(array), i, j, k, l);
 }
 
 // dim0, dim1, dim2 or dim3 for n = 0..3, 0 for any other n.
-template <typename T>
-int32_t arrayDimSize(const ArrayValue<T>& array, int32_t n) {
+template <typename T> int32_t arrayDimSize(const ArrayValue<T>& array, int32_t n) {
     switch (n) {
-    case 0: return array.dim0;
-    case 1: return array.dim1;
-    case 2: return array.dim2;
-    case 3: return array.dim3;
-    default: return 0;
+    case 0:
+        return array.dim0;
+    case 1:
+        return array.dim1;
+    case 2:
+        return array.dim2;
+    case 3:
+        return array.dim3;
+    default:
+        return 0;
     }
 }
 
 // An element back to its empty value: numbers 0; a text becomes "" and keeps its buffer.
-template <typename T>
-void resetArrayElement(T& element) {
+template <typename T> void resetArrayElement(T& element) {
     if constexpr (std::is_same_v<T, StringValue>) {
         stringAssign(element, StringValue());
     } else {
@@ -135,8 +134,7 @@ void resetArrayElement(T& element) {
 }
 
 // True when a later size is negative: such an array admits no index at all.
-template <typename T>
-bool hasNegativeLaterSize(const ArrayValue<T>& array) {
+template <typename T> bool hasNegativeLaterSize(const ArrayValue<T>& array) {
     return array.dim1 < 0 || array.dim2 < 0 || array.dim3 < 0;
 }
 
@@ -165,8 +163,7 @@ enum class CapacityRule {
 // signed 32-bit value.
 int64_t arrayCapacityFor(CapacityRule rule, int64_t count, size_t elementSize);
 
-template <typename T>
-void applyArrayLayout(ArrayValue<T>& array, const ArrayLayout& layout) {
+template <typename T> void applyArrayLayout(ArrayValue<T>& array, const ArrayLayout& layout) {
     array.dim0 = layout.dims[0];
     array.dim1 = layout.dims[1];
     array.dim2 = layout.dims[2];
@@ -179,8 +176,7 @@ void applyArrayLayout(ArrayValue<T>& array, const ArrayLayout& layout) {
 }
 
 // Sizes, strides, count and ndims become 0; the block and its capacity stay.
-template <typename T>
-void clearArrayHeader(ArrayValue<T>& array) {
+template <typename T> void clearArrayHeader(ArrayValue<T>& array) {
     applyArrayLayout(array, arrayLayoutFor(0, 0, 0, 0));
 }
 
@@ -215,7 +211,8 @@ bool dimArrayWithRule(ArrayValue<T>& array, int32_t a, int32_t b, int32_t c, int
         array.data = block;
         array.capacity = static_cast<int32_t>(capacity);
     } else {
-        for (int64_t n = 0; n < layout.count; ++n) resetArrayElement(array.data[n]);
+        for (int64_t n = 0; n < layout.count; ++n)
+            resetArrayElement(array.data[n]);
     }
     applyArrayLayout(array, layout);
     return true;
@@ -245,8 +242,7 @@ void copyDoubleArray(DoubleArray& target, const DoubleArray& source);
 
 // Moves the block and header of source into target (the target's old block is freed) and
 // leaves source empty.
-template <typename T>
-void moveArrayInto(ArrayValue<T>& target, ArrayValue<T>& source) {
+template <typename T> void moveArrayInto(ArrayValue<T>& target, ArrayValue<T>& source) {
     if (&target == &source) return;
     delete[] target.data;
     target.data = source.data;

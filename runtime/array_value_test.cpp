@@ -15,8 +15,7 @@ struct Layout {
     int32_t capacity, count, ndims, stride1, stride2, stride3;
 };
 
-template <typename T>
-Layout layoutOf(const ArrayValue<T>& a) {
+template <typename T> Layout layoutOf(const ArrayValue<T>& a) {
     return {a.capacity, a.count, a.ndims, a.stride1, a.stride2, a.stride3};
 }
 
@@ -27,15 +26,11 @@ TEST(ArrayValue, DimLayoutTable) {
         int32_t a, b, c, d;
         Layout want;
     } cases[] = {
-        {0, 0, 0, 0, {8, 0, 0, 0, 0, 0}},
-        {-3, 0, 0, 0, {8, 0, 0, 0, 0, 0}},
-        {10, 0, 0, 0, {16, 10, 1, 10, 0, 0}},
-        {8, 0, 0, 0, {16, 8, 1, 8, 0, 0}},
-        {7, 0, 0, 0, {8, 7, 1, 7, 0, 0}},
-        {5, -2, 0, 0, {8, 5, 2, 5, -10, 0}},
+        {0, 0, 0, 0, {8, 0, 0, 0, 0, 0}},          {-3, 0, 0, 0, {8, 0, 0, 0, 0, 0}},
+        {10, 0, 0, 0, {16, 10, 1, 10, 0, 0}},      {8, 0, 0, 0, {16, 8, 1, 8, 0, 0}},
+        {7, 0, 0, 0, {8, 7, 1, 7, 0, 0}},          {5, -2, 0, 0, {8, 5, 2, 5, -10, 0}},
         {3, 0, 2, 0, {8, 6, 3, 3, 0, 0}}, // absent middle size: zero stride
-        {20, 20, 0, 0, {408, 400, 2, 20, 400, 0}},
-        {2, 3, 4, 5, {128, 120, 4, 2, 6, 24}},
+        {20, 20, 0, 0, {408, 400, 2, 20, 400, 0}}, {2, 3, 4, 5, {128, 120, 4, 2, 6, 24}},
         {0, 4, 0, 0, {8, 0, 2, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -49,7 +44,8 @@ TEST(ArrayValue, DimLayoutTable) {
         EXPECT_EQ(got.stride2, c.want.stride2) << c.a << " " << c.b << " " << c.c;
         EXPECT_EQ(got.stride3, c.want.stride3) << c.a << " " << c.b << " " << c.c;
         ASSERT_NE(a.data, nullptr);
-        for (int32_t n = 0; n < a.capacity; ++n) EXPECT_EQ(a.data[n], 0);
+        for (int32_t n = 0; n < a.capacity; ++n)
+            EXPECT_EQ(a.data[n], 0);
         EXPECT_EQ(a.dim0, c.a > 0 ? c.a : 0);
         EXPECT_EQ(a.dim1, c.b);
     }
@@ -58,16 +54,19 @@ TEST(ArrayValue, DimLayoutTable) {
 TEST(ArrayValue, DimReusesALargeEnoughBlockAndZeroesCount) {
     DoubleArray a;
     dimDoubleArray(a, 10, 0, 0, 0);
-    for (int32_t i = 0; i < 10; ++i) arrayElement(a, i) = i + 0.5;
+    for (int32_t i = 0; i < 10; ++i)
+        arrayElement(a, i) = i + 0.5;
     double* block = a.data;
     dimDoubleArray(a, 4, 0, 0, 0);
     EXPECT_EQ(a.data, block);
     EXPECT_EQ(a.capacity, 16);
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(arrayElement(a, i), 0.0);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(arrayElement(a, i), 0.0);
     EXPECT_EQ(a.data[5], 5.5); // outside count: untouched
     dimDoubleArray(a, 0, 0, 0, 0);
     EXPECT_EQ(a.capacity, 8); // a first size of 0 always replaces the block
-    for (int32_t n = 0; n < 8; ++n) EXPECT_EQ(a.data[n], 0.0);
+    for (int32_t n = 0; n < 8; ++n)
+        EXPECT_EQ(a.data[n], 0.0);
 }
 
 TEST(ArrayValue, ElementAddressingAndNegativeFirstIndex) {
@@ -133,28 +132,33 @@ TEST(ArrayValue, RedimKeepsTheOverlap) {
     // [3] to [2][4]: old 0 and 1 become (0, 0) and (1, 0).
     IntArray a;
     dimIntArray(a, 3, 0, 0, 0);
-    for (int32_t i = 0; i < 3; ++i) arrayElement(a, i) = 10 + i;
+    for (int32_t i = 0; i < 3; ++i)
+        arrayElement(a, i) = 10 + i;
     redimIntArray(a, 2, 4, 0, 0);
     EXPECT_EQ(a.count, 8);
     for (int32_t i = 0; i < 2; ++i) {
-        for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(arrayElement(a, i, j), j == 0 ? 10 + i : 0);
+        for (int32_t j = 0; j < 4; ++j)
+            EXPECT_EQ(arrayElement(a, i, j), j == 0 ? 10 + i : 0);
     }
 
     // [2][3] to [4][3]: all six stay at their indices.
     IntArray b;
     dimIntArray(b, 2, 3, 0, 0);
     for (int32_t i = 0; i < 2; ++i) {
-        for (int32_t j = 0; j < 3; ++j) arrayElement(b, i, j) = 1 + i + 10 * j;
+        for (int32_t j = 0; j < 3; ++j)
+            arrayElement(b, i, j) = 1 + i + 10 * j;
     }
     redimIntArray(b, 4, 3, 0, 0);
     for (int32_t i = 0; i < 4; ++i) {
-        for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(arrayElement(b, i, j), i < 2 ? 1 + i + 10 * j : 0);
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(arrayElement(b, i, j), i < 2 ? 1 + i + 10 * j : 0);
     }
 
     // All four dimensions carry over for numbers.
     DoubleArray c;
     dimDoubleArray(c, 2, 2, 2, 2);
-    for (int32_t n = 0; n < 16; ++n) c.data[n] = n + 1;
+    for (int32_t n = 0; n < 16; ++n)
+        c.data[n] = n + 1;
     redimDoubleArray(c, 3, 2, 2, 3);
     EXPECT_EQ(arrayElement(c, 1, 1, 1, 1), 16.0);
     EXPECT_EQ(arrayElement(c, 0, 1, 0, 1), 11.0);
@@ -171,7 +175,8 @@ TEST(ArrayValue, RedimKeepsTheOverlap) {
 TEST(ArrayValue, RedimToZeroKeepsTheBlock) {
     IntArray a;
     dimIntArray(a, 5, 0, 0, 0);
-    for (int32_t i = 0; i < 5; ++i) arrayElement(a, i) = i + 1;
+    for (int32_t i = 0; i < 5; ++i)
+        arrayElement(a, i) = i + 1;
     int32_t* block = a.data;
     redimIntArray(a, 0, 0, 0, 0);
     EXPECT_EQ(a.dim0, 0);
@@ -182,13 +187,15 @@ TEST(ArrayValue, RedimToZeroKeepsTheBlock) {
     EXPECT_EQ(block[4], 5);
     dimIntArray(a, 5, 0, 0, 0);
     EXPECT_EQ(a.data, block);
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(arrayElement(a, i), 0);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(arrayElement(a, i), 0);
 }
 
 TEST(ArrayValue, CopyAndSelfCopy) {
     IntArray source;
     dimIntArray(source, 3, 2, 0, 0);
-    for (int32_t n = 0; n < 6; ++n) source.data[n] = n * 3;
+    for (int32_t n = 0; n < 6; ++n)
+        source.data[n] = n * 3;
     IntArray target;
     dimIntArray(target, 50, 0, 0, 0);
     int32_t* block = target.data;
@@ -247,9 +254,11 @@ TEST(ArrayValueDeathTest, FailingAccesses) {
         // A negative later size admits no index at all; the list stops before it.
         {5, -2, 0, 0, 1, 0, 0, 0, "bounds: \\[   5\\]\naccess: \\[   1\\]\n"},
         {2, 2, 2, 2, 0, 0, 0, -1,
-         "bounds: \\[   2\\]\\[   2\\]\\[   2\\]\\[   2\\]\naccess: \\[   0\\]\\[   0\\]\\[   0\\]\\[  "
+         "bounds: \\[   2\\]\\[   2\\]\\[   2\\]\\[   2\\]\naccess: \\[   0\\]\\[   0\\]\\[   "
+         "0\\]\\[  "
          "-1\\]\n"},
-        {2, 2, 0, 0, 0, 12345, 0, 0, "bounds: \\[   2\\]\\[   2\\]\naccess: \\[   0\\]\\[12345\\]\n"},
+        {2, 2, 0, 0, 0, 12345, 0, 0,
+         "bounds: \\[   2\\]\\[   2\\]\naccess: \\[   0\\]\\[12345\\]\n"},
     };
     for (const Case& c : cases) {
         IntArray a;
@@ -288,14 +297,14 @@ TEST(ArrayValueDeathTest, SizesThatDoNotFitAreOutOfMemory) {
         int32_t a, b, c, d;
         bool isDouble;
     } cases[] = {
-        {65536, 65537, 0, 0, false},           // count overflows
-        {INT32_MAX, 0, 0, 0, false},           // the +8 rounding overflows
-        {INT32_MAX - 8, 0, 0, 0, false},       // byte size overflows
-        {300000000, 0, 0, 0, true},            // 8-byte elements
-        {1 << 16, 1 << 8, 1 << 8, 2, false},   // four factors
-        {65536, 65536, 65536, 65536, false},   // the product wraps to 0 in 64 bits
+        {65536, 65537, 0, 0, false},         // count overflows
+        {INT32_MAX, 0, 0, 0, false},         // the +8 rounding overflows
+        {INT32_MAX - 8, 0, 0, 0, false},     // byte size overflows
+        {300000000, 0, 0, 0, true},          // 8-byte elements
+        {1 << 16, 1 << 8, 1 << 8, 2, false}, // four factors
+        {65536, 65536, 65536, 65536, false}, // the product wraps to 0 in 64 bits
         {65536, 65536, 65536, 65536, true},
-        {2, INT32_MAX, INT32_MAX, 4, false},   // wraps to 8 in 64 bits
+        {2, INT32_MAX, INT32_MAX, 4, false}, // wraps to 8 in 64 bits
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -320,14 +329,16 @@ TEST(ArrayValue, FailedAccessDuringTheEndOfTheRunTouchesNoBlock) {
     EndOfRunUnderWay ending;
     IntArray a;
     dimIntArray(a, 3, 0, 0, 0);
-    for (int32_t i = 0; i < a.capacity; ++i) a.data[i] = i + 1;
+    for (int32_t i = 0; i < a.capacity; ++i)
+        a.data[i] = i + 1;
     testing::internal::CaptureStderr();
     arrayElement(a, 3) = 99;
     arrayElement(a, 0, 1) = 98;
     const int32_t read = arrayElement(a, -4);
     const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read, 0);
-    for (int32_t i = 0; i < a.capacity; ++i) EXPECT_EQ(a.data[i], i + 1);
+    for (int32_t i = 0; i < a.capacity; ++i)
+        EXPECT_EQ(a.data[i], i + 1);
     EXPECT_EQ(report, "bounds: [   3]\naccess: [   3]\n"
                       "bounds: [   3]\naccess: [   0]\n"
                       "bounds: [   3]\naccess: [  -1]\n");

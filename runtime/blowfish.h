@@ -8,8 +8,8 @@
 namespace tdl {
 
 struct BlowfishCipher {
-    uint32_t* P = nullptr;   // 18 round subkeys
-    uint32_t* S = nullptr;   // four S-boxes of 256 words, one after another
+    uint32_t* P = nullptr; // 18 round subkeys
+    uint32_t* S = nullptr; // four S-boxes of 256 words, one after another
 };
 
 // Allocates the P-array and S-boxes; their contents are undefined until blowfishSetKey.
@@ -31,10 +31,12 @@ uint32_t blowfishPaddedLength(uint32_t n);
 // Enciphers n bytes block by block into output, the last partial block zero-padded; returns
 // the padded length. Input and output may be the same buffer, which must then hold the
 // padded length.
-uint32_t blowfishEncode(const BlowfishCipher& cipher, const uint8_t* input, uint8_t* output, uint32_t n);
+uint32_t blowfishEncode(const BlowfishCipher& cipher, const uint8_t* input, uint8_t* output,
+                        uint32_t n);
 
 // Deciphers the blocks at offsets 0, 8, ... below n; a final partial count uses the whole
 // block, so both buffers must hold blowfishPaddedLength(n) bytes. Same buffer allowed.
-void blowfishDecode(const BlowfishCipher& cipher, const uint8_t* input, uint8_t* output, uint32_t n);
+void blowfishDecode(const BlowfishCipher& cipher, const uint8_t* input, uint8_t* output,
+                    uint32_t n);
 
 } // namespace tdl

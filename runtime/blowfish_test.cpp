@@ -27,7 +27,11 @@ struct Vector {
 TEST(Blowfish, PublishedVectors) {
     const Vector vectors[] = {
         {{0, 0, 0, 0, 0, 0, 0, 0}, 0x00000000, 0x00000000, 0x4EF99745, 0x6198DD78},
-        {{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}, 0x01234567, 0x89ABCDEF, 0x0ACEAB0F, 0xC6A0A28D},
+        {{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10},
+         0x01234567,
+         0x89ABCDEF,
+         0x0ACEAB0F,
+         0xC6A0A28D},
     };
     for (const Vector& v : vectors) {
         KeyedCipher k(v.key);
@@ -56,7 +60,8 @@ TEST(Blowfish, BlockBytesAreLittleEndianWords) {
 
 TEST(Blowfish, KeyIsUsedCyclicallyUpTo72Bytes) {
     std::vector<uint8_t> longKey(80);
-    for (size_t i = 0; i < longKey.size(); ++i) longKey[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < longKey.size(); ++i)
+        longKey[i] = static_cast<uint8_t>(i * 7 + 1);
     std::vector<uint8_t> first72(longKey.begin(), longKey.begin() + 72);
     KeyedCipher a(longKey), b(first72);
     EXPECT_EQ(0, std::memcmp(a.cipher.P, b.cipher.P, 18 * 4));
@@ -78,8 +83,10 @@ TEST(Blowfish, EmptyKeyIsRefused) {
 }
 
 TEST(Blowfish, PaddedLength) {
-    const uint32_t cases[][2] = {{0, 0}, {1, 8}, {7, 8}, {8, 8}, {9, 16}, {16, 16}, {0xFFFFFFF8u, 0xFFFFFFF8u}};
-    for (const auto& c : cases) EXPECT_EQ(blowfishPaddedLength(c[0]), c[1]) << c[0];
+    const uint32_t cases[][2] = {
+        {0, 0}, {1, 8}, {7, 8}, {8, 8}, {9, 16}, {16, 16}, {0xFFFFFFF8u, 0xFFFFFFF8u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(blowfishPaddedLength(c[0]), c[1]) << c[0];
 }
 
 TEST(Blowfish, EncodePadsTheLastBlockWithZeros) {

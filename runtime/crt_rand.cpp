@@ -12,6 +12,8 @@ int32_t crtRand() {
     return static_cast<int32_t>((crtRandState >> 16) & 0x7FFF);
 }
 
-void crtSrand(uint32_t seed) { crtRandState = seed; }
+void crtSrand(uint32_t seed) {
+    crtRandState = seed;
+}
 
 } // namespace tdl

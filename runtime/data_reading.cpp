@@ -31,7 +31,9 @@ const DataItem* nextDataItem() {
     return &block->items[block->readIndex];
 }
 
-void advanceDataBlock() { ++currentDataBlock->readIndex; }
+void advanceDataBlock() {
+    ++currentDataBlock->readIndex;
+}
 
 } // namespace
 

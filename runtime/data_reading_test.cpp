@@ -99,7 +99,8 @@ TEST(DataReadingDeathTest, ReadBeforeRestoreAndPastTheEnd) {
             joinStdoutToStderr();
             restoreData(&block);
             int32_t v = 0;
-            for (int n = 0; n < 3; ++n) readDataInt(&v);
+            for (int n = 0; n < 3; ++n)
+                readDataInt(&v);
             std::fprintf(stderr, "read %d\n", v);
             StringValue s;
             readDataString(s);

@@ -75,12 +75,14 @@ void resolveDeclare(const char* libraryFile, const char* functionName, void** ta
     }
     void* address = findLibrarySymbol(module, functionName);
     if (target != nullptr) *target = address;
-    if (address == nullptr) reportDeclareFailure("DECLARE entry not found: ", StringValue(functionName));
+    if (address == nullptr)
+        reportDeclareFailure("DECLARE entry not found: ", StringValue(functionName));
 }
 
 void freeDeclaredModules() {
     DeclareRegistry& registry = getDeclareRegistry();
-    for (uint32_t i = 0; i < registry.modules.count; ++i) closeLibrary(registry.modules[i]);
+    for (uint32_t i = 0; i < registry.modules.count; ++i)
+        closeLibrary(registry.modules[i]);
     registry.modules.release();
     registry.moduleNames.release();
     registry.entries.release();

@@ -14,16 +14,16 @@ namespace tdl {
 // One registered binding. Both texts are referenced, not copied: they must live as long as
 // the registry is used (string literals in practice).
 struct DeclareEntry {
-    const char* libraryFile = nullptr;   // library file name as registered, e.g. "user32.dll"
-    const char* functionName = nullptr;  // exported name, letter case as registered
-    void** target = nullptr;             // the function-pointer variable that gets the address
+    const char* libraryFile = nullptr;  // library file name as registered, e.g. "user32.dll"
+    const char* functionName = nullptr; // exported name, letter case as registered
+    void** target = nullptr;            // the function-pointer variable that gets the address
 };
 
 // The process's registry, created on first use.
 struct DeclareRegistry {
-    GrowArray<LibraryHandle> modules{128, 512};  // every library loaded so far, in load order
-    GrowArray<StringValue> moduleNames{128, 512};  // lower-cased file name of each module
-    GrowArray<DeclareEntry> entries{128, 512};   // every binding, in registration order
+    GrowArray<LibraryHandle> modules{128, 512};   // every library loaded so far, in load order
+    GrowArray<StringValue> moduleNames{128, 512}; // lower-cased file name of each module
+    GrowArray<DeclareEntry> entries{128, 512};    // every binding, in registration order
 };
 
 // The registry, created (empty, with freeDeclaredModules on the exit list) by the first call.

@@ -34,8 +34,12 @@ struct DeclareFixture : ::testing::Test {
 using AnswerFunction = int (*)();
 using TwiceFunction = int (*)(int);
 
-int standInA() { return 1; }
-int standInB() { return 2; }
+int standInA() {
+    return 1;
+}
+int standInB() {
+    return 2;
+}
 
 TEST_F(DeclareFixture, NothingRegisteredLoadsAndLogsNothing) {
     resolveAllDeclares();
@@ -49,7 +53,7 @@ TEST_F(DeclareFixture, RegisteringNullsTheTarget) {
     EXPECT_EQ(f, nullptr);
     ASSERT_EQ(getDeclareRegistry().entries.count, 1u);
     EXPECT_EQ(getDeclareRegistry().entries[0].target, reinterpret_cast<void**>(&f));
-    EXPECT_EQ(getDeclareRegistry().modules.count, 0u);  // nothing loaded yet
+    EXPECT_EQ(getDeclareRegistry().modules.count, 0u); // nothing loaded yet
 }
 
 TEST_F(DeclareFixture, LetterCaseOfLibraryNamesSharesOneModule) {
@@ -79,7 +83,9 @@ TEST_F(DeclareFixture, MissingLibraryIsReportedForEveryEntry) {
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
     EXPECT_EQ(getDeclareRegistry().modules.count, 0u);
-    EXPECT_EQ(log(), "Delay load DLLs\nDECLARE module not found: foo.dll\nDECLARE module not found: foo.dll\n");
+    EXPECT_EQ(
+        log(),
+        "Delay load DLLs\nDECLARE module not found: foo.dll\nDECLARE module not found: foo.dll\n");
 }
 
 TEST_F(DeclareFixture, TestLibraryFromTheProgramFolder) {
@@ -90,7 +96,7 @@ TEST_F(DeclareFixture, TestLibraryFromTheProgramFolder) {
     TwiceFunction twice = nullptr;
     registerDeclare("tdl_test_library.so", "tdlTestAnswer", answer);
     registerDeclare("tdl_test_library.so", "TdlMissingExport", missing);
-    registerDeclare("TDL_TEST_LIBRARY.SO", "tdlTestTwice", twice);  // reused, not loaded again
+    registerDeclare("TDL_TEST_LIBRARY.SO", "tdlTestTwice", twice); // reused, not loaded again
     resolveAllDeclares();
     ASSERT_EQ(chdir(saved), 0);
     ASSERT_NE(answer, nullptr);
@@ -111,7 +117,7 @@ TEST_F(DeclareFixture, TestLibraryFromTheProgramFolder) {
     EXPECT_EQ(getDeclareRegistry().moduleNames.count, 0u);
     EXPECT_EQ(getDeclareRegistry().entries.count, 0u);
     EXPECT_EQ(getDeclareRegistry().entries.data, nullptr);
-    EXPECT_EQ(answer(), 42);  // the library stays mapped until the process ends
+    EXPECT_EQ(answer(), 42); // the library stays mapped until the process ends
 }
 
 } // namespace

@@ -13,7 +13,11 @@ void joinStdoutToStderr() {
     dup2(2, 1);
 }
 
-EndOfRunUnderWay::EndOfRunUnderWay() : previous(endOfRunUnderWay) { endOfRunUnderWay = true; }
-EndOfRunUnderWay::~EndOfRunUnderWay() { endOfRunUnderWay = previous; }
+EndOfRunUnderWay::EndOfRunUnderWay() : previous(endOfRunUnderWay) {
+    endOfRunUnderWay = true;
+}
+EndOfRunUnderWay::~EndOfRunUnderWay() {
+    endOfRunUnderWay = previous;
+}
 
 } // namespace tdl

@@ -22,16 +22,16 @@ inline uint32_t growArrayCapacityFor(uint32_t n, uint32_t step, uint32_t minimum
     return grown > UINT32_MAX ? 0 : static_cast<uint32_t>(grown);
 }
 
-template <typename T>
-struct GrowArray {
-    T* data = nullptr;       // block of `capacity` elements, null when none
-    uint32_t count = 0;      // elements in use
-    uint32_t capacity = 0;   // elements the block holds
+template <typename T> struct GrowArray {
+    T* data = nullptr;     // block of `capacity` elements, null when none
+    uint32_t count = 0;    // elements in use
+    uint32_t capacity = 0; // elements the block holds
     uint32_t growthStep = 128;
     uint32_t minimumCapacity = 512;
 
     GrowArray() = default;
-    constexpr GrowArray(uint32_t step, uint32_t minimum) : growthStep(step), minimumCapacity(minimum) {}
+    constexpr GrowArray(uint32_t step, uint32_t minimum)
+        : growthStep(step), minimumCapacity(minimum) {}
     GrowArray(const GrowArray&) = delete;
     GrowArray& operator=(const GrowArray&) = delete;
     ~GrowArray() { release(); }
@@ -70,7 +70,8 @@ struct GrowArray {
     // Frees the block; count and capacity become 0, the growth parameters stay.
     void release() {
         if (data) {
-            for (uint32_t i = 0; i < capacity; ++i) data[i].~T();
+            for (uint32_t i = 0; i < capacity; ++i)
+                data[i].~T();
             ::operator delete(data);
         }
         data = nullptr;

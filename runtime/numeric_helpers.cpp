@@ -11,16 +11,24 @@ int32_t truncToInt32(double x) {
     return INT32_MIN;
 }
 
-double maxDouble(double a, double b) { return a > b ? a : b; }
-double minDouble(double a, double b) { return b > a ? a : b; }
+double maxDouble(double a, double b) {
+    return a > b ? a : b;
+}
+double minDouble(double a, double b) {
+    return b > a ? a : b;
+}
 
 double minDoubleFloat(double a, float b) {
     const double wide = static_cast<double>(b);
     return wide > a ? a : wide;
 }
 
-int32_t maxInt(int32_t a, int32_t b) { return b >= a ? b : a; }
-int32_t minInt(int32_t a, int32_t b) { return b <= a ? b : a; }
+int32_t maxInt(int32_t a, int32_t b) {
+    return b >= a ? b : a;
+}
+int32_t minInt(int32_t a, int32_t b) {
+    return b <= a ? b : a;
+}
 
 int32_t maxIntDouble(int32_t a, double x) {
     const int32_t t = truncToInt32(x);

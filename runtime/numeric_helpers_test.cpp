@@ -30,13 +30,23 @@ TEST(NumericHelpers, IntForms) {
 }
 
 TEST(NumericHelpers, TruncationSaturates) {
-    struct Case { double in; int32_t out; } cases[] = {
-        {0.0, 0}, {-0.9, 0}, {2.9, 2}, {-2.9, -2},
-        {2147483647.9, INT32_MAX}, {-2147483648.9, INT32_MIN},
-        {2147483648.0, INT32_MIN}, {-2147483649.0, INT32_MIN},
-        {1e300, INT32_MIN}, {-1e300, INT32_MIN},
+    struct Case {
+        double in;
+        int32_t out;
+    } cases[] = {
+        {0.0, 0},
+        {-0.9, 0},
+        {2.9, 2},
+        {-2.9, -2},
+        {2147483647.9, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {2147483648.0, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {1e300, INT32_MIN},
+        {-1e300, INT32_MIN},
         {std::numeric_limits<double>::infinity(), INT32_MIN},
         {std::numeric_limits<double>::quiet_NaN(), INT32_MIN},
     };
-    for (const Case& c : cases) EXPECT_EQ(truncToInt32(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(truncToInt32(c.in), c.out) << c.in;
 }

@@ -21,8 +21,8 @@
 namespace tdl {
 namespace {
 
-using testing::text;
 using testing::ScratchFolder;
+using testing::text;
 
 class RuntimeErrorsTest : public ::testing::Test {
   protected:

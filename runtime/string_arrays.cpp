@@ -43,7 +43,9 @@ void redimStringArray(StringArray& array, int32_t a, int32_t b, int32_t c, int32
     moveArrayInto(array, fresh);
 }
 
-int32_t stringArrayDimSize(const StringArray& array, int32_t n) { return arrayDimSize(array, n); }
+int32_t stringArrayDimSize(const StringArray& array, int32_t n) {
+    return arrayDimSize(array, n);
+}
 
 void stringArrayPush(StringArray& array, const StringValue& text) {
     if (array.dim1 != 0) {
@@ -59,8 +61,8 @@ void stringArrayPush(StringArray& array, const StringValue& text) {
         return;
     }
     // Re-dimensioning frees the old block, which may hold the text itself.
-    const bool inBlock = array.data != nullptr && &text >= array.data &&
-                         &text < array.data + array.capacity;
+    const bool inBlock =
+        array.data != nullptr && &text >= array.data && &text < array.data + array.capacity;
     if (inBlock) {
         const StringValue copy(text);
         redimStringArray(array, newSize, 0, 0, 0);
@@ -105,8 +107,10 @@ void sortRange(StringValue* base, int64_t first, int64_t last, const Compare& co
         int64_t lo = first;
         int64_t hi = last;
         while (lo <= hi) {
-            while (lo < last && compare(base[lo], pivot) < 0) ++lo;
-            while (hi > first && compare(base[hi], pivot) > 0) --hi;
+            while (lo < last && compare(base[lo], pivot) < 0)
+                ++lo;
+            while (hi > first && compare(base[hi], pivot) > 0)
+                --hi;
             if (lo <= hi) {
                 swapStringValues(base[lo], base[hi]);
                 ++lo;
@@ -177,8 +181,12 @@ StringValue& splitInputCopy() {
 
 } // namespace
 
-void destroySplitScratchA() { stringDestroy(splitFieldScratch()); }
-void destroySplitScratchB() { stringDestroy(splitInputCopy()); }
+void destroySplitScratchA() {
+    stringDestroy(splitFieldScratch());
+}
+void destroySplitScratchB() {
+    stringDestroy(splitInputCopy());
+}
 
 int32_t splitString(const StringValue& text, StringArray& array, const StringValue& delimiters,
                     int32_t dropEmpty) {
@@ -205,11 +213,13 @@ int32_t splitString(const StringValue& text, StringArray& array, const StringVal
     while (pos < end) {
         if (dropEmpty != 0) {
             const char* skip = pos;
-            while (skip < end && delimiterAt(skip)) ++skip;
+            while (skip < end && delimiterAt(skip))
+                ++skip;
             if (skip < end) pos = skip; // only delimiters left: pos stays
         }
         const char* p = pos;
-        while (p < end && !delimiterAt(p)) ++p;
+        while (p < end && !delimiterAt(p))
+            ++p;
         if (p == end) {
             if (pos != end) pushField(pos, end);
             break;

@@ -21,10 +21,10 @@ using tdl::testing::text;
 
 std::vector<std::string> texts(StringArray& a) {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < a.dim0; ++i) out.push_back(text(arrayElement(a, i)));
+    for (int32_t i = 0; i < a.dim0; ++i)
+        out.push_back(text(arrayElement(a, i)));
     return out;
 }
-
 
 int32_t compareNoCaseForTest(const StringValue& a, const StringValue& b) {
     return strcasecmp(a.buf, b.buf);
@@ -51,14 +51,16 @@ TEST(StringArrays, DimCapacities) {
         dimByteArray(b, c.a, c.b, 0, 0);
         EXPECT_EQ(b.capacity, c.capacity) << c.a;
         EXPECT_EQ(b.data == nullptr, c.capacity == 0) << c.a;
-        for (int32_t n = 0; n < b.capacity; ++n) EXPECT_EQ(b.data[n], 0);
+        for (int32_t n = 0; n < b.capacity; ++n)
+            EXPECT_EQ(b.data[n], 0);
     }
 }
 
 TEST(StringArrays, DimWithinCapacityEmptiesCountTextsAndKeepsBuffers) {
     StringArray s;
     dimStringArray(s, 10, 0, 0, 0);
-    for (int32_t i = 0; i < 10; ++i) arrayElement(s, i) = "text";
+    for (int32_t i = 0; i < 10; ++i)
+        arrayElement(s, i) = "text";
     StringValue* block = s.data;
     const char* buffer0 = s.data[0].buf;
     dimStringArray(s, 5, 0, 0, 0);
@@ -84,7 +86,8 @@ TEST(StringArrays, RedimKeepsTheFirstTwoDimensions) {
     for (int32_t i = 0; i < 2; ++i) {
         for (int32_t j = 0; j < 2; ++j) {
             for (int32_t k = 0; k < 2; ++k) {
-                arrayElement(s, i, j, k) = StringValue(std::to_string(i * 100 + j * 10 + k).c_str());
+                arrayElement(s, i, j, k) =
+                    StringValue(std::to_string(i * 100 + j * 10 + k).c_str());
             }
         }
     }
@@ -131,7 +134,8 @@ TEST(StringArrays, PushGrowsInStepsOf64) {
     EXPECT_EQ(s.count, 64);
     EXPECT_EQ(s.ndims, 1);
     EXPECT_EQ(s.stride1, 64);
-    for (int32_t n = 0; n < 64; ++n) EXPECT_EQ(text(arrayElement(s, n)), "x" + std::to_string(n));
+    for (int32_t n = 0; n < 64; ++n)
+        EXPECT_EQ(text(arrayElement(s, n)), "x" + std::to_string(n));
 }
 
 TEST(StringArrays, PushFastPathSetsTheWholeHeader) {
@@ -148,7 +152,8 @@ TEST(StringArrays, PushFastPathSetsTheWholeHeader) {
 
 TEST(StringArrays, PushOfAnOwnElementAcrossReallocation) {
     StringArray s;
-    for (int32_t n = 0; n < 63; ++n) stringArrayPush(s, StringValue(n == 5 ? "five" : "-"));
+    for (int32_t n = 0; n < 63; ++n)
+        stringArrayPush(s, StringValue(n == 5 ? "five" : "-"));
     ASSERT_EQ(s.capacity, 64);
     stringArrayPush(s, arrayElement(s, 5)); // the block it lives in is replaced
     EXPECT_EQ(s.capacity, 128);
@@ -191,11 +196,16 @@ TEST(StringArrays, SplitTable) {
         {"  x  y ", " ", 1, {"x", "y"}},
         {"  x  y ", " ", 0, {"", "", "x", "", "y"}},
         {"abc", "", 0, {"abc"}},
-        {"a\xe9" "b", "\xe9", 0, {"a", "b"}},
+        {"a\xe9"
+         "b",
+         "\xe9",
+         0,
+         {"a", "b"}},
     };
     for (const Case& c : cases) {
         StringArray s;
-        const int32_t n = splitString(StringValue(c.text), s, StringValue(c.delimiters), c.dropEmpty);
+        const int32_t n =
+            splitString(StringValue(c.text), s, StringValue(c.delimiters), c.dropEmpty);
         EXPECT_EQ(n, static_cast<int32_t>(c.fields.size())) << c.text << " " << c.dropEmpty;
         EXPECT_EQ(texts(s), c.fields) << c.text << " " << c.dropEmpty;
     }
@@ -221,12 +231,14 @@ TEST(StringArrays, SplitIntoAnArrayHoldingItsOwnText) {
 
 TEST(StringArrays, SortSmallCases) {
     StringArray s;
-    for (const char* t : {"b", "a", "c"}) stringArrayPush(s, StringValue(t));
+    for (const char* t : {"b", "a", "c"})
+        stringArrayPush(s, StringValue(t));
     sortStringRange(&arrayElement(s, 0), &arrayElement(s, 2), nullptr);
     EXPECT_EQ(texts(s), (std::vector<std::string>{"a", "b", "c"}));
 
     StringArray u;
-    for (const char* t : {"a", "B", "\xe9", "A"}) stringArrayPush(u, StringValue(t));
+    for (const char* t : {"a", "B", "\xe9", "A"})
+        stringArrayPush(u, StringValue(t));
     sortStringRange(&u.data[0], &u.data[3], nullptr);
     EXPECT_EQ(texts(u), (std::vector<std::string>{"A", "B", "a", "\xe9"})); // unsigned bytes
     std::swap(u.data[0], u.data[3]);
@@ -235,12 +247,14 @@ TEST(StringArrays, SortSmallCases) {
     EXPECT_EQ(texts(u), (std::vector<std::string>{"A", "B", "a", "\xe9"}));
 
     StringArray v;
-    for (const char* t : {"B", "a"}) stringArrayPush(v, StringValue(t));
+    for (const char* t : {"B", "a"})
+        stringArrayPush(v, StringValue(t));
     sortStringRange(&v.data[0], &v.data[1], compareNoCaseForTest);
     EXPECT_EQ(texts(v), (std::vector<std::string>{"a", "B"}));
 
     StringArray x;
-    for (const char* t : {"a", "e", "c"}) stringArrayPush(x, StringValue(t));
+    for (const char* t : {"a", "e", "c"})
+        stringArrayPush(x, StringValue(t));
     sortStringRange(&x.data[0], &x.data[2], compareReversed);
     EXPECT_EQ(texts(x), (std::vector<std::string>{"e", "c", "a"}));
 
@@ -259,7 +273,8 @@ TEST(StringArrays, SortAgreesWithStdSortOnRandomTexts) {
         std::vector<std::string> want;
         for (int32_t i = 0; i < size; ++i) {
             std::string t(rng() % 8, 0);
-            for (char& c : t) c = static_cast<char>("ab\x80\xff"[rng() % 4]);
+            for (char& c : t)
+                c = static_cast<char>("ab\x80\xff"[rng() % 4]);
             arrayElement(s, i) = StringValue(t.c_str());
             want.push_back(t);
         }
@@ -325,12 +340,15 @@ TEST(StringArrays, SortSurvivesAnInconsistentComparator) {
     for (StringCompareIntFn compare : comparators) {
         StringArray s;
         dimStringArray(s, 200, 0, 0, 0);
-        for (int32_t i = 0; i < 200; ++i) arrayElement(s, i) = std::string(i % 7, 'k').c_str();
+        for (int32_t i = 0; i < 200; ++i)
+            arrayElement(s, i) = std::string(i % 7, 'k').c_str();
         sortStringRange(&s.data[1], &s.data[198], compare);
         int32_t lengths = 0;
-        for (int32_t i = 0; i < 200; ++i) lengths += s.data[i].length;
+        for (int32_t i = 0; i < 200; ++i)
+            lengths += s.data[i].length;
         int32_t want = 0;
-        for (int32_t i = 0; i < 200; ++i) want += i % 7;
+        for (int32_t i = 0; i < 200; ++i)
+            want += i % 7;
         EXPECT_EQ(lengths, want); // a permutation: nothing lost or duplicated
         EXPECT_EQ(s.data[0].length, 0);
         EXPECT_EQ(s.data[199].length, 199 % 7);
@@ -345,5 +363,6 @@ TEST(StringArrays, PushToTwoDimensionsDuringTheEndOfTheRunPushesNothing) {
     EXPECT_EQ(s.dim0, 3);
     EXPECT_EQ(s.dim1, 2);
     EXPECT_EQ(s.count, 6);
-    for (int32_t n = 0; n < s.capacity; ++n) EXPECT_EQ(s.data[n].length, 0);
+    for (int32_t n = 0; n < s.capacity; ++n)
+        EXPECT_EQ(s.data[n].length, 0);
 }

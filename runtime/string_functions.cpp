@@ -11,13 +11,16 @@ char16_t wideTextBuffer[WIDE_TEXT_CAPACITY];
 namespace {
 
 // Length of a C string as lstrlenA measures it: a null pointer is empty.
-uint32_t cLength(const char* text) { return text ? static_cast<uint32_t>(std::strlen(text)) : 0; }
+uint32_t cLength(const char* text) {
+    return text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+}
 
 // Membership table of a character set (its order and repetitions do not matter).
 struct ByteSet {
     bool member[256] = {};
     ByteSet(const char* bytes, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) member[static_cast<uint8_t>(bytes[i])] = true;
+        for (uint32_t i = 0; i < n; ++i)
+            member[static_cast<uint8_t>(bytes[i])] = true;
     }
     bool has(char c) const { return member[static_cast<uint8_t>(c)]; }
 };
@@ -33,8 +36,7 @@ StringValue valueFromBytes(const char* text, uint32_t n) {
     return result;
 }
 
-int32_t findFrom(const char* haystack, uint32_t h, const char* needle, uint32_t n,
-                 int32_t start) {
+int32_t findFrom(const char* haystack, uint32_t h, const char* needle, uint32_t n, int32_t start) {
     if (start < 0) start = 0; // the search never begins before the text
     if (static_cast<uint32_t>(start) >= h) return -1;
     const int32_t r = findBytes(haystack + start, h - start, needle, n);
@@ -61,8 +63,12 @@ int32_t findLastFrom(const char* haystack, uint32_t h, const char* needle, uint3
     return last;
 }
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -81,7 +87,8 @@ const char UPPER_DIGITS[] = "0123456789ABCDEF";
 StringValue stringMid(const StringValue& text, int32_t start, int32_t count) {
     StringValue result;
     if (start < 0 || start >= text.length) return result;
-    const int32_t available = text.length - start; // compared this way, start + count cannot overflow
+    const int32_t available =
+        text.length - start; // compared this way, start + count cannot overflow
     if (count < 0 || count > available) count = available;
     if (count <= 0) return result;
     stringReserve(result, static_cast<uint32_t>(count) + 1, true);
@@ -106,8 +113,10 @@ int32_t findBytes(const char* haystack, uint32_t h, const char* needle, uint32_t
     const auto* hay = reinterpret_cast<const uint8_t*>(haystack);
     const auto* pat = reinterpret_cast<const uint8_t*>(needle);
     uint32_t shift[256];
-    for (uint32_t& entry : shift) entry = n;
-    for (uint32_t i = 0; i + 1 < n; ++i) shift[pat[i]] = n - 1 - i;
+    for (uint32_t& entry : shift)
+        entry = n;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        shift[pat[i]] = n - 1 - i;
 
     const uint8_t lastByte = pat[n - 1];
     for (uint64_t s = 0; s + n <= h;) {
@@ -142,8 +151,7 @@ int32_t stringFindLast(const StringValue& haystack, const char* needle, int32_t 
 int32_t stringFindLast(const char* haystack, const StringValue& needle, int32_t position) {
     return findLastFrom(haystack, cLength(haystack), needle.buf, needle.length, position);
 }
-int32_t stringFindLast(const StringValue& haystack, const StringValue& needle,
-                       int32_t position) {
+int32_t stringFindLast(const StringValue& haystack, const StringValue& needle, int32_t position) {
     return findLastFrom(haystack.buf, haystack.length, needle.buf, needle.length, position);
 }
 
@@ -206,7 +214,8 @@ StringValue stringTrimLeftSet(const StringValue& text, const StringValue& set) {
     if (text.length == 0) return StringValue();
     const ByteSet members(set.buf, set.length);
     int32_t passed = 0;
-    while (passed < text.length && members.has(text.buf[passed])) ++passed;
+    while (passed < text.length && members.has(text.buf[passed]))
+        ++passed;
     if (passed == text.length) return StringValue();
     if (passed == 0) return StringValue(text);
     return stringMid(text, passed, -1);
@@ -216,7 +225,8 @@ StringValue stringTrimRightSet(const StringValue& text, const StringValue& set) 
     if (text.length == 0) return StringValue();
     const ByteSet members(set.buf, set.length);
     int32_t kept = text.length;
-    while (kept > 0 && members.has(text.buf[kept - 1])) --kept;
+    while (kept > 0 && members.has(text.buf[kept - 1]))
+        --kept;
     if (kept == 0) return StringValue();
     if (kept == text.length) return StringValue(text);
     return stringMid(text, 0, kept);
@@ -225,11 +235,13 @@ StringValue stringTrimRightSet(const StringValue& text, const StringValue& set) 
 // ---- Letter case ---------------------------------------------------------------------------
 
 void stringUpperInPlace(StringValue& value) {
-    for (int32_t i = 0; i < value.length; ++i) value.buf[i] = upperAscii(value.buf[i]);
+    for (int32_t i = 0; i < value.length; ++i)
+        value.buf[i] = upperAscii(value.buf[i]);
 }
 
 void stringLowerInPlace(StringValue& value) {
-    for (int32_t i = 0; i < value.length; ++i) value.buf[i] = lowerAscii(value.buf[i]);
+    for (int32_t i = 0; i < value.length; ++i)
+        value.buf[i] = lowerAscii(value.buf[i]);
 }
 
 StringValue stringUpperCopy(const StringValue& value) {
@@ -250,7 +262,8 @@ StringValue urlEncode(const StringValue& text) {
     StringValue result;
     for (int32_t i = 0; i < text.length; ++i) {
         const uint8_t b = static_cast<uint8_t>(text.buf[i]);
-        const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        const bool plain =
+            (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
         if (plain) {
             stringAppendChar(result, static_cast<char>(b));
             continue;
@@ -325,8 +338,8 @@ void utf8ToBytesInPlace(StringValue& value) {
                              static_cast<char>((bytes[i + 1] << 6) | (bytes[i + 2] & 0x3F)));
             i += 3;
         } else if (lead >= 0xF0 && lead <= 0xF7 && left >= 3) {
-            stringAppendChar(decoded, static_cast<char>(((bytes[i + 2] << 6) |
-                                                         (bytes[i + 3] & 0x3F)) - 0x50));
+            stringAppendChar(
+                decoded, static_cast<char>(((bytes[i + 2] << 6) | (bytes[i + 3] & 0x3F)) - 0x50));
             i += 4;
         } else {
             i += 1; // stray continuation byte, invalid lead, or a sequence cut by the end
@@ -366,7 +379,8 @@ int32_t hexPairToByte(char high, char low) {
 void stringAssignWide(StringValue& value, const char16_t* wide) {
     uint32_t wideLength = 0;
     if (wide != nullptr) {
-        while (wide[wideLength] != 0) ++wideLength;
+        while (wide[wideLength] != 0)
+            ++wideLength;
     }
     const uint32_t n = wideLength + 1;
     stringReserve(value, n, false);

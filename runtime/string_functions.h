@@ -38,8 +38,7 @@ int32_t stringFind(const StringValue& haystack, const StringValue& needle, int32
 int32_t stringFindLast(const char* haystack, const char* needle, int32_t position);
 int32_t stringFindLast(const StringValue& haystack, const char* needle, int32_t position);
 int32_t stringFindLast(const char* haystack, const StringValue& needle, int32_t position);
-int32_t stringFindLast(const StringValue& haystack, const StringValue& needle,
-                       int32_t position);
+int32_t stringFindLast(const StringValue& haystack, const StringValue& needle, int32_t position);
 
 // First character of text that occurs (does not occur) in set, or null. An empty set holds
 // nothing: firstCharInSet gives null, firstCharNotInSet the first character.

@@ -15,7 +15,8 @@ using tdl::testing::text;
 
 StringValue value(const std::string& s) {
     StringValue v;
-    for (char c : s) stringAppendChar(v, c);
+    for (char c : s)
+        stringAppendChar(v, c);
     return v;
 }
 
@@ -35,8 +36,8 @@ TEST(StringFunctions, MidAndTruncate) {
         int32_t start, count;
         const char* want;
     } cases[] = {
-        {1, 3, "ell"}, {1, -1, "ello"}, {3, 10, "lo"}, {5, 3, ""}, {-1, 3, ""}, {0, 0, ""},
-        {0, 5, "hello"}, {4, INT32_MAX, "o"}, {INT32_MAX, 1, ""}, {INT32_MIN, 2, ""},
+        {1, 3, "ell"}, {1, -1, "ello"}, {3, 10, "lo"},       {5, 3, ""},         {-1, 3, ""},
+        {0, 0, ""},    {0, 5, "hello"}, {4, INT32_MAX, "o"}, {INT32_MAX, 1, ""}, {INT32_MIN, 2, ""},
     };
     for (const Case& c : cases) {
         const StringValue mid = stringMid(hello, c.start, c.count);
@@ -76,8 +77,10 @@ TEST(StringFunctions, FindBytesAgreesWithNaiveSearch) {
     const char alphabet[] = {'a', 'b', '\x80', '\xff', '\xe9'};
     for (int round = 0; round < 20000; ++round) {
         std::string h(rng() % 40, 0), n(1 + rng() % 6, 0);
-        for (char& c : h) c = alphabet[rng() % 5];
-        for (char& c : n) c = alphabet[rng() % 5];
+        for (char& c : h)
+            c = alphabet[rng() % 5];
+        for (char& c : n)
+            c = alphabet[rng() % 5];
         if (rng() % 3 == 0 && h.size() >= n.size()) {
             h.replace(rng() % (h.size() - n.size() + 1), n.size(), n); // plant an occurrence
         }
@@ -104,9 +107,9 @@ TEST(StringFunctions, FindForms) {
         const char *hay, *needle;
         int32_t position, want;
     } lasts[] = {
-        {"hello", "l", -1, 3}, {"hello", "l", 2, 2},  {"hello", "l", 1, -1},
+        {"hello", "l", -1, 3},  {"hello", "l", 2, 2},    {"hello", "l", 1, -1},
         {"hello", "l", 100, 3}, {"hi", "hello", -1, -1}, {"aaa", "aa", -1, 1},
-        {"hello", "", -1, -1}, {"abab", "ab", 1, 0},   {"abab", "ab", 2, 2},
+        {"hello", "", -1, -1},  {"abab", "ab", 1, 0},    {"abab", "ab", 2, 2},
     };
     for (const LastCase& c : lasts) {
         const StringValue hay(c.hay), needle(c.needle);
@@ -134,17 +137,11 @@ TEST(StringFunctions, ReplaceAll) {
     struct Case {
         const char *text, *find, *replacement, *want;
     } cases[] = {
-        {"a.b.c", ".", "/", "a/b/c"},
-        {"aaa", "a", "bb", "bbbbbb"},
-        {"abab", "ab", "", ""},
-        {"aa", "a", "aa", "aaaa"},     // inserted text is never searched again
-        {"aabb", "ab", "", "ab"},
-        {"hello", "", "x", "hello"},
-        {"hi", "hello", "x", "hi"},
-        {"abcabc", "bc", "XY", "aXYaXY"},
-        {"aaaa", "aa", "b", "bb"},     // no overlap
-        {"xyz", "z", "zz", "xyzz"},
-        {"", "a", "b", ""},
+        {"a.b.c", ".", "/", "a/b/c"},     {"aaa", "a", "bb", "bbbbbb"}, {"abab", "ab", "", ""},
+        {"aa", "a", "aa", "aaaa"}, // inserted text is never searched again
+        {"aabb", "ab", "", "ab"},         {"hello", "", "x", "hello"},  {"hi", "hello", "x", "hi"},
+        {"abcabc", "bc", "XY", "aXYaXY"}, {"aaaa", "aa", "b", "bb"}, // no overlap
+        {"xyz", "z", "zz", "xyzz"},       {"", "a", "b", ""},
     };
     for (const Case& c : cases) {
         const StringValue result =
@@ -166,7 +163,11 @@ TEST(StringFunctions, Trims) {
         {"hi", "", "hi", "hi"},
         {"", "x", "", ""},
         {" \thi\r\n", " \t\r\n\f\v", "hi\r\n", " \thi"},
-        {"\xe9" "a\xe9", "\xe9", "a\xe9", "\xe9" "a"},
+        {"\xe9"
+         "a\xe9",
+         "\xe9", "a\xe9",
+         "\xe9"
+         "a"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(stringTrimLeftSet(StringValue(c.text), StringValue(c.set))), c.left)
@@ -199,16 +200,12 @@ TEST(StringFunctions, UrlEncodeAndDecode) {
     struct Case {
         std::string in, want;
     } cases[] = {
-        {"%20+x", "  x"},
-        {"%c3%a9", "\xe9"},
-        {"ab%4", "ab"},   // a percent at the end with one digit: both dropped
-        {"ab%", "ab"},    // a percent at the very end
-        {"%zz", "z"},
-        {"%4z", "z"},
-        {"%%41", "41"},
-        {"%41%42", "AB"},
-        {"%e2%82%ac", "\xac"},
-        {std::string("%\0", 2), ""},
+        {"%20+x", "  x"},      {"%c3%a9", "\xe9"},
+        {"ab%4", "ab"}, // a percent at the end with one digit: both dropped
+        {"ab%", "ab"},  // a percent at the very end
+        {"%zz", "z"},          {"%4z", "z"},
+        {"%%41", "41"},        {"%41%42", "AB"},
+        {"%e2%82%ac", "\xac"}, {std::string("%\0", 2), ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(urlDecode(value(c.in))), c.want) << c.in;
@@ -217,7 +214,8 @@ TEST(StringFunctions, UrlEncodeAndDecode) {
 
 TEST(StringFunctions, UrlRoundTripOfEveryByte) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     const StringValue encoded = urlEncode(value(all));
     for (int32_t i = 0; i < encoded.length; ++i) {
         const char c = encoded.buf[i];
@@ -237,15 +235,21 @@ TEST(StringFunctions, Utf8DecodingTable) {
         {"abc", "abc"},
         {"\xc3\xa9", "\xe9"},
         {"\xc2\xa0z", "\xa0z"},
-        {"ab\xc3", "ab"},              // lone two-byte lead at the end
-        {"\xe2\x82\xac", "\xac"},      // U+20AC: low 8 bits
-        {"\xe2\x82", ""},              // cut three-byte form: lead and continuation dropped
+        {"ab\xc3", "ab"},         // lone two-byte lead at the end
+        {"\xe2\x82\xac", "\xac"}, // U+20AC: low 8 bits
+        {"\xe2\x82", ""},         // cut three-byte form: lead and continuation dropped
         {"\xe2", ""},
-        {"\xf0\x9f\x98\x80", "\xb0"},  // ((0x98 << 6) | 0x00) - 0x50, low 8 bits
-        {"\xf0\x9f\x98", ""},          // cut four-byte form
-        {"a\x80" "b", "ab"},           // stray continuation byte
-        {"\xf8\xff" "c", "c"},         // no lead byte at all
-        {"\xc3" "A", "\xc1"},          // continuation bits are not tested: (0xC3 << 6 | 0x01) & 0xFF
+        {"\xf0\x9f\x98\x80", "\xb0"}, // ((0x98 << 6) | 0x00) - 0x50, low 8 bits
+        {"\xf0\x9f\x98", ""},         // cut four-byte form
+        {"a\x80"
+         "b",
+         "ab"}, // stray continuation byte
+        {"\xf8\xff"
+         "c",
+         "c"}, // no lead byte at all
+        {"\xc3"
+         "A",
+         "\xc1"}, // continuation bits are not tested: (0xC3 << 6 | 0x01) & 0xFF
         {std::string("\0x", 2), std::string("\0x", 2)},
     };
     for (const Case& c : cases) {
@@ -301,7 +305,8 @@ TEST(StringFunctions, WideText) {
 
     // Round trip of every byte but zero.
     std::string all;
-    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     StringValue back;
     stringAssignWide(back, stringToWide(value(all)));
     EXPECT_EQ(text(back), all);

@@ -26,7 +26,8 @@ struct StringValue {
     uint32_t capacity; // bytes owned at buf, terminator included; 0 only on sharedEmptyBuffer
     int32_t length;    // text bytes before the terminator, never negative
 
-    constexpr StringValue() noexcept : buf(const_cast<char*>(sharedEmptyBuffer)), capacity(0), length(0) {}
+    constexpr StringValue() noexcept
+        : buf(const_cast<char*>(sharedEmptyBuffer)), capacity(0), length(0) {}
     StringValue(const char* text);         // stringFromCString; null is the empty text
     StringValue(const StringValue& other); // stringCopy
     StringValue(StringValue&& other) noexcept

@@ -54,13 +54,15 @@ StringValue decryptFromHex(StringValue key, StringValue& hex) {
     // Room for whole blocks: a count that is not a multiple of 8 deciphers a zero-filled
     // last block inside the buffer rather than past it.
     const uint32_t m = blowfishPaddedLength(b);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(stringReserveBuffer(result, static_cast<int32_t>(m)));
+    uint8_t* bytes =
+        reinterpret_cast<uint8_t*>(stringReserveBuffer(result, static_cast<int32_t>(m)));
     std::memset(bytes, 0, result.capacity);
     const unsigned char* digits = reinterpret_cast<const unsigned char*>(hex.buf);
     for (uint32_t i = 0; i < b; ++i)
-        bytes[i] = static_cast<uint8_t>(16 * digitValue(digits[2 * i]) + digitValue(digits[2 * i + 1]));
+        bytes[i] =
+            static_cast<uint8_t>(16 * digitValue(digits[2 * i]) + digitValue(digits[2 * i + 1]));
     blowfishDecode(keyed.cipher, bytes, bytes, b);
-    bytes[b] = 0;  // at most b bytes; the text ends earlier at its first zero byte
+    bytes[b] = 0; // at most b bytes; the text ends earlier at its first zero byte
     stringRecomputeLength(result);
     return result;
 }

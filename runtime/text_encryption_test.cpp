@@ -14,7 +14,8 @@ namespace {
 
 StringValue bytesValue(const std::string& bytes) {
     StringValue v;
-    for (char c : bytes) stringAppendChar(v, c);
+    for (char c : bytes)
+        stringAppendChar(v, c);
     return v;
 }
 
@@ -35,13 +36,16 @@ TEST(TextEncryption, LengthsAndBlocks) {
         const char* plain;
         int32_t digits;
     } cases[] = {{"", 0}, {"abc", 16}, {"abcdefgh", 16}, {"abcdefghi", 32}};
-    for (const auto& c : cases) EXPECT_EQ(encryptToHex(key, c.plain).length, c.digits) << c.plain;
+    for (const auto& c : cases)
+        EXPECT_EQ(encryptToHex(key, c.plain).length, c.digits) << c.plain;
 
-    const std::string halves = text(encryptToHex(key, "12345678" "12345678"));
+    const std::string halves = text(encryptToHex(key, "12345678"
+                                                      "12345678"));
     ASSERT_EQ(halves.size(), 32u);
     EXPECT_EQ(halves.substr(0, 16), halves.substr(16));
     EXPECT_EQ(halves.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(text(encryptToHex(key, "abc")), text(encryptToHex(key, bytesValue(std::string("abc\0\0\0\0\0", 8)))));
+    EXPECT_EQ(text(encryptToHex(key, "abc")),
+              text(encryptToHex(key, bytesValue(std::string("abc\0\0\0\0\0", 8)))));
     EXPECT_NE(text(encryptToHex(key, "abc")), text(encryptToHex("secreT", "abc")));
 }
 
@@ -51,7 +55,8 @@ TEST(TextEncryption, RoundTripsOfEveryLengthUpTo40) {
     for (const StringValue& key : keys) {
         for (int n = 1; n <= 40; ++n) {
             std::string plain;
-            for (int i = 0; i < n; ++i) plain.push_back(static_cast<char>(1 + (i * 37 + n) % 255));
+            for (int i = 0; i < n; ++i)
+                plain.push_back(static_cast<char>(1 + (i * 37 + n) % 255));
             StringValue hex = encryptToHex(key, bytesValue(plain));
             EXPECT_EQ(hex.length, (n + 7) / 8 * 16);
             EXPECT_EQ(text(decryptFromHex(key, hex)), plain) << n;
@@ -64,10 +69,11 @@ TEST(TextEncryption, UpperCaseDigitsDecodeTheSameAndAreLowered) {
     StringValue hex = encryptToHex(key, "Hello, world");
     StringValue upper = hex;
     for (int32_t i = 0; i < upper.length; ++i)
-        if (upper.buf[i] >= 'a' && upper.buf[i] <= 'f') upper.buf[i] = static_cast<char>(upper.buf[i] - 32);
+        if (upper.buf[i] >= 'a' && upper.buf[i] <= 'f')
+            upper.buf[i] = static_cast<char>(upper.buf[i] - 32);
     ASSERT_NE(text(upper), text(hex));
     EXPECT_EQ(text(decryptFromHex(key, upper)), "Hello, world");
-    EXPECT_EQ(text(upper), text(hex));  // the caller's text was lower-cased
+    EXPECT_EQ(text(upper), text(hex)); // the caller's text was lower-cased
 
     StringValue odd = stringPlusCString(hex, "7");
     EXPECT_EQ(text(decryptFromHex(key, odd)), "Hello, world");

@@ -78,7 +78,8 @@ int32_t getFileList(const char* pattern, StringArray& out) {
     const StringValue here = currentDirectoryPath();
     std::vector<FolderEntry> entries;
     // Linux has no junctions to follow; a search that cannot start is simply tried again.
-    bool listed = here.length > 0 && (listFolder(here.buf, entries) || listFolder(here.buf, entries));
+    bool listed =
+        here.length > 0 && (listFolder(here.buf, entries) || listFolder(here.buf, entries));
     for (const FolderEntry& entry : entries) {
         if (!listed) break;
         if (entry.isFolder)

@@ -153,16 +153,14 @@ bool readLine(int32_t channel, StringValue& out) {
     return read;
 }
 
-template <int N>
-void writeLittleEndian(int32_t channel, uint64_t bits) {
+template <int N> void writeLittleEndian(int32_t channel, uint64_t bits) {
     uint8_t bytes[N];
     for (int i = 0; i < N; ++i)
         bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
     writeBytes(channel, bytes, N);
 }
 
-template <int N>
-bool readLittleEndian(int32_t channel, uint64_t& bits) {
+template <int N> bool readLittleEndian(int32_t channel, uint64_t& bits) {
     uint8_t bytes[N];
     if (!readBytes(channel, bytes, N)) return false;
     bits = 0;
@@ -211,7 +209,8 @@ void seekFileChannel(int32_t channel, int64_t offset, int32_t mode) {
     const int64_t base = mode > 0 ? reader.position : mode < 0 ? reader.size : 0;
     int64_t position = 0;
     // A sum beyond the 64-bit range stays beyond the end (or before the start).
-    if (__builtin_add_overflow(base, offset, &position)) position = offset < 0 ? INT64_MIN : INT64_MAX;
+    if (__builtin_add_overflow(base, offset, &position))
+        position = offset < 0 ? INT64_MIN : INT64_MAX;
     reader.position = position;
     if (reader.file) seekRefused[channel] = !seekFile(reader.file, position);
 }

@@ -38,7 +38,7 @@ void seekFileChannel(int32_t channel, int64_t offset, int32_t mode);
 int64_t fileChannelPosition(int32_t channel);
 
 // Writes. The bytes go to the channel's file; numbers are little-endian.
-void writeChannelLine(int32_t channel, const StringValue& text); // the text, then CR LF
+void writeChannelLine(int32_t channel, const StringValue& text);   // the text, then CR LF
 void writeChannelString(int32_t channel, const StringValue& text); // no terminator
 void writeChannelFloat(int32_t channel, double value);             // 4 bytes, single precision
 void writeChannelDouble(int32_t channel, double value);            // 8 bytes

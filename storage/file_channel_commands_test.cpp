@@ -101,8 +101,8 @@ TEST_F(FileChannelTest, NumbersAreWrittenLittleEndianAndReadBack) {
     writeChannelInt8(0, -128);
     closeFileChannel(0);
     const std::string expected = std::string("\0\0\0\0\0\0\xE0\x3F", 8) + "\xCD\xCC\xCC\x3D" +
-                                 "\x04\x03\x02\x01" + "\xFE\xFF\xFF\xFF" + "\x78\x56" +
-                                 "\xFF\xFF" + "\xFF" + "\x80";
+                                 "\x04\x03\x02\x01" + "\xFE\xFF\xFF\xFF" + "\x78\x56" + "\xFF\xFF" +
+                                 "\xFF" + "\x80";
     ASSERT_EQ(scratch.read("numbers.bin"), expected);
 
     MemoryFile block(expected);
@@ -398,18 +398,58 @@ TEST_F(FileChannelTest, MisuseRaisesTheFatalCodes) {
         {"at end 8", [] { isFileChannelAtEnd(8); }, ERR_OUT_OF_MEMORY},
         {"seek 8", [] { seekFileChannel(8, 0, 0); }, ERR_OUT_OF_MEMORY},
         {"write 8", [] { writeChannelInt32(8, 1); }, ERR_OUT_OF_MEMORY},
-        {"read 8", [] { int32_t v; readChannelInt8(8, v); }, ERR_OUT_OF_MEMORY},
-        {"line -3", [] { StringValue s; readChannelLine(-3, s); }, ERR_OUT_OF_MEMORY},
+        {"read 8",
+         [] {
+             int32_t v;
+             readChannelInt8(8, v);
+         },
+         ERR_OUT_OF_MEMORY},
+        {"line -3",
+         [] {
+             StringValue s;
+             readChannelLine(-3, s);
+         },
+         ERR_OUT_OF_MEMORY},
         {"write closed", [] { writeChannelUInt8(5, 1); }, ERR_NO_SUCH_FILE},
         {"line on closed", [] { writeChannelLine(5, StringValue("")); }, ERR_NO_SUCH_FILE},
         {"write to a block", [] { writeChannelString(1, StringValue("x")); }, ERR_NO_SUCH_FILE},
         {"write to a read file", [] { writeChannelInt16(2, 1); }, ERR_NO_SUCH_FILE},
-        {"read closed", [] { double d; readChannelDouble(5, d); }, ERR_NO_SUCH_FILE},
-        {"line closed", [] { StringValue s; readChannelLine(5, s); }, ERR_NO_SUCH_FILE},
-        {"bytes closed", [] { StringValue s; readChannelBytes(5, s, 2); }, ERR_NO_SUCH_FILE},
-        {"past a file's end", [] { int32_t v; readChannelInt32(2, v); }, ERR_NO_SUCH_FILE},
-        {"no line left", [] { StringValue s; readChannelLine(1, s); }, ERR_NO_SUCH_FILE},
-        {"line int, no line", [] { int32_t v; readChannelLineInt(1, v); }, ERR_NO_SUCH_FILE},
+        {"read closed",
+         [] {
+             double d;
+             readChannelDouble(5, d);
+         },
+         ERR_NO_SUCH_FILE},
+        {"line closed",
+         [] {
+             StringValue s;
+             readChannelLine(5, s);
+         },
+         ERR_NO_SUCH_FILE},
+        {"bytes closed",
+         [] {
+             StringValue s;
+             readChannelBytes(5, s, 2);
+         },
+         ERR_NO_SUCH_FILE},
+        {"past a file's end",
+         [] {
+             int32_t v;
+             readChannelInt32(2, v);
+         },
+         ERR_NO_SUCH_FILE},
+        {"no line left",
+         [] {
+             StringValue s;
+             readChannelLine(1, s);
+         },
+         ERR_NO_SUCH_FILE},
+        {"line int, no line",
+         [] {
+             int32_t v;
+             readChannelLineInt(1, v);
+         },
+         ERR_NO_SUCH_FILE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

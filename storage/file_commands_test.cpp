@@ -255,14 +255,29 @@ TEST(WildcardMatch, PatternsAgainstNames) {
         const char* text;
         int32_t match;
     } cases[] = {
-        {"*.*", "README", 1},  {"*", "README", 1},      {"*.txt", "a.TXT", 1},
-        {"*.TXT", "b.txt", 1}, {"*.txt", "c.png", 0},   {"?.txt", "a.txt", 1},
-        {"?.txt", "..txt", 0}, {"?.txt", "ab.txt", 0},  {"a*b*c", "aXbYc", 1},
-        {"a*b*c", "abc", 1},   {"a*b*c", "acb", 0},     {"a**", "a", 1},
-        {"**x", "abx", 1},     {"*x", "xax", 1},        {"*ab", "aab", 1},
-        {"a", "ab", 0},        {"ab", "a", 0},          {"", "", 1},
-        {"", "a", 0},          {"*", "", 1},            {"?", "", 0},
-        {"\xc4*", "\xe4x", 0}, {"\xc4*", "\xc4x", 1}, // only A-Z meet a-z
+        {"*.*", "README", 1},
+        {"*", "README", 1},
+        {"*.txt", "a.TXT", 1},
+        {"*.TXT", "b.txt", 1},
+        {"*.txt", "c.png", 0},
+        {"?.txt", "a.txt", 1},
+        {"?.txt", "..txt", 0},
+        {"?.txt", "ab.txt", 0},
+        {"a*b*c", "aXbYc", 1},
+        {"a*b*c", "abc", 1},
+        {"a*b*c", "acb", 0},
+        {"a**", "a", 1},
+        {"**x", "abx", 1},
+        {"*x", "xax", 1},
+        {"*ab", "aab", 1},
+        {"a", "ab", 0},
+        {"ab", "a", 0},
+        {"", "", 1},
+        {"", "a", 0},
+        {"*", "", 1},
+        {"?", "", 0},
+        {"\xc4*", "\xe4x", 0},
+        {"\xc4*", "\xc4x", 1}, // only A-Z meet a-z
         {"data/*.png", "x.png", 0},
     };
     for (const auto& c : cases) {
@@ -276,8 +291,8 @@ TEST(WildcardMatch, CompareNoCaseOrdersLikeLowerCaseBytes) {
     const struct {
         const char *a, *b;
         int sign;
-    } cases[] = {{"abc", "ABC", 0}, {"a", "B", -1}, {"_", "a", -1}, {"Z", "_", 1},
-                 {"ab", "abc", -1}, {"\xe9", "z", 1}};
+    } cases[] = {{"abc", "ABC", 0}, {"a", "B", -1},    {"_", "a", -1},
+                 {"Z", "_", 1},     {"ab", "abc", -1}, {"\xe9", "z", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         const int32_t r = compareNoCase(StringValue(c.a), StringValue(c.b));
@@ -298,8 +313,7 @@ TEST_F(FileCommandsTest, ListsFoldersFirstThenMatchingFilesEachSorted) {
     list.data[0] = "stale";
 
     EXPECT_EQ(getFileList("*.txt", list), 2 + 4 * 65536);
-    EXPECT_EQ(texts(list),
-              (std::vector<std::string>{".", "..", "alpha", "Sub", "a.TXT", "b.txt"}));
+    EXPECT_EQ(texts(list), (std::vector<std::string>{".", "..", "alpha", "Sub", "a.TXT", "b.txt"}));
     EXPECT_EQ(getFileList("*.*", list), 3 + 4 * 65536);
     EXPECT_EQ(texts(list).back(), "c.png");
     EXPECT_EQ(getFileList("data/*.png", list), 4 * 65536) << "folders are always listed";

@@ -145,7 +145,7 @@ TEST_F(IniCommandsTest, ExitHandlerWritesBackAndDestroys) {
     EXPECT_EQ(sharedIni, nullptr);
     EXPECT_EQ(scratch.read("exit.ini"), "[]\r\nk=v\r\n");
     EXPECT_EQ(lastErrorCode, ERR_NONE);
-    flushIniAtExit(); // nothing built: nothing done
+    flushIniAtExit();             // nothing built: nothing done
     EXPECT_EQ(get("", "k"), "-"); // a fresh document
 }
 
@@ -164,8 +164,8 @@ TEST_F(IniCommandsTest, ChangesAreWrittenWhenTheProcessExits) {
 
 TEST_F(IniCommandsTest, ArchiveEntriesAreReadButNeverWritten) {
     const std::string carrier = scratch.write(
-        "game.bin", testing::buildArchive("program", {{"settings.ini",
-                                                      testing::packLzoBlock("[s]\nk=packed\n")}}));
+        "game.bin", testing::buildArchive(
+                        "program", {{"settings.ini", testing::packLzoBlock("[s]\nk=packed\n")}}));
     mediaArchiveSlot = newArchiveSlot();
     resetArchiveSlots(carrier.c_str(), carrier.c_str());
     iniOpen(StringValue("data\\settings.ini"));

@@ -42,12 +42,14 @@ bool isNameStop(char c) {
 }
 
 const char* skipBlanks(const char* p) {
-    while (isLineBlank(*p)) ++p;
+    while (isLineBlank(*p))
+        ++p;
     return p;
 }
 
 const char* nameEnd(const char* p) {
-    while (!isNameStop(*p)) ++p;
+    while (!isNameStop(*p))
+        ++p;
     return p;
 }
 
@@ -118,7 +120,8 @@ struct IniParser {
         q = skipBlanks(q + 1);
         if (*q == 0) return;
         const char* valueEnd = q + std::strlen(q);
-        while (valueEnd > q && static_cast<unsigned char>(valueEnd[-1]) < 32) --valueEnd;
+        while (valueEnd > q && static_cast<unsigned char>(valueEnd[-1]) < 32)
+            --valueEnd;
         if (valueEnd == q) return; // nothing but control bytes: no value
         GrowArray<IniPair>& pairs = pending.pairs;
         if (!pairs.reserveDoubling(pairs.count + 1)) return;
@@ -191,7 +194,8 @@ int32_t reserveStringPairArray(GrowArray<IniPair>& pairs, uint32_t count) {
 }
 
 void clearStringPairArray(GrowArray<IniPair>& pairs, bool freeStorage) {
-    for (uint32_t i = 0; i < pairs.count; ++i) pairs[i] = IniPair{};
+    for (uint32_t i = 0; i < pairs.count; ++i)
+        pairs[i] = IniPair{};
     pairs.count = 0;
     if (freeStorage) pairs.release();
 }
@@ -203,7 +207,8 @@ bool iniSectionAssign(IniSection& destination, const IniSection& source) {
     destination.pairs.growthStep = source.pairs.growthStep;
     destination.pairs.minimumCapacity = source.pairs.minimumCapacity;
     if (!reserveStringPairArray(destination.pairs, source.pairs.capacity)) return false;
-    for (uint32_t i = 0; i < source.pairs.count; ++i) destination.pairs[i] = source.pairs[i];
+    for (uint32_t i = 0; i < source.pairs.count; ++i)
+        destination.pairs[i] = source.pairs[i];
     destination.pairs.count = source.pairs.count;
     return true;
 }
@@ -226,7 +231,8 @@ void iniLoad(IniFile& document, const StringValue& name) {
     if (!fileReaderOpen(reader, resolved.buf)) return;
     IniParser parser(document);
     std::string line;
-    while (readWholeLine(reader, line)) parser.parseLine(line.c_str());
+    while (readWholeLine(reader, line))
+        parser.parseLine(line.c_str());
     parser.flushPending();
     fileReaderClose(reader);
 }
@@ -278,8 +284,8 @@ StringValue iniGetValue(const IniFile& document, const char* section, const char
     return defaultValue;
 }
 
-StringValue iniGetValue(const IniFile& document, const StringValue& section,
-                        const StringValue& key, const StringValue& defaultValue) {
+StringValue iniGetValue(const IniFile& document, const StringValue& section, const StringValue& key,
+                        const StringValue& defaultValue) {
     return iniGetValue(document, section.buf, key.buf, defaultValue);
 }
 

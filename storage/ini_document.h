@@ -11,13 +11,13 @@
 namespace tdl {
 
 // Growth parameters of the document's arrays.
-constexpr uint32_t INI_SHARED_SECTIONS_STEP = 128;   // sections of the shared document when built
+constexpr uint32_t INI_SHARED_SECTIONS_STEP = 128; // sections of the shared document when built
 constexpr uint32_t INI_SHARED_SECTIONS_MINIMUM = 512;
-constexpr uint32_t INI_LOADED_SECTIONS_STEP = 16;    // sections from the first load on
+constexpr uint32_t INI_LOADED_SECTIONS_STEP = 16; // sections from the first load on
 constexpr uint32_t INI_LOADED_SECTIONS_MINIMUM = 8;
-constexpr uint32_t INI_PENDING_PAIRS_STEP = 32;      // the parser's pending pairs (kept by its sections)
+constexpr uint32_t INI_PENDING_PAIRS_STEP = 32; // the parser's pending pairs (kept by its sections)
 constexpr uint32_t INI_PENDING_PAIRS_MINIMUM = 32;
-constexpr uint32_t INI_PUT_PAIRS_STEP = 128;         // pairs of a section created by a put
+constexpr uint32_t INI_PUT_PAIRS_STEP = 128; // pairs of a section created by a put
 constexpr uint32_t INI_PUT_PAIRS_MINIMUM = 512;
 
 struct IniPair {
@@ -59,8 +59,8 @@ bool iniSave(IniFile& document);
 // A copy of the value of key in the first section named section (both compared ignoring
 // ASCII case); a copy of defaultValue when that section or key is missing. Later sections
 // of the same name are never searched.
-StringValue iniGetValue(const IniFile& document, const StringValue& section,
-                        const StringValue& key, const StringValue& defaultValue);
+StringValue iniGetValue(const IniFile& document, const StringValue& section, const StringValue& key,
+                        const StringValue& defaultValue);
 StringValue iniGetValue(const IniFile& document, const char* section, const char* key,
                         const StringValue& defaultValue);
 

@@ -78,12 +78,16 @@ TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
           {"x]", {{"d", "4"}}},
           {"y]tail", {{"e", "5"}}},
           {"z", {{"f", "6"}}}}},
-        {"header without pairs creates nothing", "[empty]\n[full]\nk=v\n[end]\n",
+        {"header without pairs creates nothing",
+         "[empty]\n[full]\nk=v\n[end]\n",
          {{"full", {{"k", "v"}}}}},
         {"empty key, '=' inside the value, duplicate keys",
-         "=v\na==b\na=c\n", {{"", {{"", "v"}, {"a", "=b"}, {"a", "c"}}}}},
+         "=v\na==b\na=c\n",
+         {{"", {{"", "v"}, {"a", "=b"}, {"a", "c"}}}}},
         {"no line end at the end", "[s]\nk=v", {{"s", {{"k", "v"}}}}},
-        {"zero byte ends the line", std::string("k=ab\0cd\nm=n\n", 12), {{"", {{"k", "ab"}, {"m", "n"}}}}},
+        {"zero byte ends the line",
+         std::string("k=ab\0cd\nm=n\n", 12),
+         {{"", {{"k", "ab"}, {"m", "n"}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,8 +111,8 @@ TEST_F(IniDocumentTest, LookupsIgnoreCaseAndTakeTheFirstMatch) {
     EXPECT_EQ(get(document, "Video", "Volume"), "<default>");
     EXPECT_EQ(get(document, "Audio", "Rate"), "<default>"); // only in the later section
     // The result is a copy: changing it leaves the document alone.
-    StringValue value = iniGetValue(document, StringValue("audio"), StringValue("VOLUME"),
-                                    StringValue());
+    StringValue value =
+        iniGetValue(document, StringValue("audio"), StringValue("VOLUME"), StringValue());
     value.buf[0] = '9';
     EXPECT_EQ(get(document, "Audio", "Volume"), "5");
 }
@@ -150,8 +154,8 @@ TEST_F(IniDocumentTest, SaveWritesExactlyTheDocument) {
     IniFile document;
     loadText(document, "; settings\r\n\r\nearly = first\r\n\r\n[Video]\r\n  width = 640\r\n"
                        "height=480 \r\n[Empty]\r\n");
-    put(document, "Sound", "", "");   // nothing to remove
-    put(document, "Keys", "k", "");   // new empty section, written as its header alone
+    put(document, "Sound", "", ""); // nothing to remove
+    put(document, "Keys", "k", ""); // new empty section, written as its header alone
     put(document, "Video", "depth", "32");
     ASSERT_TRUE(iniSave(document));
     EXPECT_EQ(scratch.read("in.ini"), "[]\r\nearly=first\r\n[Video]\r\nwidth=640\r\n"
@@ -201,7 +205,8 @@ TEST_F(IniDocumentTest, LinesOfAnyLengthRoundTrip) {
     std::vector<size_t> lengths = {1018, 1019, 1020, 1021, 1022, 1023, 1024, 2045, 2046, 5000};
     for (const char* end : {"\n", "\r\n"}) {
         std::string text = "[long]" + std::string(end);
-        for (size_t n : lengths) text += "k" + std::to_string(n) + "=" + std::string(n - 6, 'v') + end;
+        for (size_t n : lengths)
+            text += "k" + std::to_string(n) + "=" + std::string(n - 6, 'v') + end;
         text += "after=1";
         text += end;
         IniFile document;
@@ -247,7 +252,8 @@ TEST_F(IniDocumentTest, LargeAndDamagedInputLoads) {
     // One long section, then many short ones: every section reserves exactly its own pairs
     // (not the parser's room) and keeps the parser's growth parameters for later puts.
     std::string text = "[big]\n";
-    for (int i = 0; i < 3000; ++i) text += "k" + std::to_string(i) + "=v\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "k" + std::to_string(i) + "=v\n";
     for (int i = 0; i < 3000; ++i)
         text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n" +
                 (i % 3 == 0 ? "x=1\ny=2\n" : "");

@@ -390,7 +390,9 @@ int32_t resolvePackedPath(StringValue& name) {
     return 1;
 }
 
-bool resolveCommandFileName(StringValue& name) { return resolvePackedPath(name) == 1; }
+bool resolveCommandFileName(StringValue& name) {
+    return resolvePackedPath(name) == 1;
+}
 
 void resetArchiveSlots(const char* mediaPath, const char* moviePath) {
     ArchiveSlot* slots[2] = {mediaArchiveSlot, movieArchiveSlot};

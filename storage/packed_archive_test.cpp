@@ -32,8 +32,8 @@ using testing::buildArchive;
 using testing::directoryRecord;
 using testing::MemoryFile;
 using testing::packLzoBlock;
-using testing::TestArchiveEntry;
 using testing::ScratchFolder;
+using testing::TestArchiveEntry;
 
 using testing::randomBytes;
 

@@ -3,8 +3,14 @@
 
 namespace tdl {
 
-StringValue getCompiledStamp() { return StringValue("Jan  2 2026-03:04:05"); }
-StringValue getHostIdText() { return StringValue("0badf00d"); }
-StringValue getVersionText() { return StringValue("009.042"); }
+StringValue getCompiledStamp() {
+    return StringValue("Jan  2 2026-03:04:05");
+}
+StringValue getHostIdText() {
+    return StringValue("0badf00d");
+}
+StringValue getVersionText() {
+    return StringValue("009.042");
+}
 
 } // namespace tdl

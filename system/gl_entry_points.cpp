@@ -59,7 +59,8 @@ bool glEntryPointAvailable(const char* name) {
     int minor = 0;
     if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
     // The swap interval is no GL function here: the display decided whether it works.
-    if (name != nullptr && std::strcmp(name, "wglSwapIntervalEXT") == 0) return glExtensions.wglSwapIntervalEXT != nullptr;
+    if (name != nullptr && std::strcmp(name, "wglSwapIntervalEXT") == 0)
+        return glExtensions.wglSwapIntervalEXT != nullptr;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return glEntryPointProvided(name, extensions, major, minor);
 }

@@ -8,7 +8,8 @@ namespace tdl {
 namespace {
 
 TEST(GlEntryPoints, VersionAndExtensionRules) {
-    const char* extensions = "GL_ARB_multitexture GL_EXT_framebuffer_object_x GL_ARB_shader_objects";
+    const char* extensions =
+        "GL_ARB_multitexture GL_EXT_framebuffer_object_x GL_ARB_shader_objects";
     const struct {
         const char* name;
         int major, minor;
@@ -22,7 +23,7 @@ TEST(GlEntryPoints, VersionAndExtensionRules) {
         {"glGenFramebuffers", 4, 5, true},
         {"glActiveTextureARB", 1, 1, true},
         {"glCreateShaderObjectARB", 1, 1, true},
-        {"glGenFramebuffersEXT", 4, 5, false},  // only a longer word is listed
+        {"glGenFramebuffersEXT", 4, 5, false}, // only a longer word is listed
         {"glGenBuffersARB", 4, 5, false},
         {"glbegin", 1, 1, false},
         {"glTdlMadeUpFunction", 4, 6, false},

@@ -9,6 +9,8 @@ namespace fake_serial {
 uint32_t value = 0;
 }
 
-uint32_t volumeSerialNumber() { return fake_serial::value; }
+uint32_t volumeSerialNumber() {
+    return fake_serial::value;
+}
 
 } // namespace tdl

@@ -33,7 +33,9 @@ using testing::ScopedEnvironmentVariable;
 using testing::ScratchFolder;
 
 using testing::text;
-std::string info(const char* key) { return text(getPlatformInfo(key)); }
+std::string info(const char* key) {
+    return text(getPlatformInfo(key));
+}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -69,7 +71,7 @@ TEST(PlatformInfo, KeysAndLetterCase) {
     EXPECT_EQ(info("Compiled"), "Jan  2 2026-03:04:05");
     EXPECT_EQ(info("HOSTID"), "0badf00d");
     EXPECT_EQ(info("version"), "009.042");
-    EXPECT_EQ(info("DPI"), "96");  // no display: the platform answers 96
+    EXPECT_EQ(info("DPI"), "96"); // no display: the platform answers 96
     const std::string battery = info("BATTERY");
     ASSERT_FALSE(battery.empty());
     EXPECT_LE(std::stoi(battery), 100);
@@ -114,13 +116,15 @@ TEST(PlatformInfo, LanguageTable) {
         uint16_t id;
         const char* code;
     } cases[] = {
-        {0x0409, "us"}, {0x0809, "us"}, {0x3409, "us"}, {0x3809, "us"}, {0x0422, "uk"}, {0x0408, "gr"},
-        {0x0404, "ch"}, {0x0804, "ch"}, {0x0C04, "zh"}, {0x1404, "zh"}, {0x1804, "us"}, {0x0411, "jp"},
-        {0x0417, "us"}, {0x041A, "hr"}, {0x081A, "sr"}, {0x0C1A, "sr"}, {0x101A, "us"}, {0x0423, "be"},
-        {0x0445, "be"}, {0x044B, "ka"}, {0x044C, "ma"}, {0x044E, "ma"}, {0x4001, "ar"}, {0x4401, "us"},
-        {0x500A, "es"}, {0x540A, "us"}, {0x180C, "fr"}, {0x1C0C, "us"}, {0x0465, "di"}, {0x0000, "us"},
+        {0x0409, "us"}, {0x0809, "us"}, {0x3409, "us"}, {0x3809, "us"}, {0x0422, "uk"},
+        {0x0408, "gr"}, {0x0404, "ch"}, {0x0804, "ch"}, {0x0C04, "zh"}, {0x1404, "zh"},
+        {0x1804, "us"}, {0x0411, "jp"}, {0x0417, "us"}, {0x041A, "hr"}, {0x081A, "sr"},
+        {0x0C1A, "sr"}, {0x101A, "us"}, {0x0423, "be"}, {0x0445, "be"}, {0x044B, "ka"},
+        {0x044C, "ma"}, {0x044E, "ma"}, {0x4001, "ar"}, {0x4401, "us"}, {0x500A, "es"},
+        {0x540A, "us"}, {0x180C, "fr"}, {0x1C0C, "us"}, {0x0465, "di"}, {0x0000, "us"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(localeCodeForLanguageId(c.id)), c.code) << std::hex << c.id;
+    for (const auto& c : cases)
+        EXPECT_EQ(text(localeCodeForLanguageId(c.id)), c.code) << std::hex << c.id;
 
     // 141 ids in the table; the 13 English ones answer "us" like ids outside it, and the
     // other 128 give the remaining 68 codes.
@@ -205,8 +209,10 @@ TEST(PlatformInfo, NewIdentityIsWrittenAndKept) {
         const uint32_t word1 = r1 << 16 | (isaacNext() & 0x7FFF);
         const uint32_t word3 = (isaacNext() & 0x7FFF) << 16 | static_cast<uint32_t>(crtRand());
         char expected1[9], expected3[9];
-        std::snprintf(expected1, 9, "%02X%02X%02X%02X", word1 & 0xFF, (word1 >> 8) & 0xFF, (word1 >> 16) & 0xFF, word1 >> 24);
-        std::snprintf(expected3, 9, "%02X%02X%02X%02X", word3 & 0xFF, (word3 >> 8) & 0xFF, (word3 >> 16) & 0xFF, word3 >> 24);
+        std::snprintf(expected1, 9, "%02X%02X%02X%02X", word1 & 0xFF, (word1 >> 8) & 0xFF,
+                      (word1 >> 16) & 0xFF, word1 >> 24);
+        std::snprintf(expected3, 9, "%02X%02X%02X%02X", word3 & 0xFF, (word3 >> 8) & 0xFF,
+                      (word3 >> 16) & 0xFF, word3 >> 24);
         EXPECT_EQ(id.substr(0, 8), expected1);
         EXPECT_EQ(id.substr(16, 8), expected3);
     }
@@ -230,8 +236,8 @@ TEST(PlatformInfo, EntryPointsWithoutAContextAreLogged) {
     TempHome home;
     EXPECT_EQ(info("GLEXT:glBegin"), "0");
     EXPECT_EQ(info("glext:glTdlMadeUp"), "0");
-    std::string expected = "ext: glBegin" + std::string(35 - 7, ' ') + "   [FAILED]" + "ext: glTdlMadeUp" +
-                           std::string(35 - 11, ' ') + "   [FAILED]";
+    std::string expected = "ext: glBegin" + std::string(35 - 7, ' ') + "   [FAILED]" +
+                           "ext: glTdlMadeUp" + std::string(35 - 11, ' ') + "   [FAILED]";
     EXPECT_EQ(home.log(), expected);
 
     // A long name is cut to the 256-byte line, never past it.
@@ -250,13 +256,13 @@ TEST(PlatformInfo, EntryPointsOfTheOffscreenContext) {
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(makeGlContextCurrent(window, context));
     EXPECT_EQ(info("GLEXT:glBegin"), "1");
-    EXPECT_EQ(info("glext:glGenFramebuffers"), "1");  // the offscreen driver gives GL 4.5
+    EXPECT_EQ(info("glext:glGenFramebuffers"), "1"); // the offscreen driver gives GL 4.5
     EXPECT_EQ(info("GLEXT:glTdlMadeUpFunction"), "0");
     EXPECT_EQ(info("GLEXT:glbegin"), "0");
     EXPECT_EQ(home.log(), "ext: glTdlMadeUpFunction" + std::string(35 - 19, ' ') + "   [FAILED]" +
                               "ext: glbegin" + std::string(35 - 7, ' ') + "   [FAILED]");
     makeGlContextCurrent(window, nullptr);
-    EXPECT_EQ(info("GLEXT:glBegin"), "0");  // no current context
+    EXPECT_EQ(info("GLEXT:glBegin"), "0"); // no current context
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace tdl {
 
 double runExternalProgram(StringValue command, double wait, double show, double& exitCode) {
-    (void)show;  // a started program's window is its own business here
+    (void)show; // a started program's window is its own business here
     double result = 1.0;
     exitCode = 0.0;
     const bool waitForIt = wait != 0.0;

@@ -71,7 +71,8 @@ TEST(Programs, RunningAProgramLeavesFullscreenFirst) {
 TEST(Programs, CommandTextCannotRunMoreCommands) {
     ScratchFolder dir;
     double code = 0;
-    const std::string line = "true; touch " + dir.path() + "/a $(touch " + dir.path() + "/b) \"`touch " + dir.path() + "/c`\"";
+    const std::string line = "true; touch " + dir.path() + "/a $(touch " + dir.path() +
+                             "/b) \"`touch " + dir.path() + "/c`\"";
     runExternalProgram(line.c_str(), 1, 1, code);
     EXPECT_FALSE(exists(dir.path() + "/a"));
     EXPECT_FALSE(exists(dir.path() + "/b"));
@@ -97,8 +98,9 @@ struct FakeOpener {
     }
     FakeOpener() {
         const std::string script = dir.path() + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path() << "/args.tmp'\nmv '"
-                              << dir.path() << "/args.tmp' '" << dir.path() << "/args'\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << dir.path()
+                              << "/args.tmp'\nmv '" << dir.path() << "/args.tmp' '" << dir.path()
+                              << "/args'\n";
         chmod(script.c_str(), 0755);
     }
     std::string arguments() {
@@ -143,7 +145,7 @@ TEST(Programs, EnvironmentRoundTrips) {
     EXPECT_EQ(text(getEnvironmentText("")).find("TDL_PROGRAMS_TEST="), std::string::npos);
     putEnvironmentVariable("TDL_PROGRAMS_A", "");
     EXPECT_EQ(text(getEnvironmentText("TDL_PROGRAMS_NEVER_SET")), "");
-    putEnvironmentVariable("", "x");  // no name: nothing happens
+    putEnvironmentVariable("", "x"); // no name: nothing happens
 }
 
 } // namespace
