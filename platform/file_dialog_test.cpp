@@ -1,20 +1,73 @@
 // Tests of the file dialogs against a scripted dialog program: the arguments it is given,
 // how its answer is taken (exit status, kill, empty or long output, characters outside
 // Windows-1252), the kdialog and no-program fallbacks, and that nothing starts when nobody
-// could answer.
+// could answer; and once the real zenity under a virtual X server, driven by xdotool.
 #include "platform/dialog_script_testlib.h"
 #include "platform/file_dialog.h"
+#include "platform/process.h"
+#include "testing/child_process.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tdl {
 namespace {
 
 using Ending = DialogScript::Ending;
+
+// Whether program is an executable file in one of $PATH's folders.
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string file = folders.substr(start, end - start) + "/" + program;
+        if (end > start && access(file.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program and waits for it; its standard output, whole.
+std::string runForOutput(const std::vector<std::string>& argv) {
+    int fd = -1;
+    const ProcessId process = startProcessReadingOutput(argv, fd);
+    std::string output;
+    if (fd >= 0) {
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<size_t>(n));
+        close(fd);
+    }
+    uint32_t code = 0;
+    if (process != 0) waitForProcess(process, code);
+    return output;
+}
+
+// Waits for the dialog's window, gives it the keyboard focus, then sends the keys.
+void answerDialog(const std::vector<std::vector<std::string>>& keys) {
+    std::string window = runForOutput(
+        {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) return;
+    runForOutput({"xdotool", "windowfocus", "--sync", window});
+    usleep(500 * 1000); // the file chooser takes its focus widget after mapping
+    for (const std::vector<std::string>& k : keys) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), k.begin(), k.end());
+        runForOutput(argv);
+        usleep(200 * 1000);
+    }
+}
 
 TEST(FileDialogTest, ZenityArgumentsForOpenAndSave) {
     DialogScript script;
@@ -100,6 +153,43 @@ TEST(FileDialogTest, NothingStartsWhenNobodyCanAnswer) {
     EXPECT_TRUE(script.started());
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace tdl
+
+namespace tdl {
+namespace {
+
+// The real dialog program in a virtual X server of the test's own: a path typed into the
+// open dialog and Return give that path; Escape is a cancel.
+TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
+    if (!onPath("zenity") || !onPath("xdotool") || !testing::xvfbInstalled())
+        GTEST_SKIP() << "needs zenity, xdotool and Xvfb";
+    testing::ChildTestRun run;
+    run.ownXvfb = true;
+    run.environment = {"TINDREL_NONINTERACTIVE=0"};
+    if (testing::ranInFreshProcess(run)) return;
+
+    testing::ScratchFolder scratch;
+    const std::string chosen = scratch.write("pick.txt", "picked");
+    struct Case {
+        std::vector<std::vector<std::string>> keys;
+        bool answered;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"type", "--delay", "20", chosen}, {"key", "Return"}}, true},
+             {{{"key", "Escape"}}, false},
+         }) {
+        std::thread driver(answerDialog, c.keys);
+        std::string path = "unchanged";
+        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, scratch.path(), path);
+        driver.join();
+        EXPECT_EQ(answered, c.answered);
+        if (c.answered) {
+            EXPECT_EQ(path, chosen);
+        }
+    }
 }
 
 } // namespace
