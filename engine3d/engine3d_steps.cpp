@@ -2,7 +2,9 @@
 #include "engine3d/engine3d_steps.h"
 
 #include "engine3d/lumora3d.h"
+#include "engine3d/mesh_renderer.h"
 #include "engine3d/shaders.h"
+#include "engine3d/stencil_shadows.h"
 
 #include <new>
 
@@ -16,6 +18,8 @@ bool createEngine3D(OpenGLLumora& g) {
         return false;
     }
     engine3D = e;
+    setShadowPassHook = applyShadowPass;
+    initCelRamp(true);
     return true;
 }
 
@@ -37,6 +41,8 @@ void reset3DTextureModeAndShaders() {
 void destroyEngine3D() {
     deleteLumora3D(engine3D);
     engine3D = nullptr;
+    setShadowPassHook = nullptr;
+    initCelRamp(false);
 }
 
 } // namespace tdl

@@ -6,7 +6,8 @@
 
 namespace tdl {
 
-// Start-up: the 3D object bound to the graphics object (constructLumora3D) into engine3D.
+// Start-up: the 3D object bound to the graphics object (constructLumora3D) into engine3D,
+// the shadow renderer installed as its shadow-pass setter, the cel ramp made empty.
 // False, with engine3D left null, when it cannot be allocated: start-up then stops.
 bool createEngine3D(OpenGLLumora& g);
 
@@ -20,8 +21,8 @@ void set3DTextureMode(int32_t mode);
 // is a 3D object.
 void reset3DTextureModeAndShaders();
 
-// Shutdown, after the graphics object: the 3D object destroyed; engine3D null. Null is
-// ignored.
+// Shutdown, after the graphics object: the 3D object destroyed; engine3D null, no
+// shadow-pass setter, the cel ramp freed. Null is ignored.
 void destroyEngine3D();
 
 } // namespace tdl

@@ -9,6 +9,7 @@
 
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
+#include "engine3d/stencil_shadows.h"
 #include "testing/scratch_folder.h"
 
 namespace tdl {
@@ -36,15 +37,19 @@ TEST(Engine3DSteps, StartupCreatesTheObjectTheFrameStepClosesItsShadowPass) {
     ASSERT_NE(engine3D, nullptr);
     EXPECT_EQ(g.lumora3D, engine3D);
     EXPECT_EQ(engine3D->slots.count, 4096u);
+    EXPECT_EQ(setShadowPassHook, &applyShadowPass);
 
+    setShadowPassHook = recordShadowPass;
     endShadowPass();
     setShadowPassHook = nullptr;
     ASSERT_EQ(shadowCalls.size(), 1u);
     EXPECT_EQ(shadowCalls[0].first, engine3D);
     EXPECT_EQ(shadowCalls[0].second, 0);
 
+    setShadowPassHook = applyShadowPass;
     destroyEngine3D();
     EXPECT_EQ(engine3D, nullptr);
+    EXPECT_EQ(setShadowPassHook, nullptr);
     destroyEngine3D(); // a second shutdown finds none
 }
 

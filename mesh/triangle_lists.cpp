@@ -4,6 +4,9 @@
 #include "mesh/triangle_lists.h"
 
 #include <cmath>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace tdl {
 
@@ -76,6 +79,68 @@ bool sameWeldPoint(const Vec3& a, const Vec3& b) {
            std::fabs(a.z - b.z) < EDGE_WELD_DISTANCE;
 }
 
+// Welding cells: twice the weld distance, so two points that weld lie in the same or in
+// neighbouring cells on every axis. Cell numbers saturate; far-out points share the edge
+// cells and are still compared exactly.
+constexpr double WELD_CELL = 2.0 * EDGE_WELD_DISTANCE;
+
+int64_t weldCell(float x) {
+    const double c = std::floor(static_cast<double>(x) / WELD_CELL);
+    constexpr double LIMIT = 4.0e18;
+    return static_cast<int64_t>(c < -LIMIT ? -LIMIT : c > LIMIT ? LIMIT : c);
+}
+
+struct CellKey {
+    int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellHash {
+    size_t operator()(const CellKey& k) const {
+        uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+
+// Each corner's key: the first corner j <= i at (nearly) the same point, found among the
+// corners of the 27 cells around it (each cell lists its corners in increasing order). A
+// corner that is no finite point welds to nothing, itself included, and keeps its own index.
+std::vector<uint32_t> weldKeys(const GrowArray<MeshVertex>& corners, uint32_t n) {
+    std::vector<uint32_t> keys(n);
+    std::unordered_map<CellKey, std::vector<uint32_t>, CellHash> cells;
+    cells.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Vec3& p = corners[i].position;
+        keys[i] = i;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        const CellKey home{weldCell(p.x), weldCell(p.y), weldCell(p.z)};
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells.find({home.x + dx, home.y + dy, home.z + dz});
+                    if (it == cells.end()) continue;
+                    for (uint32_t j : it->second) {
+                        if (j >= keys[i]) break;
+                        if (sameWeldPoint(corners[j].position, p)) {
+                            keys[i] = j;
+                            break;
+                        }
+                    }
+                }
+        cells[home].push_back(i);
+    }
+    return keys;
+}
+
+// The unordered pair of keys of edge e (corner k to corner (k + 1) mod 3 of its face).
+uint64_t edgePairKey(const std::vector<uint32_t>& keys, uint32_t e) {
+    const uint32_t a = keys[e];
+    const uint32_t b = keys[e - e % 3 + (e % 3 + 1) % 3];
+    return a < b ? (static_cast<uint64_t>(a) << 32) | b : (static_cast<uint64_t>(b) << 32) | a;
+}
+
 } // namespace
 
 void buildTriangles(MeshObjectX& surface) {
@@ -102,40 +167,43 @@ void buildEdgeLinks(MeshObjectX& surface) {
     const uint32_t faces = corners.count / 3;
     const uint32_t edgeCount = faces * 3; // at most corners.count, so it fits
     if (edgeCount == 0) return;
-    GrowArray<uint32_t> keys{1, 1};
-    if (!surface.edges.reserve(edgeCount) || !keys.reserve(edgeCount)) return;
+    if (!surface.edges.reserve(edgeCount)) return;
+    std::vector<uint32_t> keys;
+    try {
+        keys = weldKeys(corners, edgeCount);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     surface.edges.count = edgeCount;
     for (uint32_t e = 0; e < edgeCount; ++e)
         surface.edges[e].neighbourFace = -1;
 
-    // Welding: each corner's key is the first corner at (nearly) the same point.
-    keys.count = edgeCount;
-    for (uint32_t i = 0; i < edgeCount; ++i) {
-        uint32_t j = 0;
-        while (j < i && !sameWeldPoint(corners[j].position, corners[i].position))
-            ++j;
-        keys[i] = j;
-    }
-
-    // Pairing: an open edge is compared with every edge of every later face; each match
-    // links both ways and the scan goes on, so the last matching face wins.
-    for (uint32_t i = 0; i + 1 < faces; ++i) {
-        for (uint32_t e = 0; e < 3; ++e) {
-            EdgeLink& link = surface.edges[i * 3 + e];
-            if (link.neighbourFace != -1) continue;
-            const uint32_t a = keys[i * 3 + e];
-            const uint32_t b = keys[i * 3 + (e + 1) % 3];
-            for (uint32_t l = i + 1; l < faces; ++l) {
-                for (uint32_t m = 0; m < 3; ++m) {
-                    const uint32_t c = keys[l * 3 + m];
-                    const uint32_t d = keys[l * 3 + (m + 1) % 3];
-                    if ((a == c && b == d) || (a == d && b == c)) {
-                        link.neighbourFace = static_cast<int32_t>(l);
-                        surface.edges[l * 3 + m].neighbourFace = static_cast<int32_t>(i);
-                    }
-                }
-            }
+    // Pairing. Edges only ever link to edges with the same pair of keys, so each such group
+    // can be settled on its own. The ordered scan (every open edge of face i against every
+    // edge of the later faces, each match linking both ways, the last match winning) leaves
+    // in a group with faces first..last: the edges of `first` naming `last`, every other
+    // edge naming `first` (they are no longer open when their own face's turn comes), and a
+    // group within one face unlinked. So the first and last face of each group are enough.
+    struct FaceRange {
+        int32_t first, last;
+    };
+    std::unordered_map<uint64_t, FaceRange> groups;
+    try {
+        groups.reserve(edgeCount);
+        for (uint32_t e = 0; e < edgeCount; ++e) {
+            const int32_t face = static_cast<int32_t>(e / 3);
+            auto [it, added] = groups.try_emplace(edgePairKey(keys, e), FaceRange{face, face});
+            if (!added) it->second.last = face;
         }
+    } catch (const std::bad_alloc&) {
+        surface.edges.count = 0;
+        return;
+    }
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const FaceRange range = groups.find(edgePairKey(keys, e))->second;
+        if (range.first == range.last) continue;
+        const int32_t face = static_cast<int32_t>(e / 3);
+        surface.edges[e].neighbourFace = face == range.first ? range.last : range.first;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace tdl {
@@ -243,6 +245,71 @@ TEST(BuildEdgeLinks, CornersWeldBelowTheDistanceOnEveryAxis) {
         buildEdgeLinks(surface);
         EXPECT_EQ(surface.edges[1].neighbourFace, c.linked ? 1 : -1) << c.shift.x << c.shift.y;
         EXPECT_EQ(surface.edges[3].neighbourFace, c.linked ? 0 : -1);
+    }
+}
+
+// The ordered scan the links are defined by, quadratic: each corner welds to the first
+// corner at (nearly) its point; each open edge of face i is compared with every edge of every
+// later face, each match linking both ways, the last match winning.
+std::vector<int32_t> orderedScanLinks(const std::vector<Vec3>& corners) {
+    const size_t n = corners.size() / 3;
+    std::vector<size_t> keys(n * 3);
+    for (size_t i = 0; i < n * 3; ++i) {
+        size_t j = 0;
+        auto near = [&](size_t a) {
+            return std::fabs(corners[a].x - corners[i].x) < EDGE_WELD_DISTANCE &&
+                   std::fabs(corners[a].y - corners[i].y) < EDGE_WELD_DISTANCE &&
+                   std::fabs(corners[a].z - corners[i].z) < EDGE_WELD_DISTANCE;
+        };
+        while (j < i && !near(j))
+            ++j;
+        keys[i] = j;
+    }
+    std::vector<int32_t> links(n * 3, -1);
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t e = 0; e < 3; ++e) {
+            if (links[i * 3 + e] != -1) continue;
+            const size_t a = keys[i * 3 + e], b = keys[i * 3 + (e + 1) % 3];
+            for (size_t l = i + 1; l < n; ++l)
+                for (size_t m = 0; m < 3; ++m) {
+                    const size_t c = keys[l * 3 + m], d = keys[l * 3 + (m + 1) % 3];
+                    if ((a == c && b == d) || (a == d && b == c)) {
+                        links[i * 3 + e] = static_cast<int32_t>(l);
+                        links[l * 3 + m] = static_cast<int32_t>(i);
+                    }
+                }
+        }
+    return links;
+}
+
+TEST(BuildEdgeLinks, SameLinksAsTheOrderedScanOnRandomMeshes) {
+    // Corners from a small lattice, so that edges are shared by two, three or more faces and
+    // some triangles are degenerate; some corners moved by less than the weld distance (and
+    // some by more), one a NaN, which welds to nothing.
+    struct Case {
+        uint32_t faces;
+        int lattice;
+    };
+    const Case cases[] = {{1, 2}, {2, 2}, {9, 2}, {60, 3}, {400, 4}, {1500, 6}};
+    std::mt19937 random(12345);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faces);
+        std::uniform_int_distribution<int> point(0, c.lattice - 1);
+        std::uniform_int_distribution<int> jitter(0, 9);
+        std::vector<Vec3> corners;
+        for (uint32_t i = 0; i < c.faces * 3; ++i) {
+            Vec3 p{static_cast<float>(point(random)), static_cast<float>(point(random)),
+                   static_cast<float>(point(random))};
+            const int j = jitter(random);
+            if (j == 0) p.x += 0.000006f;
+            if (j == 1) p.y -= 0.000012f;
+            corners.push_back(p);
+        }
+        if (c.faces > 5) corners[4].z = NAN;
+        MeshObjectX surface;
+        setTriangles(surface, corners);
+        buildEdgeLinks(surface);
+        EXPECT_EQ(neighbours(surface), orderedScanLinks(corners));
     }
 }
 
