@@ -145,8 +145,8 @@ void endClientArrays() {
     }
     clientUnit(0);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (ClientArrayRecord* r : {&drawStateCache.vertexArray, &drawStateCache.texCoordArray,
-                                 &drawStateCache.colourArray})
+    for (ClientArrayRecord* r :
+         {&drawStateCache.vertexArray, &drawStateCache.texCoordArray, &drawStateCache.colourArray})
         *r = ClientArrayRecord{0};
 }
 
@@ -161,8 +161,7 @@ bool haveBuffers() {
 
 // Binds (making and filling when absent) one of the surface's buffers; the stream buffer is
 // refilled every time. Returns how many records the bound buffer holds of the `count` wanted.
-uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* source,
-                          uint32_t count) {
+uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* source, uint32_t count) {
     const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(count) * RECORD;
     if (name == 0) {
         glExtensions.glGenBuffersARB(1, &name);
@@ -212,15 +211,18 @@ void fillDrawBuffer(Lumora3D& e, MeshObjectX& surface, const MeshFrame& drawn,
         for (uint32_t i = 0; i < n; ++i) {
             MeshVertex& v = out[i];
             const V3 pos = v3(v.position), normal = v3(v.normal);
-            const V3 l = normalisedOrAsIs({lightAt.x - pos.x, lightAt.y - pos.y, lightAt.z - pos.z});
+            const V3 l =
+                normalisedOrAsIs({lightAt.x - pos.x, lightAt.y - pos.y, lightAt.z - pos.z});
             if (e.effectKind == 1) {
                 const V3 t = v3(frameSource[i].tangent), b = v3(frameSource[i].bitangent);
                 v.bumpLight[0] = dot(t, l) * 0.5f + 0.5f;
                 v.bumpLight[1] = dot(b, l) * 0.5f + 0.5f;
                 v.bumpLight[2] = dot(normal, l) * 0.5f + 0.5f;
             } else {
-                const V3 dir = normalisedOrAsIs({pos.x - normal.x, pos.y - normal.y, pos.z - normal.z});
-                v.bitangent.y = (static_cast<float>(v.paletteIndex) + 0.5f) * surface.celRampRowScale;
+                const V3 dir =
+                    normalisedOrAsIs({pos.x - normal.x, pos.y - normal.y, pos.z - normal.z});
+                v.bitangent.y =
+                    (static_cast<float>(v.paletteIndex) + 0.5f) * surface.celRampRowScale;
                 v.bitangent.x = std::clamp(dot(l, dir), 0.05f, 0.95f);
             }
         }
@@ -450,9 +452,11 @@ void createCelRampTexture(MeshObjectX& surface, bool bgra) {
     std::vector<uint8_t> texels(size_t{rows} * columns * 4);
     for (uint32_t i = 0; i < rows; ++i) {
         // Rows past the palette repeat entry 0; an empty palette gives one grey row.
-        const uint32_t c = entries == 0 ? MESH_GROUP_TRIANGLES : surface.palette[i < entries ? i : 0];
+        const uint32_t c =
+            entries == 0 ? MESH_GROUP_TRIANGLES : surface.palette[i < entries ? i : 0];
         for (uint32_t j = 0; j < columns; ++j) {
-            const uint32_t r = n == 0 ? 255 : celRamp[static_cast<uint32_t>(uint64_t{j} * n / columns)];
+            const uint32_t r =
+                n == 0 ? 255 : celRamp[static_cast<uint32_t>(uint64_t{j} * n / columns)];
             uint8_t red = static_cast<uint8_t>(r), green = red, blue = red;
             if (!isGroupMarker(c)) {
                 red = static_cast<uint8_t>((c & 0xFF) * r / 255);
@@ -533,8 +537,8 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
     if (shadow) {
         glPushMatrix();
         multiplyCurrentTransform(e);
-        const uint32_t faces =
-            markLitFaces(surface, drawn.triangleVertices.data, std::min(n, drawn.triangleVertices.count), light);
+        const uint32_t faces = markLitFaces(surface, drawn.triangleVertices.data,
+                                            std::min(n, drawn.triangleVertices.count), light);
         bindSpriteTexture(g, -1, -1, 0);
         const ShadowVolumeCounts counts =
             drawShadowVolumes(surface, surface.drawVertices.data, n, light, true);
@@ -548,7 +552,8 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
     const char* base = reinterpret_cast<const char*>(source);
     if (haveBuffers() && n > 0) {
         const bool useStatic = plain && choice.drawn == 0;
-        n = bindVertexBuffer(useStatic ? surface.staticVbo : surface.streamVbo, useStatic, source, n);
+        n = bindVertexBuffer(useStatic ? surface.staticVbo : surface.streamVbo, useStatic, source,
+                             n);
         base = nullptr;
     }
     glEnableClientState(GL_VERTEX_ARRAY);

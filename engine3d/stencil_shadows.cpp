@@ -128,8 +128,8 @@ void endShadowPassClearDepth(Lumora3D& e) {
 uint32_t markLitFaces(MeshObjectX& surface, const MeshVertex* vertices, uint32_t vertexCount,
                       const float light[3]) {
     if (surface.frames.count == 0) return 0;
-    const uint32_t faces = std::min({surface.frames[0].triangleVertices.count / 3,
-                                     vertexCount / 3, surface.edges.count / 3});
+    const uint32_t faces = std::min(
+        {surface.frames[0].triangleVertices.count / 3, vertexCount / 3, surface.edges.count / 3});
     if (!surface.litFaces.reserve(faces)) return 0;
     surface.litFaces.count = faces;
     const Vec3 l{light[0], light[1], light[2]};

@@ -35,7 +35,7 @@ uint32_t markLitFaces(MeshObjectX& surface, const MeshVertex* vertices, uint32_t
                       const float light[3]);
 
 struct ShadowVolumeCounts {
-    uint32_t quads = 0;         // silhouette quads per pass
+    uint32_t quads = 0;        // silhouette quads per pass
     uint32_t capTriangles = 0; // cap triangles per pass
 };
 // Draws the volume into the stencil buffer twice, front faces incrementing and back faces

@@ -21,13 +21,13 @@ namespace tdl {
 namespace {
 
 using testing::addCornerFrame;
-using testing::ScratchFolder;
 using testing::cubeCorners;
 using testing::Engine3DExtensionsTest;
 using testing::pixelNear;
 using testing::readPixel;
 using testing::readPixelView;
 using testing::rectangleCorners;
+using testing::ScratchFolder;
 using testing::startPixelView;
 
 constexpr uint32_t WHITE = 0xFFFFFF;
