@@ -168,8 +168,8 @@ TEST_F(MeshRenderer, BufferObjectsAndClientArraysGiveEqualImages) {
         int32_t frameB;
         float blend;
         MeshDrawPath path;
-    } cases[] = {{0, 0, MeshDrawPath::PLAIN}, {1, 0, MeshDrawPath::PLAIN},
-                 {1, 0.3f, MeshDrawPath::GENERAL}};
+    } cases[] = {
+        {0, 0, MeshDrawPath::PLAIN}, {1, 0, MeshDrawPath::PLAIN}, {1, 0.3f, MeshDrawPath::GENERAL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameB + c.blend);
         startPixelView();
@@ -233,8 +233,8 @@ TEST_F(MeshRenderer, CelRampTextureSizes) {
         int32_t rampLength; // 0: the default ramp
         int width, height;
     } cases[] = {
-        {"3 entries, default ramp", 3, 0, 64, 4},   {"1 entry", 1, 0, 64, 1},
-        {"no entries: one grey row", 0, 0, 64, 1},  {"20 ramp bytes", 5, 20, 128, 8},
+        {"3 entries, default ramp", 3, 0, 64, 4},  {"1 entry", 1, 0, 64, 1},
+        {"no entries: one grey row", 0, 0, 64, 1}, {"20 ramp bytes", 5, 20, 128, 8},
         {"200 ramp bytes", 5, 200, 512, 8},        {"100000 entries", 100000, 0, 64, 256},
     };
     for (const Case& c : cases) {
@@ -268,9 +268,8 @@ TEST_F(MeshRenderer, CelRampTextureSizes) {
             EXPECT_EQ(texels[2], 0x10 * r0 / 255);
             // The last row repeats entry 0 past the palette, or is its own entry.
             const size_t last = (static_cast<size_t>(h) - 1) * w * 4;
-            const uint32_t lastEntry = static_cast<uint32_t>(h) - 1 < c.paletteEntries
-                                           ? static_cast<uint32_t>(h) - 1
-                                           : 0;
+            const uint32_t lastEntry =
+                static_cast<uint32_t>(h) - 1 < c.paletteEntries ? static_cast<uint32_t>(h) - 1 : 0;
             const uint32_t colour = lastEntry == 1 ? 0 : 0x102040u + lastEntry;
             if (lastEntry != 1) EXPECT_EQ(texels[last + 2], ((colour >> 16) & 0xFF) * r0 / 255);
         }
