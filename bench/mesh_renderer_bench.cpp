@@ -1,0 +1,237 @@
+// Mesh renderer throughput: triangles per second of drawObject on a 10k- and a 100k-triangle
+// grid mesh (plain draw of frame 0 from its static buffer, plain draw of frame 1 streamed,
+// the general draw blending two frames, and frame 0 from client arrays without buffer
+// objects), beside the bare path in the same run: a position-only static buffer drawn with
+// one glDrawArrays. Every iteration ends with glFinish. Also the shadow volume's build and
+// draw per frame at 10k faces, and buildEdgeLinks at 1k, 10k and 100k faces. Runs on SDL's
+// offscreen driver unless SDL_VIDEODRIVER says otherwise.
+#include "engine3d/lumora3d.h"
+#include "engine3d/mesh_renderer.h"
+#include "engine3d/stencil_shadows.h"
+#include "graphics/display_window.h"
+#include "graphics/gl_extensions.h"
+#include "graphics/graphics_object.h"
+#include "graphics/render_state.h"
+#include "mesh/mesh_normals.h"
+#include "mesh/triangle_lists.h"
+#include "platform/gl.h"
+#include "platform/window.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct BenchDisplay {
+    tdl::WindowHandle window = nullptr;
+    tdl::GlContextHandle context = nullptr;
+    std::unique_ptr<tdl::OpenGLLumora> g;
+    std::unique_ptr<tdl::Lumora3D> e;
+};
+
+BenchDisplay& display() {
+    static BenchDisplay d = [] {
+        BenchDisplay b;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        tdl::PixelFormatRequest format;
+        b.window = tdl::createWindow("mesh bench", 640, 480, format);
+        if (b.window != nullptr) b.context = tdl::createGlContext(b.window);
+        if (b.context == nullptr) return b;
+        tdl::fetchExtensionEntryPoints(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+        b.g = std::make_unique<tdl::OpenGLLumora>();
+        b.g->windowWidth = 640;
+        b.g->windowHeight = 480;
+        tdl::resetRenderState(*b.g);
+        GLint stencil = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        b.g->stencilBits = stencil;
+        b.e = std::make_unique<tdl::Lumora3D>();
+        if (!tdl::constructLumora3D(*b.e, *b.g)) b.e.reset();
+        tdl::setShadowPassHook = tdl::applyShadowPass;
+        glViewport(0, 0, 640, 480);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        return b;
+    }();
+    return d;
+}
+
+// The corners of a side x side grid of squares, two triangles each, over -1..1 (a wavy
+// height field), clockwise from +z.
+std::vector<tdl::Vec3> gridCorners(int side, float phase) {
+    std::vector<tdl::Vec3> out;
+    auto at = [&](int i, int j) {
+        const float x = -1.0f + 2.0f * i / side, y = -1.0f + 2.0f * j / side;
+        return tdl::Vec3{x, y, 0.1f * std::sin(5 * x + phase) * std::cos(5 * y)};
+    };
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (const tdl::Vec3& p : {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j),
+                                       at(i + 1, j + 1), at(i + 1, j)})
+                out.push_back(p);
+    return out;
+}
+
+int sideFor(int64_t triangles) {
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(triangles) / 2.0)));
+}
+
+// An object slot holding a grid mesh of about `triangles` triangles with two frames, made
+// on first use.
+int32_t gridSlot(tdl::Lumora3D& e, int64_t triangles) {
+    static std::map<int64_t, int32_t> made;
+    const auto found = made.find(triangles);
+    if (found != made.end()) return found->second;
+    const int32_t number = 1 + static_cast<int32_t>(made.size());
+    made[triangles] = number;
+    tdl::ObjectSlot& slot = e.slots[static_cast<uint32_t>(number)];
+    tdl::resizeMeshArray(slot.surfaces, 1);
+    tdl::MeshObjectX& s = slot.surfaces[0];
+    for (float phase : {0.0f, 1.0f}) {
+        tdl::reserveMeshFrameArray(s.frames, s.frames.count + 1);
+        tdl::MeshFrame& frame = s.frames[s.frames.count++];
+        for (const tdl::Vec3& p : gridCorners(sideFor(triangles), phase)) {
+            tdl::MeshVertex v;
+            v.position = p;
+            tdl::setVertexColour(v, 0xFFFFFF);
+            frame.nodes.push(v);
+        }
+        frame.radius = 2;
+    }
+    tdl::rebuildMeshPalette(s);
+    tdl::buildTriangles(s);
+    slot.used = 1;
+    return number;
+}
+
+enum Path { STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS };
+
+void drawObjectPath(benchmark::State& state) {
+    BenchDisplay& d = display();
+    if (d.e == nullptr || !tdl::glExtensions.glBindBufferARB) {
+        state.SkipWithError("no GL context with buffer objects");
+        return;
+    }
+    const int32_t slot = gridSlot(*d.e, state.range(0));
+    const auto path = static_cast<Path>(state.range(1));
+    const auto bind = tdl::glExtensions.glBindBufferARB;
+    if (path == CLIENT_ARRAYS) tdl::glExtensions.glBindBufferARB = nullptr;
+    const int32_t frame = path == STREAM_FRAME1 || path == GENERAL ? 1 : 0;
+    const float blend = path == GENERAL ? 0.5f : 0.0f;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        tdl::drawObject(*d.e, slot, 0, frame, blend, false);
+        glFinish();
+    }
+    tdl::glExtensions.glBindBufferARB = bind;
+    const double triangles =
+        d.e->slots[static_cast<uint32_t>(slot)].surfaces[0].drawVertices.count / 3.0;
+    state.counters["triangles_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * triangles, benchmark::Counter::kIsRate);
+}
+
+// The bare path: the same corners as positions only in a static buffer, one glDrawArrays.
+void bareDrawArrays(benchmark::State& state) {
+    BenchDisplay& d = display();
+    if (d.e == nullptr || !tdl::glExtensions.glBindBufferARB) {
+        state.SkipWithError("no GL context with buffer objects");
+        return;
+    }
+    const std::vector<tdl::Vec3> corners = gridCorners(sideFor(state.range(0)), 0);
+    const auto& x = tdl::glExtensions;
+    GLuint buffer = 0;
+    x.glGenBuffersARB(1, &buffer);
+    x.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    x.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
+                      static_cast<GLsizeiptrARB>(corners.size() * sizeof(tdl::Vec3)),
+                      corners.data(), GL_STATIC_DRAW_ARB);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(tdl::Vec3), nullptr);
+    glColor4f(1, 1, 1, 1);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners.size()));
+        glFinish();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    x.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    x.glDeleteBuffersARB(1, &buffer);
+    tdl::invalidateRenderStateCache();
+    state.counters["triangles_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (corners.size() / 3.0),
+                           benchmark::Counter::kIsRate);
+}
+
+// One frame of the shadow pass with the grid as caster: open, lit faces and volume, close.
+void shadowFrame(benchmark::State& state) {
+    BenchDisplay& d = display();
+    if (d.e == nullptr || d.g->stencilBits <= 0) {
+        state.SkipWithError("no GL context with a stencil buffer");
+        return;
+    }
+    const int32_t slot = gridSlot(*d.e, state.range(0));
+    tdl::Lumora3D& e = *d.e;
+    e.effectOn = 1;
+    e.effectKind = 3;
+    e.effectLight[0] = 3, e.effectLight[1] = 2, e.effectLight[2] = 6;
+    tdl::setShadowPass(e, 1); // first draw: normals and edge links, outside the timing
+    tdl::drawObject(e, slot, 0, 0, 0, false);
+    tdl::setShadowPass(e, 0);
+    for (auto _ : state) {
+        tdl::setShadowPass(e, 1);
+        tdl::drawObject(e, slot, 0, 0, 0, false);
+        tdl::setShadowPass(e, 0);
+        glFinish();
+    }
+    e.effectOn = 0;
+}
+
+void buildEdgeLinksAt(benchmark::State& state) {
+    tdl::MeshObjectX s;
+    tdl::reserveMeshFrameArray(s.frames, 1);
+    s.frames.count = 1;
+    for (const tdl::Vec3& p : gridCorners(sideFor(state.range(0)), 0)) {
+        tdl::MeshVertex v;
+        v.position = p;
+        s.frames[0].triangleVertices.push(v);
+    }
+    for (auto _ : state) {
+        s.edges.count = 0;
+        tdl::buildEdgeLinks(s);
+        benchmark::DoNotOptimize(s.edges.data);
+    }
+    state.counters["faces"] = static_cast<double>(s.frames[0].triangleVertices.count / 3);
+}
+
+} // namespace
+
+BENCHMARK(drawObjectPath)
+    ->ArgsProduct({{10000, 100000}, {STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS}})
+    ->ArgNames({"triangles", "path"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bareDrawArrays)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("triangles")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(shadowFrame)->Arg(10000)->ArgName("faces")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(buildEdgeLinksAt)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("faces")
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
