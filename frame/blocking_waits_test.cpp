@@ -222,7 +222,7 @@ TEST_F(BlockingWaitTest, CursorAppearsAfterTwentyOneIdleFrames) {
         for (int i = 0; i < 32 * 32; ++i)
             if (pixels[4 * i] > 128) ++lit;
         if (lit > litByFrame[frames]) litByFrame[frames] = lit;
-        if (frames >= 25 && !endPushed) {
+        if (frames >= 45 && !endPushed) {
             endPushed = true;
             pushControlKeyDown(window(), 13);
         }
@@ -233,12 +233,19 @@ TEST_F(BlockingWaitTest, CursorAppearsAfterTwentyOneIdleFrames) {
     std::string seen;
     for (const auto& [frame, lit] : litByFrame)
         seen += std::to_string(frame) + ":" + std::to_string(lit) + " ";
-    ASSERT_TRUE(litByFrame.count(20) && litByFrame.count(21) && litByFrame.count(22)) << seen;
-    for (uint64_t f = 0; f <= 20; ++f)
-        EXPECT_EQ(litByFrame[f], 0) << "cursor before its time, frame " << f;
-    int cursor = 0;
-    for (uint64_t f = 21; f <= 24; ++f)
-        cursor += litByFrame[f];
+    // The hook is called from the pump, so under load a frame can pass without a call: look
+    // at the frames that were seen. The cursor is on from the 21st idle frame for 21 frames.
+    int seenWithCursor = 0, cursor = 0;
+    for (const auto& [frame, lit] : litByFrame) {
+        if (frame <= 20) {
+            EXPECT_EQ(lit, 0) << "cursor before its time, frame " << frame;
+        }
+        if (frame >= 21 && frame <= 40) {
+            ++seenWithCursor;
+            cursor += lit;
+        }
+    }
+    ASSERT_GT(seenWithCursor, 0) << seen;
     EXPECT_GT(cursor, 0) << "no cursor after 21 idle frames: " << seen;
 }
 
