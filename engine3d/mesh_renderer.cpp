@@ -28,34 +28,13 @@ GrowArray<uint8_t> celRamp{128, 512};
 namespace {
 
 constexpr GLsizei RECORD = sizeof(MeshVertex);
-// Below this squared length a vector is used as it is, and a distance counts as 0.
-constexpr float NORMALISE_LIMIT = 1e-7f;
 constexpr float OUTLINE_FACTOR = 0.003f;
 constexpr float OUTLINE_MINIMUM = 1e-7f;
 constexpr uint32_t CEL_MIN_COLUMNS = 64;
 constexpr uint32_t CEL_MAX_COLUMNS = 512;
 
-struct V3 {
-    float x, y, z;
-};
-
-V3 normalisedOrAsIs(V3 v) {
-    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(squared > NORMALISE_LIMIT)) return v;
-    const float length = std::sqrt(squared);
-    return {v.x / length, v.y / length, v.z / length};
-}
-
-float dot(V3 a, V3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-V3 v3(const Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-
 // Point p (w = 1) through a column-major matrix.
-V3 transformPoint(const float m[16], const float p[3]) {
+Vec3 transformPoint(const float m[16], const float p[3]) {
     return {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
             m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
             m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
@@ -107,7 +86,7 @@ FrameChoice chooseFrames(uint32_t count, int32_t a, int32_t b, float x, bool ani
 bool outsideFrustum(Lumora3D& e, const MeshFrame& frame) {
     updateCurrentTransform(e);
     const float* m = e.levels[e.currentLevel].result;
-    const V3 c = transformPoint(m, frame.centre);
+    const Vec3 c = transformPoint(m, frame.centre);
     float scale = 1.0f;
     if (!upperLeftIsIdentity(m))
         scale = std::max({columnLength(m, 0), columnLength(m, 1), columnLength(m, 2)});
@@ -206,24 +185,24 @@ void fillDrawBuffer(Lumora3D& e, MeshObjectX& surface, const MeshFrame& drawn,
     }
     const bool effectValues = e.effectOn != 0 && glExtensions.glMultiTexCoord2fARB != nullptr;
     if (effectValues && (e.effectKind == 1 || e.effectKind == 2)) {
-        const V3 lightAt{light[0], light[1], light[2]};
+        const Vec3 lightAt{light[0], light[1], light[2]};
         const MeshVertex* frameSource = weight != 0.0f ? p : d;
         for (uint32_t i = 0; i < n; ++i) {
             MeshVertex& v = out[i];
-            const V3 pos = v3(v.position), normal = v3(v.normal);
-            const V3 l =
+            const Vec3 pos = v.position, normal = v.normal;
+            const Vec3 l =
                 normalisedOrAsIs({lightAt.x - pos.x, lightAt.y - pos.y, lightAt.z - pos.z});
             if (e.effectKind == 1) {
-                const V3 t = v3(frameSource[i].tangent), b = v3(frameSource[i].bitangent);
-                v.bumpLight[0] = dot(t, l) * 0.5f + 0.5f;
-                v.bumpLight[1] = dot(b, l) * 0.5f + 0.5f;
-                v.bumpLight[2] = dot(normal, l) * 0.5f + 0.5f;
+                const Vec3 t = frameSource[i].tangent, b = frameSource[i].bitangent;
+                v.bumpLight[0] = dot3(t, l) * 0.5f + 0.5f;
+                v.bumpLight[1] = dot3(b, l) * 0.5f + 0.5f;
+                v.bumpLight[2] = dot3(normal, l) * 0.5f + 0.5f;
             } else {
-                const V3 dir =
+                const Vec3 dir =
                     normalisedOrAsIs({pos.x - normal.x, pos.y - normal.y, pos.z - normal.z});
                 v.bitangent.y =
                     (static_cast<float>(v.paletteIndex) + 0.5f) * surface.celRampRowScale;
-                v.bitangent.x = std::clamp(dot(l, dir), 0.05f, 0.95f);
+                v.bitangent.x = std::clamp(dot3(l, dir), 0.05f, 0.95f);
             }
         }
     }
@@ -294,9 +273,9 @@ void setupCelTextures(const OpenGLLumora& g, const MeshObjectX& surface, const c
 // each transform level by the squared mean column length of a scaled current transform. A
 // negative result means no outline (a transform that scales to nothing).
 float outlineOffset(Lumora3D& e, const MeshFrame& drawn, const float inverse[16]) {
-    const V3 eye = transformPoint(inverse, e.cameraEye);
-    const V3 to{eye.x - drawn.centre[0], eye.y - drawn.centre[1], eye.z - drawn.centre[2]};
-    const float squared = dot(to, to);
+    const Vec3 eye = transformPoint(inverse, e.cameraEye);
+    const Vec3 to{eye.x - drawn.centre[0], eye.y - drawn.centre[1], eye.z - drawn.centre[2]};
+    const float squared = dot3(to, to);
     const float distance = squared > NORMALISE_LIMIT ? std::sqrt(squared) : 0.0f;
     float offset = e.fovFactor * distance * OUTLINE_FACTOR;
     for (int32_t level = 0; level <= e.currentLevel; ++level) {
@@ -527,7 +506,7 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
         if (e.effectOn != 0) {
             updateCurrentTransform(e);
             invertForEffects(e.levels[e.currentLevel].result, inverse);
-            const V3 l = transformPoint(inverse, e.effectLight);
+            const Vec3 l = transformPoint(inverse, e.effectLight);
             light[0] = l.x, light[1] = l.y, light[2] = l.z;
         }
         fillDrawBuffer(e, surface, drawn, partner, choice.weight, n, light);

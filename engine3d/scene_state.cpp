@@ -8,13 +8,12 @@
 #include "engine3d/debug_drawing.h"
 #include "engine3d/lumora3d.h"
 #include "graphics/render_state.h"
+#include "mesh/vector3.h"
 
 namespace tdl {
 
 namespace {
 
-// Below this squared length a vector is passed on as it is.
-constexpr float NORMALISE_LIMIT = 1e-7f;
 // |cutoff| below this switches an effect off.
 constexpr float EFFECT_CUTOFF_LIMIT = 0.00001f;
 
@@ -31,18 +30,7 @@ class ModelViewScope {
     ModelViewScope& operator=(const ModelViewScope&) = delete;
 };
 
-struct Vector3 {
-    float x, y, z;
-};
-
-Vector3 normalisedOrAsIs(Vector3 v) {
-    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(squared > NORMALISE_LIMIT)) return v;
-    const float length = std::sqrt(squared);
-    return {v.x / length, v.y / length, v.z / length};
-}
-
-void switchEffect(Lumora3D& e, int32_t n, int32_t colour, Vector3 position, float cutoff) {
+void switchEffect(Lumora3D& e, int32_t n, int32_t colour, Vec3 position, float cutoff) {
     e.effectOn = std::fabs(cutoff) >= EFFECT_CUTOFF_LIMIT ? 1 : 0;
     if (e.effectOn != 0) {
         e.effectColour = colour;
@@ -66,7 +54,7 @@ void switchLightOff(Lumora3D& e, int32_t i) {
 
 enum class LightKind { DEFAULT, DIRECTIONAL, POINT, SPOT };
 
-LightKind kindOf(Vector3 p, Vector3 d, float cutoff) {
+LightKind kindOf(Vec3 p, Vec3 d, float cutoff) {
     if (p.x == 0 && p.y == 0 && p.z == 0 && d.x == 0 && d.y == 0 && d.z == 0)
         return LightKind::DEFAULT;
     if (cutoff == 180.0f) return LightKind::DIRECTIONAL;
@@ -75,8 +63,7 @@ LightKind kindOf(Vector3 p, Vector3 d, float cutoff) {
 }
 
 // Sends the light's parameters; the caller holds the model-view scope.
-void sendLight(GLenum light, LightKind kind, const float colour[4], Vector3 p, Vector3 d,
-               float cutoff) {
+void sendLight(GLenum light, LightKind kind, const float colour[4], Vec3 p, Vec3 d, float cutoff) {
     static constexpr float NO_SPECULAR[4] = {0, 0, 0, 1};
     float position[4] = {p.x, p.y, p.z, 1};
     float cone = 180.0f;
@@ -89,7 +76,7 @@ void sendLight(GLenum light, LightKind kind, const float colour[4], Vector3 p, V
         break;
     case LightKind::DIRECTIONAL: {
         // A directional GL light shines from its position towards the origin.
-        const Vector3 n = normalisedOrAsIs(d);
+        const Vec3 n = normalisedOrAsIs(d);
         position[0] = -n.x, position[1] = -n.y, position[2] = -n.z, position[3] = 0;
         specular = NO_SPECULAR;
         break;
@@ -105,7 +92,7 @@ void sendLight(GLenum light, LightKind kind, const float colour[4], Vector3 p, V
     glLightf(light, GL_SPOT_CUTOFF, cone);
     glLightfv(light, GL_POSITION, position);
     if (kind == LightKind::SPOT) {
-        const Vector3 n = normalisedOrAsIs(d);
+        const Vec3 n = normalisedOrAsIs(d);
         const float direction[3] = {n.x, n.y, n.z};
         glLightfv(light, GL_SPOT_DIRECTION, direction);
     }
@@ -117,8 +104,8 @@ void sendLight(GLenum light, LightKind kind, const float colour[4], Vector3 p, V
 
 void setLight(Lumora3D& e, int32_t n, int32_t colour, float px, float py, float pz, float dx,
               float dy, float dz, float cutoff, int32_t debug) {
-    const Vector3 p{px, py, pz};
-    const Vector3 d{dx, dy, dz};
+    const Vec3 p{px, py, pz};
+    const Vec3 d{dx, dy, dz};
     if (n < 0) {
         switchEffect(e, n, colour, p, cutoff);
         return;
@@ -145,7 +132,7 @@ void setLight(Lumora3D& e, int32_t n, int32_t colour, float px, float py, float 
     const float at[3] = {px, py, pz};
     draw3DPoint(e, at, LIGHT_MARK_COLOUR, LIGHT_MARK_SIZE);
     if (kind == LightKind::SPOT) {
-        const Vector3 u = normalisedOrAsIs(d);
+        const Vec3 u = normalisedOrAsIs(d);
         const float to[3] = {px + SPOT_MARK_LENGTH * u.x, py + SPOT_MARK_LENGTH * u.y,
                              pz + SPOT_MARK_LENGTH * u.z};
         draw3DLine(e, at, to, SPOT_MARK_COLOUR, SPOT_MARK_WIDTH);

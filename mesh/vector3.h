@@ -2,11 +2,29 @@
 // 3D engine. Its layout (x, y, z at 0, 4, 8) is what GL reads inside a vertex record.
 #pragma once
 
+#include <cmath>
+
 namespace tdl {
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
 static_assert(sizeof(Vec3) == 12, "a Vec3 is three packed f32");
+
+// At or below this squared length (or NaN) a vector is left as it is when normalised.
+inline constexpr float NORMALISE_LIMIT = 1e-7f;
+
+// f32 dot product.
+inline float dot3(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// v at length 1, or v itself when it is too short to have a direction.
+inline Vec3 normalisedOrAsIs(Vec3 v) {
+    const float squared = dot3(v, v);
+    if (!(squared > NORMALISE_LIMIT)) return v;
+    const float length = std::sqrt(squared);
+    return {v.x / length, v.y / length, v.z / length};
+}
 
 } // namespace tdl
