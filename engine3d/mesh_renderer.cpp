@@ -380,6 +380,7 @@ void initCelRamp(bool initialise) {
 }
 
 void setCelRamp(Lumora3D& e, const uint8_t* bytes, int32_t length) {
+    if (bytes == nullptr) length = 0;
     const uint32_t n = length <= 0 ? 1 : static_cast<uint32_t>(length);
     if (celRamp.reserve(n)) {
         if (length <= 0)

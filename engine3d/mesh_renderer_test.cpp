@@ -212,6 +212,43 @@ TEST_F(MeshRenderer, SmallerSecondFrameDrawsOnlyWhatItHolds) {
     }
 }
 
+TEST_F(MeshRenderer, ObjectSlotsDrawTheirSurfacesWithTheirOwnTextures) {
+    // Two surfaces, the left half with the slot's texture 0 (red), the right with 1 (blue).
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    const uint8_t texels[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    invalidateRenderStateCache();
+    ObjectSlot& slot = e->slots[7];
+    ASSERT_TRUE(resizeMeshArray(slot.surfaces, 2));
+    addCornerFrame(slot.surfaces[0], rectangleCorners(-1, -1, 0, 1), WHITE);
+    addCornerFrame(slot.surfaces[1], rectangleCorners(0, -1, 1, 1), WHITE);
+    slot.surfaces[0].textureLayer0 = 0;
+    slot.surfaces[1].textureLayer0 = 1;
+    slot.surfaces[0].textureLayer1 = slot.surfaces[1].textureLayer1 = -1;
+    for (GLuint t : textures)
+        ASSERT_TRUE(slot.textureNames.push(t));
+    slot.perSurfaceTextures = 1;
+    drawObject(*e, 7, 0, 0, 0, false);
+    EXPECT_TRUE(pixelNear(readPixel(16, 32), 255, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(readPixel(48, 32), 0, 0, 255, 0));
+
+    // Without per-surface textures: surface 0 alone, with the caller's binding (none).
+    startPixelView();
+    slot.perSurfaceTextures = 0;
+    bindSpriteTexture(*g, -1, -1, 0);
+    drawObject(*e, 7, 0, 0, 0, false);
+    EXPECT_TRUE(pixelNear(readPixel(16, 32), 255, 255, 255, 0));
+    EXPECT_TRUE(pixelNear(readPixel(48, 32), 0, 0, 0, 0));
+    drawObject(*e, 4096, 0, 0, 0, false); // no such slot: nothing
+    drawObject(*e, -1, 0, 0, 0, false);
+    resetObjectSlot(slot, true); // deletes the slot's textures
+}
+
 TEST_F(MeshRenderer, CulledSurfaceDrawsNothing) {
     addCornerFrame(surface, rectangleCorners(-1, -1, 1, 1), WHITE, 0.5f);
     // The sphere at the origin, radius 0.5 scaled by 2, against the plane x >= d: inside
