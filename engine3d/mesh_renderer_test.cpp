@@ -397,22 +397,27 @@ TEST_F(CelShading, BgraAndRgbaUploadsGiveEqualImages) {
     EXPECT_EQ(readPixelView(), bgra);
 }
 
-TEST_F(CelShading, OutlineWithCullingOnlyAndNotWhenScaledToNothing) {
+TEST_F(CelShading, OutlineOnlyWithCullingWithinHalfTheRadiusAndAScale) {
     // A turned cube on grey: the outline is a black shell around it.
     MeshObjectX& cube = other;
     addCornerFrame(cube, cubeCorners(0.4f), WHITE, 0.7f);
-    e->fovFactor = 1.0f;
-    e->cameraEye[2] = 50.0f; // offset 50 * 0.003 = 0.15, below half the radius
+    e->cameraEye[2] = 50.0f; // offset fovFactor * 50 * 0.003: 0.15 at 1, below half the radius
     addRotationCommand(*e, 30, 1, 0, 0);
     addRotationCommand(*e, 30, 0, 1, 0);
     struct Case {
         int32_t cullMode;
         float scale; // of the transform (dropping the turns), -1 to keep it
+        float fovFactor;
         bool outline;
-    } cases[] = {{1, -1, true}, {-1, -1, true}, {0, -1, false}, {1, 0, false}};
+    } cases[] = {
+        {1, -1, 1, true},  {-1, -1, 1, true},
+        {0, -1, 1, false}, {1, -1, 100, false}, // offset 15: beyond half the radius
+        {1, 0, 1, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cullMode);
         if (c.scale >= 0) setScaleCommand(*e, c.scale, c.scale, c.scale);
+        e->fovFactor = c.fovFactor;
         startPixelView();
         glClearColor(0.5f, 0.5f, 0.5f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
