@@ -308,7 +308,9 @@ TEST_F(MeshRenderer, CelRampTextureSizes) {
             const uint32_t lastEntry =
                 static_cast<uint32_t>(h) - 1 < c.paletteEntries ? static_cast<uint32_t>(h) - 1 : 0;
             const uint32_t colour = lastEntry == 1 ? 0 : 0x102040u + lastEntry;
-            if (lastEntry != 1) EXPECT_EQ(texels[last + 2], ((colour >> 16) & 0xFF) * r0 / 255);
+            if (lastEntry != 1) {
+                EXPECT_EQ(texels[last + 2], ((colour >> 16) & 0xFF) * r0 / 255);
+            }
         }
         if (c.paletteEntries > 1 && h > 1) {
             // Row 1 is the strip marker: grey.
