@@ -141,9 +141,9 @@ class MoviePlayerTest : public testing::GraphicsObjectTest {
         graphicsEngine = nullptr;
         g->window = nullptr;
     }
-    std::string movie(const char* name, const testing::TestMovie& spec) {
+    std::string movie(const char* name, const testing::TestMovie& recipe) {
         const std::string path = scratch.at(name);
-        EXPECT_TRUE(testing::writeTestMovie(path, spec)) << name;
+        EXPECT_TRUE(testing::writeTestMovie(path, recipe)) << name;
         return path;
     }
     // Plays and returns the time it took (ms).
@@ -169,17 +169,17 @@ TEST_F(MoviePlayerTest, PicturesFillTheClientAreaOrLeaveBlackBands) {
         {"320x200 MJPEG leaves bands", 320, 200, testing::TestVideoCodec::Mjpeg, true},
     };
     for (const Case& c : cases) {
-        testing::TestMovie spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.framesPerSecond = 24;
-        spec.codec = c.codec;
-        spec.soundSeconds = 0;
-        spec.colours.assign(12, 0x00D02020);
+        testing::TestMovie recipe;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        recipe.framesPerSecond = 24;
+        recipe.codec = c.codec;
+        recipe.soundSeconds = 0;
+        recipe.colours.assign(12, 0x00D02020);
         seen.pictures = 0;
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         int32_t result = -1;
-        const double took = timedPlay(movie("fill.avi", spec), 0, &result);
+        const double took = timedPlay(movie("fill.avi", recipe), 0, &result);
         EXPECT_EQ(result, 0) << c.what;
         EXPECT_EQ(seen.pictures, 12) << c.what;
         // Twelve pictures at 24 per second are timed by the clock: about half a second.
@@ -216,10 +216,10 @@ struct CountingMusic : MusicOutput {
 };
 
 TEST_F(MoviePlayerTest, OnlyInputAfterTheCallStopsALoopingMovieAndMusicLoopsMeanwhile) {
-    testing::TestMovie spec;
-    spec.framesPerSecond = 24;
-    spec.soundSeconds = 0;
-    const std::string path = movie("loop.avi", spec);
+    testing::TestMovie recipe;
+    recipe.framesPerSecond = 24;
+    recipe.soundSeconds = 0;
+    const std::string path = movie("loop.avi", recipe);
     CountingMusic music;
     setMusicOutput(&music);
     const std::string musicFile = scratch.at("music.ogg");
@@ -248,10 +248,10 @@ TEST_F(MoviePlayerTest, OnlyInputAfterTheCallStopsALoopingMovieAndMusicLoopsMean
 }
 
 TEST_F(MoviePlayerTest, DamagedMissingAndSoundOnlyFilesReturnPromptly) {
-    testing::TestMovie spec;
-    spec.framesPerSecond = 24;
-    spec.soundSeconds = 0;
-    const std::string whole = movie("whole.avi", spec);
+    testing::TestMovie recipe;
+    recipe.framesPerSecond = 24;
+    recipe.soundSeconds = 0;
+    const std::string whole = movie("whole.avi", recipe);
     // The same file cut after about half its pictures (half of what follows the start of
     // the picture data, "movi"): its header still states twelve.
     std::ifstream wholeIn(whole, std::ios::binary);
@@ -295,10 +295,10 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     testing::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
     testing::ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
     // The driver's own pace, the device's: the movie's clock is the sound it takes.
-    testing::TestMovie spec;
-    spec.framesPerSecond = 24;
-    spec.soundSeconds = 0.5;
-    const std::string path = movie("tone.avi", spec);
+    testing::TestMovie recipe;
+    recipe.framesPerSecond = 24;
+    recipe.soundSeconds = 0.5;
+    const std::string path = movie("tone.avi", recipe);
 
     SoundDevice device;
     constructSoundDevice(device);
@@ -315,7 +315,7 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     releaseSoundDevice(device);
 
     const std::vector<int16_t> out = readRawSamples(outFile);
-    const std::vector<int16_t> tone = testing::testMovieTone(spec);
+    const std::vector<int16_t> tone = testing::testMovieTone(recipe);
     // The tone starts at its first sample of 500 or more (its second), at full level on
     // both sides; then every sample matches within a step.
     size_t first = 0;
@@ -332,9 +332,9 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
 }
 
 TEST_F(MoviePlayerTest, ShutdownInsideTheLoopTakesTheStreamOffTheMixerFirst) {
-    testing::TestMovie spec;
-    spec.soundSeconds = 1.0;
-    const std::string path = movie("close.avi", spec);
+    testing::TestMovie recipe;
+    recipe.soundSeconds = 1.0;
+    const std::string path = movie("close.avi", recipe);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

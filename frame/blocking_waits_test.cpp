@@ -17,6 +17,7 @@
 
 #include <GL/gl.h>
 #include "testing/child_process.h"
+#include "frame/started_engine_testlib.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -62,21 +63,8 @@ double cpuSeconds() {
 
 class BlockingWaitTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        workingFolder.emplace();
-        scratch.emplace();
-        ASSERT_FALSE(scratch->root.empty());
-        tmp = scratch->root;
-        scratch->useAsTemporaryFolder();
-        ASSERT_TRUE(startEngine(nullptr, 1, StringValue("waits test")));
-    }
-    // Shuts the engine down, removes the folder and puts $TMPDIR and the working folder
-    // (which start-up changes) back.
-    static void TearDownTestSuite() {
-        shutdownEngine();
-        scratch.reset();
-        workingFolder.reset();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(engine.start("waits test")); }
+    static void TearDownTestSuite() { engine.stop(); }
     void SetUp() override {
         hookCalls = 0;
         script.clear();
@@ -97,9 +85,7 @@ class BlockingWaitTest : public ::testing::Test {
     }
     WindowHandle window() const { return graphicsEngine->window; }
     std::unique_ptr<PaintTicker> ticker;
-    static inline std::optional<testing::ScopedCurrentFolder> workingFolder;
-    static inline std::optional<testing::ScratchFolder> scratch;
-    static inline fs::path tmp;
+    static inline testing::StartedEngine engine;
 };
 
 TEST_F(BlockingWaitTest, KeyWaitIgnoresEarlierCharactersAndKeysThatTypeNothing) {
@@ -254,7 +240,7 @@ TEST_F(BlockingWaitTest, EscapeDuringEntryEndsTheRun) {
     // The child runs the test again from its start: it takes the parent's file name.
     std::optional<testing::ScopedEnvironmentVariable> outName;
     if (std::getenv("TDL_WAITS_STDOUT") == nullptr)
-        outName.emplace("TDL_WAITS_STDOUT", (tmp / "stdout.txt").c_str());
+        outName.emplace("TDL_WAITS_STDOUT", engine.scratch().at("stdout.txt").c_str());
     const std::string out = std::getenv("TDL_WAITS_STDOUT");
     EXPECT_EXIT(
         {

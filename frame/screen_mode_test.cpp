@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "runtime/error_log.h"
 
+#include "frame/started_engine_testlib.h"
 #include "testing/scratch_folder.h"
 #include "testing/text_values.h"
 
@@ -37,21 +38,8 @@ using testing::text;
 
 class ScreenModeTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        workingFolder.emplace();
-        scratch.emplace();
-        ASSERT_FALSE(scratch->root.empty());
-        tmp = scratch->root;
-        scratch->useAsTemporaryFolder();
-        ASSERT_TRUE(startEngine(nullptr, 1, StringValue("mode test")));
-    }
-    // Shuts the engine down, removes the folder and puts $TMPDIR and the working folder
-    // (which start-up changes) back.
-    static void TearDownTestSuite() {
-        shutdownEngine();
-        scratch.reset();
-        workingFolder.reset();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(engine.start("mode test")); }
+    static void TearDownTestSuite() { engine.stop(); }
     void SetUp() override { fullscreenSetting = 0; }
     // Forgets where the window pointers point, so the re-binding has to put them back.
     void unbind() {
@@ -62,9 +50,7 @@ class ScreenModeTest : public ::testing::Test {
         EXPECT_EQ(mainWindow, graphicsEngine->window);
         EXPECT_EQ(inputState->window, graphicsEngine->window);
     }
-    static inline std::optional<testing::ScopedCurrentFolder> workingFolder;
-    static inline std::optional<testing::ScratchFolder> scratch;
-    static inline fs::path tmp;
+    static inline testing::StartedEngine engine;
 };
 
 TEST_F(ScreenModeTest, ModeSwitchShowsFiveFramesAndRefusesBadSizes) {
