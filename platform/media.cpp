@@ -3,15 +3,7 @@
 // RGBA and resampling to the device's sound format.
 #include "platform/media.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media_library.h"
 
 #include <cstring>
 #include <deque>
@@ -21,6 +13,11 @@ extern "C" {
 namespace tdl {
 
 namespace {
+
+// Only reached for a file that was opened, so with the libraries loaded.
+const MediaLibrary& av() {
+    return *mediaLibrary();
+}
 
 constexpr int IO_BUFFER_BYTES = 32768;
 constexpr int MAX_CHANNELS = 64;
@@ -112,17 +109,17 @@ struct MediaFile {
 namespace {
 
 bool openDecoder(MediaFile& m, AVMediaType type, Decoder& decoder, int threads) {
-    const int index = av_find_best_stream(m.format, type, -1, -1, nullptr, 0);
+    const int index = av().av_find_best_stream(m.format, type, -1, -1, nullptr, 0);
     if (index < 0) return false;
     const AVCodecParameters* parameters = m.format->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* codec = av().avcodec_find_decoder(parameters->codec_id);
     if (codec == nullptr) return false;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = av().avcodec_alloc_context3(codec);
     if (context == nullptr) return false;
     context->thread_count = threads;
-    if (avcodec_parameters_to_context(context, parameters) < 0 ||
-        avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (av().avcodec_parameters_to_context(context, parameters) < 0 ||
+        av().avcodec_open2(context, codec, nullptr) < 0) {
+        av().avcodec_free_context(&context);
         return false;
     }
     decoder.context = context;
@@ -131,7 +128,7 @@ bool openDecoder(MediaFile& m, AVMediaType type, Decoder& decoder, int threads) 
 }
 
 void closeDecoder(Decoder& decoder) {
-    avcodec_free_context(&decoder.context);
+    av().avcodec_free_context(&decoder.context);
 }
 
 bool sideFits(int side) {
@@ -139,7 +136,7 @@ bool sideFits(int side) {
 }
 
 MediaFile* finishOpen(MediaFile* m, int threads) {
-    if (avformat_find_stream_info(m->format, nullptr) < 0) {
+    if (av().avformat_find_stream_info(m->format, nullptr) < 0) {
         closeMediaFile(m);
         return nullptr;
     }
@@ -160,8 +157,8 @@ MediaFile* finishOpen(MediaFile* m, int threads) {
         }
     }
     if (openDecoder(*m, AVMEDIA_TYPE_AUDIO, m->audio, 1)) m->info.hasAudio = true;
-    m->packet = av_packet_alloc();
-    m->frame = av_frame_alloc();
+    m->packet = av().av_packet_alloc();
+    m->frame = av().av_frame_alloc();
     if ((!m->info.hasVideo && !m->info.hasAudio) || m->packet == nullptr || m->frame == nullptr) {
         closeMediaFile(m);
         return nullptr;
@@ -184,13 +181,14 @@ double frameTimeMs(const MediaFile& m, const Decoder& d, const AVFrame* frame) {
 void keepPicture(MediaFile& m, const AVFrame* frame) {
     if (m.outWidth <= 0 || !sideFits(frame->width) || !sideFits(frame->height) || frame->format < 0)
         return;
-    m.scaler = sws_getCachedContext(
+    m.scaler = av().sws_getCachedContext(
         m.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
         m.outWidth, m.outHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr) return;
     uint8_t* planes[4] = {m.picture.data(), nullptr, nullptr, nullptr};
     int strides[4] = {m.outWidth * 4, 0, 0, 0};
-    if (sws_scale(m.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (av().sws_scale(m.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <=
+        0)
         return;
     double ms = frameTimeMs(m, m.video, frame);
     if (ms < 0.0) ms = m.lastPictureMs < 0.0 ? 0.0 : m.lastPictureMs + m.framePeriodMs;
@@ -200,7 +198,7 @@ void keepPicture(MediaFile& m, const AVFrame* frame) {
 }
 
 bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
-    return av_channel_layout_compare(&a, &b) == 0;
+    return av().av_channel_layout_compare(&a, &b) == 0;
 }
 
 void keepSound(MediaFile& m, AVFrame* frame) {
@@ -210,47 +208,47 @@ void keepSound(MediaFile& m, AVFrame* frame) {
         return;
     if (m.resampler == nullptr || m.resamplerRate != frame->sample_rate ||
         m.resamplerFormat != frame->format || !sameLayout(m.resamplerLayout, frame->ch_layout)) {
-        swr_free(&m.resampler);
-        av_channel_layout_uninit(&m.resamplerLayout);
+        av().swr_free(&m.resampler);
+        av().av_channel_layout_uninit(&m.resamplerLayout);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, AUDIO_DEVICE_RATE,
-                                &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
-                                frame->sample_rate, 0, nullptr) < 0) {
-            swr_free(&m.resampler);
+        if (av().swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, AUDIO_DEVICE_RATE,
+                                     &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                                     frame->sample_rate, 0, nullptr) < 0) {
+            av().swr_free(&m.resampler);
             return;
         }
         // One channel goes to both sides at full level (the library's default lowers it
         // by 3 dB, as for a centre channel among others).
         if (channels == 1) {
             const double both[2] = {1.0, 1.0};
-            swr_set_matrix(m.resampler, both, 1);
+            av().swr_set_matrix(m.resampler, both, 1);
         }
-        if (swr_init(m.resampler) < 0) {
-            swr_free(&m.resampler);
+        if (av().swr_init(m.resampler) < 0) {
+            av().swr_free(&m.resampler);
             return;
         }
-        if (av_channel_layout_copy(&m.resamplerLayout, &frame->ch_layout) < 0) {
-            swr_free(&m.resampler);
+        if (av().av_channel_layout_copy(&m.resamplerLayout, &frame->ch_layout) < 0) {
+            av().swr_free(&m.resampler);
             return;
         }
         m.resamplerRate = frame->sample_rate;
         m.resamplerFormat = frame->format;
     }
-    const int room = swr_get_out_samples(m.resampler, frame->nb_samples);
+    const int room = av().swr_get_out_samples(m.resampler, frame->nb_samples);
     if (room <= 0) return;
     const size_t before = m.sound.size();
     m.sound.resize(before + static_cast<size_t>(room) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m.sound.data() + before)};
     const int got =
-        swr_convert(m.resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
-                    frame->nb_samples);
+        av().swr_convert(m.resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
+                         frame->nb_samples);
     m.sound.resize(before + static_cast<size_t>(got > 0 ? got : 0) * 2);
 }
 
 // One frame out of a decoder into the outputs: true when one came.
 bool receive(MediaFile& m, Decoder& d) {
     if (d.context == nullptr || d.done) return false;
-    const int result = avcodec_receive_frame(d.context, m.frame);
+    const int result = av().avcodec_receive_frame(d.context, m.frame);
     if (result == AVERROR(EAGAIN)) return false;
     if (result < 0) {
         // Its end, or a failure it cannot get past: either way it gives no more.
@@ -261,14 +259,14 @@ bool receive(MediaFile& m, Decoder& d) {
         keepPicture(m, m.frame);
     else
         keepSound(m, m.frame);
-    av_frame_unref(m.frame);
+    av().av_frame_unref(m.frame);
     return true;
 }
 
 void flush(Decoder& d) {
     if (d.context == nullptr || d.flushed) return;
     d.flushed = true;
-    if (avcodec_send_packet(d.context, nullptr) < 0) d.done = true;
+    if (av().avcodec_send_packet(d.context, nullptr) < 0) d.done = true;
 }
 
 bool active(const Decoder& d) {
@@ -277,27 +275,29 @@ bool active(const Decoder& d) {
 
 void clearVideoQueue(MediaFile& m) {
     for (AVPacket* p : m.videoQueue)
-        av_packet_free(&p);
+        av().av_packet_free(&p);
     m.videoQueue.clear();
 }
 
-// The libraries report damaged data on standard error; the engine's callers get the result
-// instead, so only their fatal messages are let through.
-void quietLibraries() {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_FATAL);
+// Loads the libraries on the first movie opened; false when they cannot be loaded (every
+// open then fails, as for a file they cannot read). They report damaged data on standard
+// error; the engine's callers get the result instead, so only their fatal messages are let
+// through.
+bool loadLibraries() {
+    static const bool loaded = [] {
+        if (mediaLibrary() == nullptr) return false;
+        av().av_log_set_level(AV_LOG_FATAL);
         return true;
     }();
-    (void)quiet;
+    return loaded;
 }
 
 } // namespace
 
 MediaFile* openMediaFile(const char* path) {
-    quietLibraries();
-    if (path == nullptr) return nullptr;
+    if (path == nullptr || !loadLibraries()) return nullptr;
     auto* m = new MediaFile;
-    if (avformat_open_input(&m->format, path, nullptr, nullptr) < 0) {
+    if (av().avformat_open_input(&m->format, path, nullptr, nullptr) < 0) {
         delete m;
         return nullptr;
     }
@@ -305,28 +305,27 @@ MediaFile* openMediaFile(const char* path) {
 }
 
 MediaFile* openMediaBytes(const uint8_t* bytes, size_t size) {
-    quietLibraries();
-    if (bytes == nullptr || size == 0 || size > INT64_MAX / 2) return nullptr;
+    if (bytes == nullptr || size == 0 || size > INT64_MAX / 2 || !loadLibraries()) return nullptr;
     auto* m = new MediaFile;
     m->source = ByteSource{bytes, static_cast<int64_t>(size), 0};
-    auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_BYTES));
-    m->format = avformat_alloc_context();
+    auto* buffer = static_cast<uint8_t*>(av().av_malloc(IO_BUFFER_BYTES));
+    m->format = av().avformat_alloc_context();
     if (buffer != nullptr)
-        m->io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, &m->source, readBytes, nullptr,
-                                   seekBytes);
+        m->io = av().avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, &m->source, readBytes, nullptr,
+                                        seekBytes);
     if (m->io == nullptr || m->format == nullptr) {
-        if (m->io == nullptr) av_free(buffer);
-        avio_context_free(&m->io);
-        avformat_free_context(m->format);
+        if (m->io == nullptr) av().av_free(buffer);
+        av().avio_context_free(&m->io);
+        av().avformat_free_context(m->format);
         delete m;
         return nullptr;
     }
     m->format->pb = m->io;
     m->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&m->format, nullptr, nullptr, nullptr) < 0) {
+    if (av().avformat_open_input(&m->format, nullptr, nullptr, nullptr) < 0) {
         // A failed open frees the format context, not the custom I/O.
-        av_freep(&m->io->buffer);
-        avio_context_free(&m->io);
+        av().av_freep(&m->io->buffer);
+        av().avio_context_free(&m->io);
         delete m;
         return nullptr;
     }
@@ -338,15 +337,15 @@ void closeMediaFile(MediaFile* m) {
     closeDecoder(m->video);
     closeDecoder(m->audio);
     clearVideoQueue(*m);
-    av_packet_free(&m->packet);
-    av_frame_free(&m->frame);
-    sws_freeContext(m->scaler);
-    swr_free(&m->resampler);
-    av_channel_layout_uninit(&m->resamplerLayout);
-    avformat_close_input(&m->format);
+    av().av_packet_free(&m->packet);
+    av().av_frame_free(&m->frame);
+    av().sws_freeContext(m->scaler);
+    av().swr_free(&m->resampler);
+    av().av_channel_layout_uninit(&m->resamplerLayout);
+    av().avformat_close_input(&m->format);
     if (m->io != nullptr) {
-        av_freep(&m->io->buffer);
-        avio_context_free(&m->io);
+        av().av_freep(&m->io->buffer);
+        av().avio_context_free(&m->io);
     }
     delete m;
 }
@@ -374,10 +373,11 @@ MediaStep decodeMedia(MediaFile* m) {
             }
             if (active(m->video) && !m->videoQueue.empty()) {
                 // It asked for input, so a refusal to take it is a state it cannot leave.
-                if (avcodec_send_packet(m->video.context, m->videoQueue.front()) == AVERROR(EAGAIN))
+                if (av().avcodec_send_packet(m->video.context, m->videoQueue.front()) ==
+                    AVERROR(EAGAIN))
                     m->video.done = true;
                 AVPacket* sent = m->videoQueue.front();
-                av_packet_free(&sent);
+                av().av_packet_free(&sent);
                 m->videoQueue.pop_front();
                 continue;
             }
@@ -406,27 +406,27 @@ MediaStep decodeMedia(MediaFile* m) {
         }
         if (m->pictureReady && m->videoQueue.size() >= MAX_QUEUED_VIDEO_PACKETS)
             return MediaStep::Full;
-        if (av_read_frame(m->format, m->packet) < 0) {
+        if (av().av_read_frame(m->format, m->packet) < 0) {
             m->endOfPackets = true;
             continue;
         }
         if (m->packet->stream_index == m->video.stream && active(m->video)) {
-            AVPacket* queued = av_packet_alloc();
+            AVPacket* queued = av().av_packet_alloc();
             if (queued != nullptr)
-                av_packet_move_ref(queued, m->packet);
+                av().av_packet_move_ref(queued, m->packet);
             else
-                av_packet_unref(m->packet);
+                av().av_packet_unref(m->packet);
             if (queued != nullptr) m->videoQueue.push_back(queued);
             if (m->pictureReady) return MediaStep::Progress;
             continue;
         }
         if (m->packet->stream_index == m->audio.stream && active(m->audio)) {
             // Its frames were all taken just before, so it takes the packet (or drops a bad one).
-            avcodec_send_packet(m->audio.context, m->packet);
-            av_packet_unref(m->packet);
+            av().avcodec_send_packet(m->audio.context, m->packet);
+            av().av_packet_unref(m->packet);
             return MediaStep::Progress;
         }
-        av_packet_unref(m->packet);
+        av().av_packet_unref(m->packet);
     }
 }
 
@@ -448,12 +448,12 @@ void takeMediaSound(MediaFile* m, std::vector<int16_t>& out) {
 
 bool rewindMedia(MediaFile* m) {
     if (m == nullptr) return false;
-    if (av_seek_frame(m->format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(m->format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+    if (av().av_seek_frame(m->format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av().avformat_seek_file(m->format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
         return false;
     for (Decoder* d : {&m->video, &m->audio}) {
         if (d->context == nullptr) continue;
-        avcodec_flush_buffers(d->context);
+        av().avcodec_flush_buffers(d->context);
         d->flushed = d->done = false;
     }
     clearVideoQueue(*m);
@@ -461,7 +461,7 @@ bool rewindMedia(MediaFile* m) {
     m->pictureReady = false;
     m->lastPictureMs = -1.0;
     m->sound.clear();
-    swr_free(&m->resampler); // made again for the first sound of the new pass
+    av().swr_free(&m->resampler); // made again for the first sound of the new pass
     return true;
 }
 
