@@ -3,7 +3,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/mixer_library.h"
 #include <dlfcn.h>
 
 #include <mutex>
@@ -94,6 +94,10 @@ bool finishPendingOpen() {
 bool openDeviceNow() {
     if (deviceOpen) return true;
     failureReason.clear();
+    if (mixerLibrary() == nullptr) {
+        failureReason = mixerLibraryFailure();
+        return false;
+    }
     if (!subsystemStarted) {
         quietenAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -102,8 +106,8 @@ bool openDeviceNow() {
         }
         subsystemStarted = true;
     }
-    if (Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
-                            AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0) {
+    if (mixer().Mix_OpenAudioDevice(AUDIO_DEVICE_RATE, AUDIO_S16SYS, AUDIO_DEVICE_CHANNELS,
+                                    AUDIO_DEVICE_BLOCK_FRAMES, nullptr, 0) != 0) {
         failureReason = SDL_GetError();
         if (failureReason.empty()) failureReason = "the output cannot be opened";
         return false;
@@ -130,7 +134,7 @@ void closeAudioDevice() {
     finishPendingOpen();
     if (!deviceOpen) return;
     setAudioMixHook(nullptr, nullptr);
-    Mix_CloseAudio();
+    mixer().Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemStarted = false;
     deviceOpen = false;
@@ -149,7 +153,7 @@ bool queryAudioDeviceFormat(int32_t& rate, int32_t& channels, int32_t& bits) {
     if (!deviceOpen) return false;
     int frequency = 0, count = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&frequency, &format, &count) == 0) return false;
+    if (mixer().Mix_QuerySpec(&frequency, &format, &count) == 0) return false;
     rate = frequency;
     channels = count;
     bits = SDL_AUDIO_BITSIZE(format);
@@ -163,10 +167,10 @@ void setAudioMixHook(AudioMixHook hook, void* user) {
         return;
     }
     // Unhooking takes the audio lock, so no call is running when the pointers change.
-    Mix_SetPostMix(nullptr, nullptr);
+    mixer().Mix_SetPostMix(nullptr, nullptr);
     mixHook = hook;
     mixUser = user;
-    if (hook != nullptr) Mix_SetPostMix(postMix, nullptr);
+    if (hook != nullptr) mixer().Mix_SetPostMix(postMix, nullptr);
 }
 
 void followAudioFocusWindow(WindowHandle window, AudioFocusCallback onFocus, void* user) {

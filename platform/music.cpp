@@ -3,7 +3,7 @@
 #include "platform/music.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/mixer_library.h"
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -30,7 +30,7 @@ bool isCurrent(MusicStream* stream) {
 
 MusicStream* openMusicStream(const char* path) {
     if (path == nullptr || !audioDeviceIsOpen()) return nullptr;
-    Mix_Music* music = Mix_LoadMUS(path);
+    Mix_Music* music = mixer().Mix_LoadMUS(path);
     if (music == nullptr) return nullptr;
     auto* stream = new MusicStream;
     stream->music = music;
@@ -40,16 +40,16 @@ MusicStream* openMusicStream(const char* path) {
 void closeMusicStream(MusicStream* stream) {
     if (stream == nullptr) return;
     if (isCurrent(stream)) {
-        Mix_HaltMusic();
+        mixer().Mix_HaltMusic();
         current = nullptr;
     }
-    Mix_FreeMusic(stream->music);
+    mixer().Mix_FreeMusic(stream->music);
     delete stream;
 }
 
 bool playMusicStream(MusicStream* stream) {
     if (stream == nullptr) return false;
-    if (Mix_PlayMusic(stream->music, 1) != 0) return false;
+    if (mixer().Mix_PlayMusic(stream->music, 1) != 0) return false;
     current = stream;
     stream->startedAt = monotonicMilliseconds();
     stream->pausedAt = -1.0;
@@ -59,20 +59,20 @@ bool playMusicStream(MusicStream* stream) {
 
 void stopMusicStream(MusicStream* stream) {
     if (!isCurrent(stream)) return;
-    Mix_HaltMusic();
+    mixer().Mix_HaltMusic();
     stream->started = false;
     stream->pausedAt = -1.0;
 }
 
 void pauseMusicStream(MusicStream* stream) {
     if (!isCurrent(stream) || stream->pausedAt >= 0.0) return;
-    Mix_PauseMusic();
+    mixer().Mix_PauseMusic();
     stream->pausedAt = monotonicMilliseconds();
 }
 
 void resumeMusicStream(MusicStream* stream) {
     if (!isCurrent(stream) || stream->pausedAt < 0.0) return;
-    Mix_ResumeMusic();
+    mixer().Mix_ResumeMusic();
     stream->startedAt += monotonicMilliseconds() - stream->pausedAt;
     stream->pausedAt = -1.0;
 }
@@ -85,18 +85,18 @@ int32_t musicMixerVolume(int32_t volume) {
 
 void setMusicStreamVolume(int32_t volume) {
     if (!audioDeviceIsOpen()) return;
-    Mix_VolumeMusic(musicMixerVolume(volume));
+    mixer().Mix_VolumeMusic(musicMixerVolume(volume));
 }
 
 double musicStreamLengthMs(MusicStream* stream) {
     if (stream == nullptr) return 0.0;
-    const double seconds = Mix_MusicDuration(stream->music);
+    const double seconds = mixer().Mix_MusicDuration(stream->music);
     return seconds >= 0.0 ? seconds * 1000.0 : -1.0;
 }
 
 bool musicStreamFinished(MusicStream* stream) {
     if (!isCurrent(stream) || !stream->started) return true;
-    return Mix_PlayingMusic() == 0 && Mix_PausedMusic() == 0;
+    return mixer().Mix_PlayingMusic() == 0 && mixer().Mix_PausedMusic() == 0;
 }
 
 double musicStreamPositionMs(MusicStream* stream) {
@@ -104,7 +104,7 @@ double musicStreamPositionMs(MusicStream* stream) {
     const double length = musicStreamLengthMs(stream);
     if (!stream->started) return 0.0;
     if (musicStreamFinished(stream)) return length >= 0.0 ? length : 0.0;
-    const double seconds = Mix_GetMusicPosition(stream->music);
+    const double seconds = mixer().Mix_GetMusicPosition(stream->music);
     if (seconds >= 0.0) return seconds * 1000.0;
     const double now = stream->pausedAt >= 0.0 ? stream->pausedAt : monotonicMilliseconds();
     double position = now - stream->startedAt;
