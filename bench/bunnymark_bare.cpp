@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
             drawRects(w);
         else
             drawSprites(w, texture);
-        SDL_GL_SwapWindow(window);
         glFinish();
+        SDL_GL_SwapWindow(window);
         done = w.frameShown();
     }
     glDeleteTextures(1, &texture);

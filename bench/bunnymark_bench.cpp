@@ -98,8 +98,11 @@ void gameEntry() {
             for (const bunnymark::Object& o : workload.objects)
                 drawSpriteCommand(SPRITE_ID, static_cast<int32_t>(o.x), static_cast<int32_t>(o.y));
         }
-        showScreen();
+        // Finished before the show, as the bare peer finishes before its swap: the show
+        // clears for the next frame, and a finish after it would make that clear a frame
+        // of the rasteriser's own, which the peer (clearing as its frame begins) never has.
         glFinish();
+        showScreen();
         done = workload.frameShown();
     }
     // Returning ends the run through the engine's own end of run.

@@ -7,9 +7,13 @@
 // Both programs take the arguments  <sprites|rects> <n> <frames> [startup]  and print
 //   FIRST <ns>   CLOCK_MONOTONIC once the first frame is shown and finished
 //   FPS <fps>    frames per second over <frames> frames after WARM_UP_FRAMES
-// "startup" ends the run after the first frame. Every frame ends with glFinish after the
-// swap: on SDL's offscreen driver the swap does not wait for the frame, and under X it makes
-// both programs account for the software rasteriser's work in the frame it belongs to.
+// "startup" ends the run after the first frame. Every frame's drawing is finished with
+// glFinish just before the swap (the engine's show-screen): on SDL's offscreen driver the
+// swap does not wait for the frame, and under X it makes both programs account for the
+// software rasteriser's work in the frame it belongs to. Not after the swap: the engine
+// clears for the next frame inside show-screen, and a finish there would give that clear a
+// rasteriser pass of its own (all its threads woken and waited for), where the peer's clear
+// goes out with the next frame's draws.
 #pragma once
 
 #include <cstdint>
