@@ -227,8 +227,8 @@ float collideMeshRay(Lumora3D& e, const MeshObjectX& surface, int32_t frame, flo
     return rayAgainstSurface(e, surface, frame, ox, oy, oz, dx, dy, dz, true);
 }
 
-float collideMeshRayEveryTriangle(Lumora3D& e, const MeshObjectX& surface, int32_t frame,
-                                  float ox, float oy, float oz, float dx, float dy, float dz) {
+float collideMeshRayEveryTriangle(Lumora3D& e, const MeshObjectX& surface, int32_t frame, float ox,
+                                  float oy, float oz, float dx, float dy, float dz) {
     return rayAgainstSurface(e, surface, frame, ox, oy, oz, dx, dy, dz, false);
 }
 

@@ -113,21 +113,27 @@ TEST_F(Collision, CaseTable) {
          [&] { return collideObjectSphere(x, LAYER_SLOT, 0, 0.5f, 0, 0, 2); }, 1, 1},
         // Box.
         {"a box centre 1.34 from the bounds: rejected although it touches the triangle",
-         [&] { return halfBox({1.34f, 0, 0}); }, 0, -1},
+         [&] {
+             return halfBox({1.34f, 0, 0});
+         },
+         0, -1},
         {"a box centre 1.3 from the bounds: the triangle is hit",
-         [&] { return halfBox({1.3f, 0, 0}); }, 1, 0},
+         [&] {
+             return halfBox({1.3f, 0, 0});
+         },
+         1, 0},
         {"a box across a side of the translated cube hits",
          [&] {
              setTranslationCommand(x, 100, 0, 0);
-             return collideObjectBox(x, CUBE_SLOT, 0, {101, 0.2f, 0.3f}, {0.2f, 0, 0},
-                                     {0, 0.2f, 0}, {0, 0, 0.2f});
+             return collideObjectBox(x, CUBE_SLOT, 0, {101, 0.2f, 0.3f}, {0.2f, 0, 0}, {0, 0.2f, 0},
+                                     {0, 0, 0.2f});
          },
          1, 0},
         {"the same box at the untranslated place misses",
          [&] {
              setTranslationCommand(x, 100, 0, 0);
-             return collideObjectBox(x, CUBE_SLOT, 0, {1, 0.2f, 0.3f}, {0.2f, 0, 0},
-                                     {0, 0.2f, 0}, {0, 0, 0.2f});
+             return collideObjectBox(x, CUBE_SLOT, 0, {1, 0.2f, 0.3f}, {0.2f, 0, 0}, {0, 0.2f, 0},
+                                     {0, 0, 0.2f});
          },
          0, -1},
         // Ray, on one surface.
@@ -199,10 +205,11 @@ TEST_F(Collision, CaseTable) {
         {"slot -1: nothing, face left alone",
          [&] { return collideObjectSphere(x, -1, 0, 1, 0, 0, 0); }, 0, UNCHANGED},
         {"slot 4096: nothing, face left alone",
-         [&] { return collideObjectRay(x, OBJECT_SLOT_COUNT, 0, 0, 0, 0, 0, 0, 1); }, 0,
-         UNCHANGED},
+         [&] { return collideObjectRay(x, OBJECT_SLOT_COUNT, 0, 0, 0, 0, 0, 0, 1); }, 0, UNCHANGED},
         {"a slot without surfaces: nothing, face left alone",
-         [&] { return collideObjectBox(x, EMPTY_SLOT, 0, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}); },
+         [&] {
+             return collideObjectBox(x, EMPTY_SLOT, 0, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+         },
          0, UNCHANGED},
         {"a cone on slot -5 misses",
          [&] { return collideObjectCone(x, -5, 0, 0, 5, 0, 0, -1, 0, 10); }, 0, UNCHANGED},
@@ -230,7 +237,10 @@ TEST_F(Collision, SphereInTransformedBoxFollowsTheTransformAndKeepsItsScale) {
         {"the radius reaches the short side", 1, {10.55f, 0, 0}, 0.1f, true},
         {"the radius falls short of it", 1, {10.65f, 0, 0}, 0.1f, false},
         // With scale 2 the point moves twice as far from the origin instead of half as far.
-        {"scaled: a point at half the half size lands on the box's side", 2, {10, 1, 0}, 0.01f,
+        {"scaled: a point at half the half size lands on the box's side",
+         2,
+         {10, 1, 0},
+         0.01f,
          true},
         {"scaled: a point inside the drawn box is moved out of it", 2, {10, 1.5f, 0}, 0.1f, false},
     };
@@ -241,9 +251,9 @@ TEST_F(Collision, SphereInTransformedBoxFollowsTheTransformAndKeepsItsScale) {
         setTranslationCommand(*e, 10, 0, 0);
         addRotationCommand(*e, 90, 0, 0, 1); // object x along world y
         lastCollisionVertex = PRESET_VERTEX;
-        EXPECT_EQ(sphereInTransformedBox(*e, c.point.x, c.point.y, c.point.z, c.radius, 2, 0.5f,
-                                         0.5f),
-                  c.inside);
+        EXPECT_EQ(
+            sphereInTransformedBox(*e, c.point.x, c.point.y, c.point.z, c.radius, 2, 0.5f, 0.5f),
+            c.inside);
         EXPECT_EQ(lastCollisionVertex, PRESET_VERTEX);
     }
     popTransformCommand(*e);
@@ -277,13 +287,13 @@ TEST(FastSqrt, HalvesTheExponentOfTheBitPattern) {
         float x;
         uint32_t bits; // the wanted result's bit pattern
     } cases[] = {
-        {1, 0x3F800000u},    // 1
-        {4, 0x40000000u},    // 2
-        {16, 0x40800000u},   // 4
-        {2, 0x3FC00000u},    // 1.5 (the approximation)
+        {1, 0x3F800000u},     // 1
+        {4, 0x40000000u},     // 2
+        {16, 0x40800000u},    // 4
+        {2, 0x3FC00000u},     // 1.5 (the approximation)
         {0.25f, 0xBF000000u}, // -0.5: below 1 the sign bit is set, the square is right
-        {0.5f, 0xBF400000u}, // -0.75
-        {0, 0x9FC00000u},    // the pattern of 0 wraps without overflow
+        {0.5f, 0xBF400000u},  // -0.75
+        {0, 0x9FC00000u},     // the pattern of 0 wraps without overflow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -317,10 +327,14 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
         for (int j = 0; j < 24; ++j)
             for (const auto& corner : GRID_SQUARE) {
                 const float u = float(i + corner[0]) / 24, v = float(j + corner[1]) / 24;
-                grid.push_back({1000 + 50 * u, 30 * std::sin(6 * u) * std::cos(5 * v), -500 + 50 * v});
+                grid.push_back(
+                    {1000 + 50 * u, 30 * std::sin(6 * u) * std::cos(5 * v), -500 + 50 * v});
             }
     objects.push_back(soup);
     objects.push_back(grid);
+    // Far from the origin, where f32 rounding is coarse beside the object's size.
+    objects.push_back(cubeCorners(10, {2e5f, -1e5f, 3e4f}));
+    // Smaller than the distance below which the bounds count a corner as at the centre.
     objects.push_back({{0.001f, 0, 0}, {0.0012f, 0.0001f, 0}, {0.001f, 0.0002f, 0.0001f}});
 
     int rays = 0, hits = 0, wideOfTheBounds = 0;
@@ -337,20 +351,22 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
             // The bounds in world space: a rigid transform moves the centre and keeps radius.
             updateCurrentTransform(*e);
             const float* m = e->levels[0].result;
+            const auto toWorld = [m](Vec3 p) {
+                return Vec3{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+            };
             const Vec3 c{frame.centre[0], frame.centre[1], frame.centre[2]};
-            const Vec3 centre{m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12],
-                              m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
-                              m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]};
+            const Vec3 centre = toWorld(c);
             // The corner farthest from the centre lies on the sphere.
             Vec3 far = frame.triangleVertices[0].position;
             for (uint32_t i = 0; i < frame.triangleVertices.count; ++i) {
                 const Vec3 p = frame.triangleVertices[i].position;
-                const Vec3 d{p.x - c.x, p.y - c.y, p.z - c.z}, fd{far.x - c.x, far.y - c.y, far.z - c.z};
+                const Vec3 d{p.x - c.x, p.y - c.y, p.z - c.z};
+                const Vec3 fd{far.x - c.x, far.y - c.y, far.z - c.z};
                 if (dot3(d, d) > dot3(fd, fd)) far = p;
             }
-            const Vec3 farWorld{m[0] * far.x + m[4] * far.y + m[8] * far.z + m[12],
-                                m[1] * far.x + m[5] * far.y + m[9] * far.z + m[13],
-                                m[2] * far.x + m[6] * far.y + m[10] * far.z + m[14]};
+            const Vec3 farWorld = toWorld(far);
             const float r = frame.radius;
             const auto cast = [&](Vec3 through, Vec3 dir, float back) {
                 const Vec3 origin{through.x - back * dir.x, through.y - back * dir.y,
@@ -367,7 +383,7 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
                     << origin.z << " direction " << dir.x << " " << dir.y << " " << dir.z;
                 EXPECT_EQ(lastCollisionVertex, fullVertex);
             };
-            for (int k = 0; k < 150; ++k) {
+            for (int k = 0; k < 400; ++k) {
                 const Vec3 dir = unit();
                 // Through a point of the ball, from inside, nearby and far away.
                 const Vec3 inBall{centre.x + r * uniform(-1, 1), centre.y + r * uniform(-1, 1),
@@ -392,6 +408,14 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
                     {dir.x - along * radial.x, dir.y - along * radial.y, dir.z - along * radial.z});
                 for (float back : {0.5f * r, 10 * r + 1, 1e4f * r + 1e3f})
                     cast(farWorld, tangent, back);
+                // Through a corner, nudged, from anywhere between 0.01 and 10^6 away: where
+                // the corner's own rounding and the origin's distance matter.
+                const uint32_t corner = random() % frame.triangleVertices.count;
+                Vec3 through = toWorld(frame.triangleVertices[corner].position);
+                const float nudge = r * std::pow(10.0f, uniform(-9, -3));
+                through = {through.x + nudge * uniform(-1, 1), through.y + nudge * uniform(-1, 1),
+                           through.z + nudge * uniform(-1, 1)};
+                cast(through, dir, std::pow(10.0f, uniform(-2, 6)));
             }
         }
     }
@@ -426,7 +450,8 @@ TEST_F(Picking, TheRaysFaceIsThePixelsFace) {
         joined({cubeCorners(1), rectangleCorners(-0.6f, -0.4f, 0.3f, 0.9f, 1.6f)});
     const int faces = static_cast<int>(corners.size() / 3);
     const auto colourOf = [](int face) {
-        return static_cast<uint32_t>((16 + 16 * face) | (240 - 16 * face) << 8 | (48 + 96 * (face % 3)) << 16);
+        return static_cast<uint32_t>((16 + 16 * face) | (240 - 16 * face) << 8 |
+                                     (48 + 96 * (face % 3)) << 16);
     };
     ObjectSlot& slot = e->slots[SLOT];
     ASSERT_TRUE(resizeMeshArray(slot.surfaces, 1));
@@ -485,10 +510,10 @@ TEST_F(Picking, TheRaysFaceIsThePixelsFace) {
             if (!inside) continue; // an edge between faces: rounding decides either way
             float nx, ny, nz, fx, fy, fz;
             const float sx = x + 0.5f, sy = y + 0.5f;
-            ASSERT_TRUE(unprojectFromScreen(sx, sy, 0, nx, ny, nz, viewport, e->projection,
-                                            e->camera));
-            ASSERT_TRUE(unprojectFromScreen(sx, sy, 1, fx, fy, fz, viewport, e->projection,
-                                            e->camera));
+            ASSERT_TRUE(
+                unprojectFromScreen(sx, sy, 0, nx, ny, nz, viewport, e->projection, e->camera));
+            ASSERT_TRUE(
+                unprojectFromScreen(sx, sy, 1, fx, fy, fz, viewport, e->projection, e->camera));
             const float distance =
                 collideObjectRay(*e, SLOT, 0, nx, ny, nz, fx - nx, fy - ny, fz - nz);
             SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
