@@ -125,8 +125,8 @@ double timeRays(const std::vector<Query>& rays, RayTest test, uint64_t& checksum
     checksum = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const Query& q : rays) {
-        const float h = test(s.e, s.surface, 0, q.origin.x, q.origin.y, q.origin.z,
-                             q.direction.x, q.direction.y, q.direction.z);
+        const float h = test(s.e, s.surface, 0, q.origin.x, q.origin.y, q.origin.z, q.direction.x,
+                             q.direction.y, q.direction.z);
         checksum = checksum * 31 + std::bit_cast<uint32_t>(h) + 7 * (tdl::lastCollisionVertex + 1);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -194,8 +194,7 @@ BENCHMARK_CAPTURE(raysAgainstGrid, misses, MISSES)->Iterations(1)->Unit(benchmar
 BENCHMARK_CAPTURE(spheresAgainstGrid, hits, HITS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(spheresAgainstGrid, misses_inside_bounds, INSIDE_BOUNDS_MISSES)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(spheresAgainstGrid, misses_outside_bounds, MISSES)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(spheresAgainstGrid, misses_outside_bounds, MISSES)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(boxesAgainstGrid, hits, HITS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(boxesAgainstGrid, misses_inside_bounds, INSIDE_BOUNDS_MISSES)
     ->Unit(benchmark::kMicrosecond);

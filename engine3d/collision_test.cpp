@@ -436,6 +436,10 @@ TEST_F(Collision, RayRejectionUsesTheFramesBounds) {
     EXPECT_EQ(getLastCollisionFace(), -1);
     // A ray through the bounds still scans every triangle.
     EXPECT_EQ(collideMeshRay(*e, s, 0, 0, 0, 0, 0, 0, 1), 3);
+    // Bounds that are not numbers (a corner that is not one) never reject.
+    s.frames[0].radius = NAN;
+    EXPECT_EQ(collideMeshRay(*e, s, 0, 0.5f, 0, 0, 0, 0, 1), 3);
+    EXPECT_EQ(getLastCollisionFace(), 2);
 }
 
 // Real picking: a cube and a square standing in front of part of it, each face in its own
