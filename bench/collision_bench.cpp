@@ -159,32 +159,34 @@ void raysAgainstGrid(benchmark::State& state, Kind kind) {
     state.counters["hit_fraction"] = static_cast<double>(hits) / rays.size();
 }
 
-void spheresAgainstGrid(benchmark::State& state, Kind kind) {
-    const std::vector<Query> spheres = queries(kind);
-    Scene& s = scene();
+// Volume tests per second of one kind, `hit` telling whether a volume at the centre touches.
+template <typename VolumeTest>
+void volumesAgainstGrid(benchmark::State& state, Kind kind, const VolumeTest& hit) {
+    const std::vector<Query> volumes = queries(kind);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
-        for (const Query& q : spheres)
-            hits += tdl::collideMeshSphere(s.e, s.surface, 0, 0.05f, q.centre.x, q.centre.y,
-                                           q.centre.z);
+        for (const Query& q : volumes)
+            hits += hit(q.centre);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(spheres.size()));
-    state.counters["hit_fraction"] = static_cast<double>(hits) / spheres.size();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(volumes.size()));
+    state.counters["hit_fraction"] = static_cast<double>(hits) / volumes.size();
+}
+
+// Spheres of radius 0.05 and cubes of half size 0.05.
+void spheresAgainstGrid(benchmark::State& state, Kind kind) {
+    Scene& s = scene();
+    volumesAgainstGrid(state, kind, [&s](const tdl::Vec3& c) {
+        return tdl::collideMeshSphere(s.e, s.surface, 0, 0.05f, c.x, c.y, c.z);
+    });
 }
 
 void boxesAgainstGrid(benchmark::State& state, Kind kind) {
-    const std::vector<Query> boxes = queries(kind);
     Scene& s = scene();
-    int hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Query& q : boxes)
-            hits += tdl::collideMeshBox(s.e, s.surface, 0, q.centre, {0.05f, 0, 0}, {0, 0.05f, 0},
-                                        {0, 0, 0.05f});
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
-    state.counters["hit_fraction"] = static_cast<double>(hits) / boxes.size();
+    volumesAgainstGrid(state, kind, [&s](const tdl::Vec3& c) {
+        return tdl::collideMeshBox(s.e, s.surface, 0, c, {0.05f, 0, 0}, {0, 0.05f, 0},
+                                   {0, 0, 0.05f});
+    });
 }
 
 } // namespace

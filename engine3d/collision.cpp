@@ -31,6 +31,17 @@ const MeshFrame* frameWithTriangles(const MeshObjectX& surface, int32_t frame) {
     return f.triangleVertices.count < 3 ? nullptr : &f;
 }
 
+// Runs `test` on the slot's surfaces in order until one hits; false for a slot outside the
+// table or without surfaces.
+template <typename SurfaceTest>
+bool anySurfaceHits(const Lumora3D& e, int32_t slot, const SurfaceTest& test) {
+    const ObjectSlot* s = slotAt(e, slot);
+    if (!s) return false;
+    for (uint32_t i = 0; i < s->surfaces.count; ++i)
+        if (test(s->surfaces[i])) return true;
+    return false;
+}
+
 uint32_t triangleCount(const MeshFrame& frame) {
     return frame.triangleVertices.count / 3;
 }
@@ -278,20 +289,16 @@ float collideMeshCone(Lumora3D& e, const MeshObjectX& surface, int32_t frameNumb
 
 bool collideObjectBox(Lumora3D& e, int32_t slot, int32_t frame, const Vec3& c, const Vec3& a0,
                       const Vec3& a1, const Vec3& a2) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return false;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshBox(e, s->surfaces[i], frame, c, a0, a1, a2)) return true;
-    return false;
+    return anySurfaceHits(e, slot, [&](const MeshObjectX& surface) {
+        return collideMeshBox(e, surface, frame, c, a0, a1, a2);
+    });
 }
 
 bool collideObjectSphere(Lumora3D& e, int32_t slot, int32_t frame, float radius, float x, float y,
                          float z) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return false;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshSphere(e, s->surfaces[i], frame, radius, x, y, z)) return true;
-    return false;
+    return anySurfaceHits(e, slot, [&](const MeshObjectX& surface) {
+        return collideMeshSphere(e, surface, frame, radius, x, y, z);
+    });
 }
 
 float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float oy, float oz,
@@ -308,12 +315,13 @@ float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float
 
 float collideObjectCone(Lumora3D& e, int32_t slot, int32_t frame, float x, float y, float z,
                         float dx, float dy, float dz, float halfAngle) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return 0;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshCone(e, s->surfaces[i], frame, x, y, z, dx, dy, dz, halfAngle) != 0)
-            return 1;
-    return 0;
+    return anySurfaceHits(e, slot,
+                          [&](const MeshObjectX& surface) {
+                              return collideMeshCone(e, surface, frame, x, y, z, dx, dy, dz,
+                                                     halfAngle) != 0;
+                          })
+               ? 1.0f
+               : 0.0f;
 }
 
 bool sphereInTransformedBox(Lumora3D& e, float x, float y, float z, float radius, float hx,
