@@ -25,5 +25,8 @@ extern bool shaderSupportMessagePending;
 // The debug-mode setting for reportShaderError, installed by start-up; null reads as off;
 // main thread.
 extern int32_t (*shaderDebugModeHook)();
+// First vertex index (face * 3) of the triangle that decided the last box, sphere or ray
+// collision test, -1 when it found none and at start (collision.h); main thread.
+extern int32_t lastCollisionVertex;
 
 } // namespace tdl
