@@ -13,10 +13,6 @@
 
 namespace tdl {
 
-// Index in the frame's triangle-vertex array of the first vertex of the triangle that decided
-// the last box, sphere or ray test; -1 when that test found none (and at start).
-extern int32_t lastCollisionVertex;
-
 // -1 after a miss, else the face (triangle) number of the last hit.
 int32_t getLastCollisionFace();
 
@@ -40,9 +36,15 @@ bool collideObjectSphere(Lumora3D& e, int32_t slot, int32_t frame, float radius,
                          float z);
 
 // Signed distance along the normalised direction to the nearest triangle ahead, else to the
-// nearest one behind (negative), else 0.
+// nearest one behind (negative), else 0. A line that passes outside the frame's bounding
+// sphere (with a margin for rounding) is rejected before any triangle is tested.
 float collideMeshRay(Lumora3D& e, const MeshObjectX& surface, int32_t frame, float ox, float oy,
                      float oz, float dx, float dy, float dz);
+// collideMeshRay without its early rejection of a line that passes outside the frame's
+// bounding sphere: every triangle is tested. The results are the same; tests and benchmarks
+// compare the two.
+float collideMeshRayEveryTriangle(Lumora3D& e, const MeshObjectX& surface, int32_t frame, float ox,
+                                  float oy, float oz, float dx, float dy, float dz);
 float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float oy, float oz,
                        float dx, float dy, float dz);
 

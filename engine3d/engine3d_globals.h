@@ -28,6 +28,9 @@ extern int32_t current3DTexture1;
 extern int32_t current3DTexture2;
 // Set at start; cleared once "No OpenGL 2.0 Shader Support" was given (once a run); main thread.
 extern bool shaderSupportMessagePending;
+// First vertex index (face * 3) of the triangle that decided the last box, sphere or ray
+// collision test, -1 when it found none and at start (collision.h); main thread.
+extern int32_t lastCollisionVertex;
 // Reads the game's debug-mode setting (non-zero: shader reports, light marks and collision
 // marks are shown), installed by start-up; null reads as off; main thread.
 extern int32_t (*engine3DDebugModeHook)();
