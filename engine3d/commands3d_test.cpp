@@ -19,6 +19,7 @@
 #include "engine3d/mesh_renderer.h"
 #include "engine3d/mesh_scenes_testlib.h"
 #include "engine3d/object_build.h"
+#include "engine3d/stencil_shadows.h"
 #include "graphics/gl_extensions.h"
 #include "graphics/image_buffer.h"
 #include "graphics/sprite_store.h"
@@ -77,11 +78,11 @@ class Commands3D : public testing::Engine3DExtensionsTest {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // Sprite `id` of one colour, 8 x 8 pixels.
+    // Sprite `id` of one colour, 64 x 64 pixels: its texture holds nothing else.
     void makeSprite(int32_t id, uint8_t r, uint8_t gr, uint8_t b) {
         ImageBuffer image;
-        ASSERT_TRUE(resizeImageBuffer(image, 8, 8));
-        for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(resizeImageBuffer(image, 64, 64));
+        for (int i = 0; i < 64 * 64; ++i) {
             uint8_t* p = image.pixels + i * 4;
             p[0] = r;
             p[1] = gr;
@@ -199,7 +200,7 @@ TEST_F(Commands3D, BillboardIsDrawnFacingTheViewerAndRestoresTheCullMode) {
     startScene();
     setCullModeCommand(7);
     // With clockwise fronts the counter-clockwise quad would be culled: drawn here anyway.
-    drawBillboardCommand(WIDE_SPRITE, 0, -2, 0, 1);
+    drawBillboardCommand(WIDE_SPRITE, 0, -2, 0, 0.125);
     EXPECT_EQ(e->cullMode, 1);
     GLint front = 0;
     glGetIntegerv(GL_FRONT_FACE, &front);
@@ -208,14 +209,14 @@ TEST_F(Commands3D, BillboardIsDrawnFacingTheViewerAndRestoresTheCullMode) {
 
     // The quad itself is culled under mode 1, so the command's switch is what drew it.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSpriteBillboard(*g, WIDE_SPRITE, 0, -2, 0, 1);
+    drawSpriteBillboard(*g, WIDE_SPRITE, 0, -2, 0, 0.125);
     EXPECT_TRUE(pixelNear(readPixel(CENTRE_X, CENTRE_Y), 0, 0, 0, 2));
 
     // A negative sprite draws nothing and leaves the mode alone.
     setCullModeCommand(0);
-    drawBillboardCommand(-1, 0, -2, 0, 1);
+    drawBillboardCommand(-1, 0, -2, 0, 0.125);
     EXPECT_TRUE(pixelNear(readPixel(CENTRE_X, CENTRE_Y), 0, 0, 0, 2));
-    drawBillboardCommand(WIDE_SPRITE, 0, -2, 0, 1);
+    drawBillboardCommand(WIDE_SPRITE, 0, -2, 0, 0.125);
     EXPECT_EQ(e->cullMode, 0);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     end3DCommand();
@@ -502,6 +503,192 @@ TEST_F(Commands3D, SavedObjectsLoadBackAndUnresolvedNamesLeaveTheSlotEmpty) {
     loadObjectCommand(StringValue(folder.at("missing.vxm").c_str()), 4);
     EXPECT_EQ(slot(4).used, 0);
     EXPECT_EQ(slot(4).surfaces.count, 0u);
+}
+
+// ---- Collision tests and their marks
+
+// The pixel under a world point, in GL's bottom-up rows.
+Pixel pixelAtWorld(double x, double y, double z) {
+    double sx = 0, sy = 0, sz = 0;
+    worldToScreenCommand(x, y, z, sx, sy, sz);
+    return readPixel(static_cast<int>(sx), static_cast<int>(480 - sy));
+}
+
+bool isGreen(Pixel p) {
+    return p.g > 150 && p.r < 60 && p.b < 60;
+}
+
+TEST_F(Commands3D, CollisionCommandsAndTheirMarks) {
+    // A square of two faces in the plane z = 2, seen from the side (camera on +x).
+    ObjectSlot& s = slot(6);
+    ASSERT_TRUE(resizeMeshArray(s.surfaces, 1));
+    s.used = 1;
+    addCornerFrame(s.surfaces[0], testing::rectangleCorners(-1, -1, 1, 1, 2), 0xFFFFFF);
+    start3DCommand(1, 100, 60);
+    setCameraCommand(10, 0, 0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Without debug mode nothing is drawn. The direction (0, 0, 2) is normalised: distance 4.
+    EXPECT_FLOAT_EQ(collideRayCommand(6, 0, 0.5, -0.25, -2, 0, 0, 2), 4.0);
+    const int32_t face = getCollisionFaceCommand();
+    EXPECT_TRUE(face == 0 || face == 1) << face;
+    EXPECT_TRUE(pixelNear(pixelAtWorld(0.5, -0.25, 0), 0, 0, 0, 0));
+
+    // In debug mode the line ends at the hit: green up to z = 2, nothing beyond.
+    debugModeForTests = 1;
+    EXPECT_FLOAT_EQ(collideRayCommand(6, 0, 0, 0, -2, 0, 0, 2), 4.0);
+    EXPECT_TRUE(isGreen(pixelAtWorld(0, 0, 1.5)));
+    EXPECT_TRUE(isGreen(pixelAtWorld(0, 0, -1.5)));
+    EXPECT_TRUE(pixelNear(pixelAtWorld(0, 0, 2.6), 0, 0, 0, 0));
+    // A miss: red, 1000 long; the face is -1.
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(collideRayCommand(6, 0, 0, 3, -2, 0, 0, 2), 0.0);
+    EXPECT_EQ(getCollisionFaceCommand(), -1);
+    const Pixel red = pixelAtWorld(0, 3, 3);
+    EXPECT_GT(red.r, 100);
+    EXPECT_LT(red.g, 60);
+
+    // Sphere and box: 1 on a hit, the marks red on a hit and green otherwise.
+    struct Case {
+        bool sphere;
+        double x, y, z, size;
+        int32_t hit;
+    } cases[] = {
+        {true, 0, 0, 2.5, 1, 1},  {true, 0, 0, 4, 1, 0},  {true, 0, 0, 2, 0.1, 1},
+        {false, 0, 0, 2.5, 2, 1}, {false, 0, 0, 4, 2, 0}, {false, 0, 3, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.sphere ? "sphere" : "box") << " z " << c.z);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int32_t hit = c.sphere
+                                ? collideSphereCommand(6, 0, c.size, c.x, c.y, c.z)
+                                : collideBoxCommand(6, 0, c.x, c.y, c.z, c.size, c.size, c.size);
+        EXPECT_EQ(hit, c.hit);
+        // The top of the mark: the sphere's outline, the box's edge nearest the camera.
+        const Pixel top = c.sphere ? pixelAtWorld(c.x, c.y + c.size, c.z)
+                                   : pixelAtWorld(c.x + c.size / 2, c.y + c.size / 2, c.z);
+        if (c.hit != 0) {
+            EXPECT_GT(top.r, 100);
+        } else {
+            EXPECT_GT(top.g, 100);
+        }
+    }
+    debugModeForTests = 0;
+
+    // The point-in-box test takes the half sizes of the box at the current transform.
+    setTranslationCommand(5, 0, 0);
+    EXPECT_EQ(sphereInBoxCommand(5, 0, 0, 0.1, 1, 1, 1), 1);
+    EXPECT_EQ(sphereInBoxCommand(5.8, 0, 0, 0.2, 1, 1, 1), 0);
+    EXPECT_EQ(sphereInBoxCommand(5.6, 0, 0, 0.2, 1, 1, 1), 1);
+    EXPECT_EQ(sphereInBoxCommand(5, 0, 0.8, 0.2, 1, 1, 2), 1);
+    end3DCommand();
+}
+
+// ---- One scene, the way a game draws it
+
+// The cube of half size 1 on the origin as a strip per triangle, wound clockwise from outside.
+void buildCubeByCommands(int32_t n, int32_t colour) {
+    const std::vector<Vec3> corners = testing::cubeCorners(1);
+    ::testing::internal::CaptureStdout();
+    beginObjectCommand(n);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (i % 3 == 0 && i > 0) newStripCommand();
+        addBuildVertexCommand(corners[i].x, corners[i].y, corners[i].z, 0, 0, colour);
+    }
+    endObjectCommand();
+    ::testing::internal::GetCapturedStdout();
+}
+
+// A white textured floor square of one fan face at z = -1, x and y -6..6, as VXMA 1.1.
+const char* const FLOOR_VXMA = "VXMA 1.1\n"
+                               "4  0 0  1 0  1 1  0 1\n"
+                               "1  255 255 255  4  0 0  3 3  2 2  1 1\n"
+                               "1  4\n"
+                               "-6 -6 -1  0 0 1\n"
+                               " 6 -6 -1  0 0 1\n"
+                               " 6  6 -1  0 0 1\n"
+                               "-6  6 -1  0 0 1\n";
+
+TEST_F(Commands3D, OneSceneDrivenByCommands) {
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (stencilBits == 0) GTEST_SKIP() << "no stencil buffer";
+    g->stencilBits = stencilBits;
+    const ShadowPassSetter savedSetter = setShadowPassHook;
+    setShadowPassHook = applyShadowPass;
+    ScratchFolder folder;
+    const std::string floorFile = folder.write("floor.vxa", FLOOR_VXMA);
+    makeSprite(WIDE_SPRITE, 0, 200, 0);
+
+    const int32_t floor = findFreeObjectSlot();
+    loadObjectCommand(StringValue(floorFile.c_str()), floor);
+    ASSERT_EQ(slot(floor).used, 1);
+    const int32_t cube = findFreeObjectSlot();
+    ASSERT_EQ(cube, floor - 1);
+    buildCubeByCommands(cube, 0x0000FF); // red
+    ASSERT_EQ(countObjectTriangles(cube), 12);
+
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    start3DCommand(1, 100, 60);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setCameraCommand(0, 0, 10, 0, 0, 0);
+    setCullModeCommand(1);
+    // A white light shining along -z lights every face that looks at the camera fully.
+    setLightCommand(0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 180);
+    set3DTextures(WIDE_SPRITE, -1);
+    drawObjectFrameCommand(floor, 0);
+    set3DTextures(-1, -1);
+    drawObjectFrameCommand(cube, 0);
+    // The shadow effect from up and to the right: the cube's shadow falls to its left.
+    setLightCommand(-3, 0, 4, 0, 6, 0, 0, 0, 1);
+    drawObjectFrameCommand(cube, 0);
+    setLightCommand(-3, 0, 4, 0, 6, 0, 0, 0, 0); // closes the pass: shadows blended in
+
+    const Pixel litFloor = pixelAtWorld(3, 3, -1);
+    const Pixel shadow = pixelAtWorld(-2, 0, -1);
+    const Pixel cubeFront = pixelAtWorld(0.3, 0.2, 1);
+    // The floor shows its texture; the shadow blends black over it at one half.
+    EXPECT_TRUE(pixelNear(litFloor, 0, 200, 0, 3));
+    EXPECT_TRUE(pixelNear(shadow, 0, 100, 0, 3));
+    // The cube is red, lit by the light (the ambient part is grey, the same on each channel).
+    EXPECT_GT(cubeFront.r, 150);
+    EXPECT_EQ(cubeFront.g, cubeFront.b);
+    EXPECT_LT(cubeFront.g, 80);
+    EXPECT_TRUE(pixelNear(pixelAtWorld(2.5, 0, -1), 0, 200, 0, 3)); // right of the cube: lit
+
+    // Picking: the ray from the eye through the cube's pixel hits its front at distance 9,
+    // and the face reported is the one under the pixel.
+    double sx = 0, sy = 0, sz = 0;
+    worldToScreenCommand(0.3, 0.2, 1, sx, sy, sz);
+    double nx = 0, ny = 0, nz = 0, fx = 0, fy = 0, fz = 0;
+    screenToWorldCommand(sx, sy - 1, 0, nx, ny, nz);
+    screenToWorldCommand(sx, sy - 1, 1, fx, fy, fz);
+    const double distance = collideRayCommand(cube, 0, nx, ny, nz, fx - nx, fy - ny, fz - nz);
+    EXPECT_NEAR(distance,
+                std::sqrt((nx - 0.3) * (nx - 0.3) + (ny - 0.2) * (ny - 0.2) + (nz - 1) * (nz - 1)),
+                0.05);
+    const int32_t face = getCollisionFaceCommand();
+    ASSERT_GE(face, 0);
+    DoubleArray corners;
+    getObjectFace(cube, 0, face, corners);
+    for (int32_t corner = 0; corner < 3; ++corner)
+        EXPECT_EQ(arrayElement(corners, corner, 2), 1.0) << "corner " << corner << " off the front";
+    // Its corners hold the point (barycentric weights all >= 0 in x, y).
+    const double ax = arrayElement(corners, 0, 0), ay = arrayElement(corners, 0, 1);
+    const double bx = arrayElement(corners, 1, 0), by = arrayElement(corners, 1, 1);
+    const double cx = arrayElement(corners, 2, 0), cy = arrayElement(corners, 2, 1);
+    const auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+    };
+    const double d1 = side(ax, ay, bx, by, 0.3, 0.2), d2 = side(bx, by, cx, cy, 0.3, 0.2),
+                 d3 = side(cx, cy, ax, ay, 0.3, 0.2);
+    EXPECT_TRUE((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0));
+    end3DCommand();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    setShadowPassHook = savedSetter;
 }
 
 } // namespace
