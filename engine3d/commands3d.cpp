@@ -45,9 +45,15 @@ float f32(double value) {
     return static_cast<float>(value);
 }
 
-// The sprite pair, in the current texture mode, with the filter of the graphics object.
+// The current sprite pair, in the current texture mode.
 void bindCurrentTextures(OpenGLLumora& g) {
     bindSpriteTexture(g, current3DTexture1, current3DTexture2, texture3DMode != 0 ? 1 : 0);
+}
+
+// The pair bound, then the graphics object's filter applied to it (frame start and the
+// texture command; object draws only bind).
+void bindCurrentTexturesFiltered(OpenGLLumora& g) {
+    bindCurrentTextures(g);
     applyTextureFilter(g);
 }
 
@@ -117,7 +123,7 @@ void start3DCommand(double nearPlane, double farPlane, double fov) {
     e.effectOn = 0;
     current3DTexture1 = -1;
     current3DTexture2 = -1;
-    if (graphicsEngine != nullptr) bindCurrentTextures(*graphicsEngine);
+    if (graphicsEngine != nullptr) bindCurrentTexturesFiltered(*graphicsEngine);
     setSamplerUniforms(e);
 }
 
@@ -143,7 +149,7 @@ void set3DTextureMode(int32_t mode) {
 void set3DTextures(int32_t sprite1, int32_t sprite2) {
     current3DTexture1 = sprite1;
     current3DTexture2 = sprite2;
-    if (graphicsEngine != nullptr) bindCurrentTextures(*graphicsEngine);
+    if (graphicsEngine != nullptr) bindCurrentTexturesFiltered(*graphicsEngine);
     if (engine3D != nullptr) setSamplerUniforms(*engine3D);
 }
 
