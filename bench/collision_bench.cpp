@@ -125,8 +125,8 @@ double timeRays(const std::vector<Query>& rays, RayTest test, uint64_t& checksum
     checksum = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const Query& q : rays) {
-        const float h = test(s.e, s.surface, 0, q.origin.x, q.origin.y, q.origin.z,
-                             q.direction.x, q.direction.y, q.direction.z);
+        const float h = test(s.e, s.surface, 0, q.origin.x, q.origin.y, q.origin.z, q.direction.x,
+                             q.direction.y, q.direction.z);
         checksum = checksum * 31 + std::bit_cast<uint32_t>(h) + 7 * (tdl::lastCollisionVertex + 1);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -159,32 +159,34 @@ void raysAgainstGrid(benchmark::State& state, Kind kind) {
     state.counters["hit_fraction"] = static_cast<double>(hits) / rays.size();
 }
 
-void spheresAgainstGrid(benchmark::State& state, Kind kind) {
-    const std::vector<Query> spheres = queries(kind);
-    Scene& s = scene();
+// Volume tests per second of one kind, `hit` telling whether a volume at the centre touches.
+template <typename VolumeTest>
+void volumesAgainstGrid(benchmark::State& state, Kind kind, const VolumeTest& hit) {
+    const std::vector<Query> volumes = queries(kind);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
-        for (const Query& q : spheres)
-            hits += tdl::collideMeshSphere(s.e, s.surface, 0, 0.05f, q.centre.x, q.centre.y,
-                                           q.centre.z);
+        for (const Query& q : volumes)
+            hits += hit(q.centre);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(spheres.size()));
-    state.counters["hit_fraction"] = static_cast<double>(hits) / spheres.size();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(volumes.size()));
+    state.counters["hit_fraction"] = static_cast<double>(hits) / volumes.size();
+}
+
+// Spheres of radius 0.05 and cubes of half size 0.05.
+void spheresAgainstGrid(benchmark::State& state, Kind kind) {
+    Scene& s = scene();
+    volumesAgainstGrid(state, kind, [&s](const tdl::Vec3& c) {
+        return tdl::collideMeshSphere(s.e, s.surface, 0, 0.05f, c.x, c.y, c.z);
+    });
 }
 
 void boxesAgainstGrid(benchmark::State& state, Kind kind) {
-    const std::vector<Query> boxes = queries(kind);
     Scene& s = scene();
-    int hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Query& q : boxes)
-            hits += tdl::collideMeshBox(s.e, s.surface, 0, q.centre, {0.05f, 0, 0}, {0, 0.05f, 0},
-                                        {0, 0, 0.05f});
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
-    state.counters["hit_fraction"] = static_cast<double>(hits) / boxes.size();
+    volumesAgainstGrid(state, kind, [&s](const tdl::Vec3& c) {
+        return tdl::collideMeshBox(s.e, s.surface, 0, c, {0.05f, 0, 0}, {0, 0.05f, 0},
+                                   {0, 0, 0.05f});
+    });
 }
 
 } // namespace
@@ -194,8 +196,7 @@ BENCHMARK_CAPTURE(raysAgainstGrid, misses, MISSES)->Iterations(1)->Unit(benchmar
 BENCHMARK_CAPTURE(spheresAgainstGrid, hits, HITS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(spheresAgainstGrid, misses_inside_bounds, INSIDE_BOUNDS_MISSES)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(spheresAgainstGrid, misses_outside_bounds, MISSES)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(spheresAgainstGrid, misses_outside_bounds, MISSES)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(boxesAgainstGrid, hits, HITS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(boxesAgainstGrid, misses_inside_bounds, INSIDE_BOUNDS_MISSES)
     ->Unit(benchmark::kMicrosecond);

@@ -31,6 +31,17 @@ const MeshFrame* frameWithTriangles(const MeshObjectX& surface, int32_t frame) {
     return f.triangleVertices.count < 3 ? nullptr : &f;
 }
 
+// Runs `test` on the slot's surfaces in order until one hits; false for a slot outside the
+// table or without surfaces.
+template <typename SurfaceTest>
+bool anySurfaceHits(const Lumora3D& e, int32_t slot, const SurfaceTest& test) {
+    const ObjectSlot* s = slotAt(e, slot);
+    if (!s) return false;
+    for (uint32_t i = 0; i < s->surfaces.count; ++i)
+        if (test(s->surfaces[i])) return true;
+    return false;
+}
+
 uint32_t triangleCount(const MeshFrame& frame) {
     return frame.triangleVertices.count / 3;
 }
@@ -65,33 +76,37 @@ float squaredLength(const Vec3& v) {
     return dot3(v, v);
 }
 
+// Margin of the ray's bounding-sphere rejection. A hit the triangle test reports lies on its
+// line and in its triangle only up to the test's rounding: the hit point is rounded to f32
+// (about 6e-8 of its distance from the origin of object space), the edges are f32
+// differences (of the triangle's size), and the origin's distance from the plane is an f32
+// difference (of the origin's distance from the triangle). The bounds count corners closer
+// than 1e-7^(1/2) (3.2e-4) as on the centre. Each term is taken at three times its size or
+// more, so the rejection never changes a result (the tests compare it with the full scan).
+inline constexpr double RAY_MARGIN_ABSOLUTE = 1e-3;   // object-space units
+inline constexpr double RAY_MARGIN_PER_EXTENT = 1e-4; // per unit of radius + centre distance
+inline constexpr double RAY_MARGIN_PER_ORIGIN = 1e-6; // per unit of origin-centre distance
+
 // True when the line through o and t passes so far from the frame's bounding sphere that no
 // triangle of the frame can report a hit on it. The line is the one the triangle test draws:
-// o and the f32 difference t - o. A hit the triangle test reports lies on that line, in its
-// triangle, only up to its own rounding: the hit point is rounded to f32 (relative to its
-// distance from the origin), the edges are f32 differences, and the plane distance of o is an
-// f32 difference (relative to o's distance from the triangle). The bounds carry the rounding
-// of their f32 radius and treat distances below 1e-7^(1/2) as 0. The margin takes each of
-// these at several times its size, so the rejection never changes a result. Bounds that are
-// not numbers, or a line that is not one, never reject: the scan decides them.
+// o and the f32 difference t - o. A zero difference rejects (every triangle test then has a
+// zero denominator); bounds or a line that are not numbers never reject: the scan decides.
 bool lineMissesBounds(const MeshFrame& frame, const Vec3& o, const Vec3& t) {
     const Vec3 d = minus(t, o);
     const double dx = d.x, dy = d.y, dz = d.z;
     const double dd = dx * dx + dy * dy + dz * dz;
-    // A zero line direction gives every triangle test a zero denominator: all miss.
     if (dd == 0) return true;
-    const double wx = static_cast<double>(frame.centre[0]) - o.x,
-                 wy = static_cast<double>(frame.centre[1]) - o.y,
-                 wz = static_cast<double>(frame.centre[2]) - o.z;
+    const double cx0 = frame.centre[0], cy0 = frame.centre[1], cz0 = frame.centre[2];
+    const double wx = cx0 - o.x, wy = cy0 - o.y, wz = cz0 - o.z;
+    // The distance of the centre from the line, from |w x d| / |d|.
     const double cx = wy * dz - wz * dy, cy = wz * dx - wx * dz, cz = wx * dy - wy * dx;
     const double lineDistanceSquared = (cx * cx + cy * cy + cz * cz) / dd;
     const double radius = frame.radius;
-    const double centreDistance = std::sqrt(static_cast<double>(frame.centre[0]) * frame.centre[0] +
-                                            static_cast<double>(frame.centre[1]) * frame.centre[1] +
-                                            static_cast<double>(frame.centre[2]) * frame.centre[2]);
+    const double centreDistance = std::sqrt(cx0 * cx0 + cy0 * cy0 + cz0 * cz0);
     const double originDistance = std::sqrt(wx * wx + wy * wy + wz * wz);
-    const double reach =
-        radius + 1e-3 + 1e-4 * (std::fabs(radius) + centreDistance) + 1e-6 * originDistance;
+    const double reach = radius + RAY_MARGIN_ABSOLUTE +
+                         RAY_MARGIN_PER_EXTENT * (radius + centreDistance) +
+                         RAY_MARGIN_PER_ORIGIN * originDistance;
     return lineDistanceSquared > reach * reach;
 }
 
@@ -274,20 +289,16 @@ float collideMeshCone(Lumora3D& e, const MeshObjectX& surface, int32_t frameNumb
 
 bool collideObjectBox(Lumora3D& e, int32_t slot, int32_t frame, const Vec3& c, const Vec3& a0,
                       const Vec3& a1, const Vec3& a2) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return false;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshBox(e, s->surfaces[i], frame, c, a0, a1, a2)) return true;
-    return false;
+    return anySurfaceHits(e, slot, [&](const MeshObjectX& surface) {
+        return collideMeshBox(e, surface, frame, c, a0, a1, a2);
+    });
 }
 
 bool collideObjectSphere(Lumora3D& e, int32_t slot, int32_t frame, float radius, float x, float y,
                          float z) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return false;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshSphere(e, s->surfaces[i], frame, radius, x, y, z)) return true;
-    return false;
+    return anySurfaceHits(e, slot, [&](const MeshObjectX& surface) {
+        return collideMeshSphere(e, surface, frame, radius, x, y, z);
+    });
 }
 
 float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float oy, float oz,
@@ -304,12 +315,13 @@ float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float
 
 float collideObjectCone(Lumora3D& e, int32_t slot, int32_t frame, float x, float y, float z,
                         float dx, float dy, float dz, float halfAngle) {
-    const ObjectSlot* s = slotAt(e, slot);
-    if (!s) return 0;
-    for (uint32_t i = 0; i < s->surfaces.count; ++i)
-        if (collideMeshCone(e, s->surfaces[i], frame, x, y, z, dx, dy, dz, halfAngle) != 0)
-            return 1;
-    return 0;
+    return anySurfaceHits(e, slot,
+                          [&](const MeshObjectX& surface) {
+                              return collideMeshCone(e, surface, frame, x, y, z, dx, dy, dz,
+                                                     halfAngle) != 0;
+                          })
+               ? 1.0f
+               : 0.0f;
 }
 
 bool sphereInTransformedBox(Lumora3D& e, float x, float y, float z, float radius, float hx,

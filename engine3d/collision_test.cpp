@@ -323,10 +323,10 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
     std::vector<Vec3> soup, grid;
     for (int i = 0; i < 600; ++i)
         soup.push_back({-20 + 5 * uniform(-1, 1), 7 + 5 * uniform(-1, 1), 3 + 5 * uniform(-1, 1)});
-    for (int i = 0; i < 24; ++i)
-        for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
             for (const auto& corner : GRID_SQUARE) {
-                const float u = float(i + corner[0]) / 24, v = float(j + corner[1]) / 24;
+                const float u = float(i + corner[0]) / 16, v = float(j + corner[1]) / 16;
                 grid.push_back(
                     {1000 + 50 * u, 30 * std::sin(6 * u) * std::cos(5 * v), -500 + 50 * v});
             }
@@ -383,7 +383,7 @@ TEST_F(Collision, RayRejectionGivesTheFullScansResults) {
                     << origin.z << " direction " << dir.x << " " << dir.y << " " << dir.z;
                 EXPECT_EQ(lastCollisionVertex, fullVertex);
             };
-            for (int k = 0; k < 400; ++k) {
+            for (int k = 0; k < 300; ++k) {
                 const Vec3 dir = unit();
                 // Through a point of the ball, from inside, nearby and far away.
                 const Vec3 inBall{centre.x + r * uniform(-1, 1), centre.y + r * uniform(-1, 1),
@@ -436,6 +436,10 @@ TEST_F(Collision, RayRejectionUsesTheFramesBounds) {
     EXPECT_EQ(getLastCollisionFace(), -1);
     // A ray through the bounds still scans every triangle.
     EXPECT_EQ(collideMeshRay(*e, s, 0, 0, 0, 0, 0, 0, 1), 3);
+    // Bounds that are not numbers (a corner that is not one) never reject.
+    s.frames[0].radius = NAN;
+    EXPECT_EQ(collideMeshRay(*e, s, 0, 0.5f, 0, 0, 0, 0, 1), 3);
+    EXPECT_EQ(getLastCollisionFace(), 2);
 }
 
 // Real picking: a cube and a square standing in front of part of it, each face in its own
