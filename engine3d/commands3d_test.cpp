@@ -252,8 +252,9 @@ TEST_F(Commands3D, SamplersAreSetOnlyWithACurrentShader) {
         folder.write("s.vert", "#version 110\nvoid main() { gl_Position = ftransform(); }\n");
     const std::string fragment = folder.write(
         "s.frag", "#version 110\nuniform sampler2D TextureID1;\nuniform sampler2D TextureID2;\n"
+                  "uniform float level;\n"
                   "void main() { gl_FragColor = texture2D(TextureID1, vec2(0.0)) + "
-                  "texture2D(TextureID2, vec2(0.0)); }\n");
+                  "texture2D(TextureID2, vec2(0.0)) + vec4(level); }\n");
     ASSERT_EQ(loadShaderCommand(3, StringValue(vertex.c_str()), StringValue(fragment.c_str())), 1);
     EXPECT_EQ(loadShaderCommand(3, StringValue("missing.vert"), StringValue("missing.frag")), 0);
     ASSERT_EQ(loadShaderCommand(3, StringValue(vertex.c_str()), StringValue(fragment.c_str())), 1);
@@ -289,8 +290,12 @@ TEST_F(Commands3D, SamplersAreSetOnlyWithACurrentShader) {
         EXPECT_EQ(sampler("TextureID1"), 0) << pass;
         EXPECT_EQ(sampler("TextureID2"), 1) << pass;
     }
-    setShaderFloatCommand(StringValue("TextureID1"), 1.0); // a sampler: GL refuses a float
-    glGetError();
+    // A float uniform of the current program, the value as f32.
+    setShaderFloatCommand(StringValue("level"), 0.25);
+    float level = -1;
+    reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(lookupGlFunction("glGetUniformfvARB"))(
+        program, glExtensions.glGetUniformLocationARB(program, "level"), &level);
+    EXPECT_EQ(level, 0.25f);
     useShaderCommand(-1);
     EXPECT_EQ(e->currentShader, -1);
     end3DCommand();
