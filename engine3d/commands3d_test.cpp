@@ -301,6 +301,23 @@ TEST_F(Commands3D, SamplersAreSetOnlyWithACurrentShader) {
     end3DCommand();
 }
 
+TEST_F(Commands3D, LightMarksFollowTheDebugMode) {
+    // A point light at the origin: its mark is drawn there in debug mode only.
+    for (int32_t debug : {0, 1}) {
+        debugModeForTests = debug;
+        startScene();
+        setLightCommand(0, 0xFFFFFF, 0, 0, 0, 0, 0, 1, 120);
+        const Pixel p = readPixel(CENTRE_X, CENTRE_Y);
+        if (debug != 0) {
+            EXPECT_TRUE(pixelNear(p, 255, 200, 128, 3));
+        } else {
+            EXPECT_TRUE(pixelNear(p, 0, 0, 0, 0));
+        }
+        setLightCommand(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        end3DCommand();
+    }
+}
+
 // ---- Matrices and projection
 
 TEST_F(Commands3D, MatrixArraysAreSizedToSixteen) {
