@@ -20,6 +20,7 @@
 #include "engine3d/mesh_scenes_testlib.h"
 #include "engine3d/object_build.h"
 #include "engine3d/stencil_shadows.h"
+#include "graphics/fonts.h"
 #include "graphics/gl_extensions.h"
 #include "graphics/image_buffer.h"
 #include "graphics/sprite_store.h"
@@ -220,6 +221,26 @@ TEST_F(Commands3D, BillboardIsDrawnFacingTheViewerAndRestoresTheCullMode) {
     EXPECT_EQ(e->cullMode, 0);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     end3DCommand();
+}
+
+TEST_F(Commands3D, Text3DIsDrawnInTheCurrentFont) {
+    const int32_t savedFont = currentFont;
+    installBuiltInFont(*g, 2);
+    startScene();
+    currentFont = 2;
+    g->textVertices.count = 0;
+    drawText3DCommand(StringValue("ab"), 0, 0, 0, 0.05, 1);
+    EXPECT_EQ(g->textVertices.count, 8u); // a quad per character
+    // The glyphs land around the window centre.
+    std::vector<uint8_t> block(80 * 80 * 4);
+    glReadPixels(CENTRE_X - 40, CENTRE_Y - 40, 80, 80, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    int lit = 0;
+    for (size_t i = 0; i < block.size(); i += 4)
+        lit += block[i] > 100 ? 1 : 0;
+    EXPECT_GT(lit, 20);
+    end3DCommand();
+    deleteSprite(*g, FONT_SPRITE_BASE + 2);
+    currentFont = savedFont;
 }
 
 TEST_F(Commands3D, FrameStartResetsTheCommandState) {
