@@ -2,7 +2,7 @@
 // objects, collision tests, debug marks, billboards, 3D text and shaders. Each converts its
 // arguments and calls the 3D object through `engine3D` (and the graphics object through
 // `graphicsEngine` where it binds textures or draws sprites and text); without a 3D object a
-// command does nothing and returns 0. Main thread only.
+// command does nothing and returns 0 (the free-slot search -1, the save 1). Main thread only.
 #pragma once
 
 #include "engine3d/engine3d_globals.h"
