@@ -20,13 +20,24 @@ extern ShadowPassSetter setShadowPassHook;
 // The 3D commands' texture mode: the mip-mapped flag of their texture bindings, 0 after
 // every presented frame; main thread.
 extern int32_t texture3DMode;
+// The cull mode last set by the cull-mode command or the 3D frame start (0, 1 or -1), put back
+// after each billboard; main thread.
+extern int32_t rememberedCullMode;
+// Sprite ids the 3D commands bind before each object draw, -1 for none; main thread.
+extern int32_t current3DTexture1;
+extern int32_t current3DTexture2;
 // Set at start; cleared once "No OpenGL 2.0 Shader Support" was given (once a run); main thread.
 extern bool shaderSupportMessagePending;
-// The debug-mode setting for reportShaderError, installed by start-up; null reads as off;
-// main thread.
-extern int32_t (*shaderDebugModeHook)();
 // First vertex index (face * 3) of the triangle that decided the last box, sphere or ray
 // collision test, -1 when it found none and at start (collision.h); main thread.
 extern int32_t lastCollisionVertex;
+// Reads the game's debug-mode setting (non-zero: shader reports, light marks and collision
+// marks are shown), installed by start-up; null reads as off; main thread.
+extern int32_t (*engine3DDebugModeHook)();
+
+// The debug-mode setting through engine3DDebugModeHook; 0 without one.
+inline int32_t engine3DDebugMode() {
+    return engine3DDebugModeHook != nullptr ? engine3DDebugModeHook() : 0;
+}
 
 } // namespace tdl

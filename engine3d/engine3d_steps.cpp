@@ -1,6 +1,7 @@
 // The 3D engine's steps of start-up, the frame step and shutdown (see engine3d_steps.h).
 #include "engine3d/engine3d_steps.h"
 
+#include "engine3d/commands3d.h"
 #include "engine3d/lumora3d.h"
 #include "engine3d/mesh_renderer.h"
 #include "engine3d/shaders.h"
@@ -25,12 +26,6 @@ bool createEngine3D(OpenGLLumora& g) {
 
 void endShadowPass() {
     if (engine3D != nullptr) closeShadowPass(*engine3D);
-}
-
-int32_t texture3DMode = 0;
-
-void set3DTextureMode(int32_t mode) {
-    texture3DMode = mode;
 }
 
 void reset3DTextureModeAndShaders() {

@@ -15,8 +15,6 @@ bool createEngine3D(OpenGLLumora& g);
 // shadow pass of the 3D object. Nothing to do without a 3D object.
 void endShadowPass();
 
-// The 3D commands' texture mode (texture3DMode).
-void set3DTextureMode(int32_t mode);
 // Per-frame 2D reset: 3D texture mode 0, and no shader in use (useShader with -1) when there
 // is a 3D object.
 void reset3DTextureModeAndShaders();

@@ -17,7 +17,7 @@
 namespace tdl {
 
 bool shaderSupportMessagePending = true;
-int32_t (*shaderDebugModeHook)() = nullptr;
+int32_t (*engine3DDebugModeHook)() = nullptr;
 
 namespace {
 
@@ -222,7 +222,7 @@ bool checkShaderStatus(uint32_t object, uint8_t shader, ShaderErrorCallback call
 }
 
 void reportShaderError(const char* text) {
-    if (text == nullptr || shaderDebugModeHook == nullptr || shaderDebugModeHook() == 0) return;
+    if (text == nullptr || engine3DDebugMode() == 0) return;
     debugOutput(StringValue((std::string(text) + "\n").c_str()));
 }
 

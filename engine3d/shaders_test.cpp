@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine3d/engine3d_fixture_testlib.h"
+#include "engine3d/commands3d.h"
 #include "engine3d/engine3d_steps.h"
 #include "engine3d/lumora3d.h"
 #include "graphics/display_window.h"

@@ -1,6 +1,7 @@
 // Tests of the frame step on a started engine (offscreen window): frame times, the key
 // tests that end the run, re-activation, the pause loop's log lines, the message hook
 // lookup and the per-frame 2D reset with the alpha mode.
+#include "engine3d/commands3d.h"
 #include "engine3d/engine3d_steps.h"
 #include "engine3d/lumora3d.h"
 #include "engine3d/shaders.h"

@@ -5,6 +5,7 @@
 #include "audio/audio_steps.h"
 #include "engine3d/engine3d_globals.h"
 #include "audio/movie_player.h"
+#include "engine3d/commands3d.h"
 #include "engine3d/engine3d_steps.h"
 #include "audio/sound_device.h"
 #include "frame/end_of_run.h"
@@ -104,8 +105,9 @@ bool startEngine(ModuleInstance instance, int32_t showFlag, const StringValue& t
     appendErrorLog("Network\n");
     createNetSessionObject();
 
+    init3DCommandGlobals();
     if (!createEngine3D(g)) return false;
-    shaderDebugModeHook = [] { return debugModeSetting; };
+    engine3DDebugModeHook = [] { return debugModeSetting; };
 
     appendErrorLog("Input\n");
     createInputObject();
