@@ -16,13 +16,6 @@ int32_t lastCollisionVertex = -1;
 
 namespace {
 
-// The slot of the engine's table, null outside 0..4095 (or beyond a table not yet built).
-const ObjectSlot* slotAt(const Lumora3D& e, int32_t slot) {
-    if (slot < 0 || slot >= OBJECT_SLOT_COUNT || static_cast<uint32_t>(slot) >= e.slots.count)
-        return nullptr;
-    return &e.slots[static_cast<uint32_t>(slot)];
-}
-
 // The frame the tests run on: null for a frame number the surface lacks (checked before it
 // indexes anything) or a frame with no whole triangle.
 const MeshFrame* frameWithTriangles(const MeshObjectX& surface, int32_t frame) {
@@ -35,7 +28,7 @@ const MeshFrame* frameWithTriangles(const MeshObjectX& surface, int32_t frame) {
 // table or without surfaces.
 template <typename SurfaceTest>
 bool anySurfaceHits(const Lumora3D& e, int32_t slot, const SurfaceTest& test) {
-    const ObjectSlot* s = slotAt(e, slot);
+    const ObjectSlot* s = objectSlotAt(e, slot);
     if (!s) return false;
     for (uint32_t i = 0; i < s->surfaces.count; ++i)
         if (test(s->surfaces[i])) return true;
@@ -51,21 +44,6 @@ uint32_t triangleCount(const MeshFrame& frame) {
 void loadTriangle(const MeshFrame& frame, uint32_t k, Vec3 out[3]) {
     for (uint32_t i = 0; i < 3; ++i)
         out[i] = frame.triangleVertices[3 * k + i].position;
-}
-
-// m * (p, 1) for a column-major matrix, in f32.
-Vec3 movePoint(const float m[16], const Vec3& p) {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
-
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 plus(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 Vec3 centreOf(const MeshFrame& frame) {
@@ -145,8 +123,8 @@ float rayAgainstSurface(Lumora3D& e, const MeshObjectX& surface, int32_t frameNu
     const Vec3 tip = plus(origin, direction);
     float inverse[16];
     rigidInverseOfCurrentTransform(e, inverse);
-    const Vec3 o = movePoint(inverse, origin);
-    const Vec3 t = movePoint(inverse, tip);
+    const Vec3 o = transformPoint(inverse, origin);
+    const Vec3 t = transformPoint(inverse, tip);
     if (reject && lineMissesBounds(*frame, o, t)) return 0;
 
     NearestHits hits;
@@ -190,10 +168,10 @@ bool collideMeshBox(Lumora3D& e, const MeshObjectX& surface, int32_t frameNumber
     if (!frame) return false;
     float inverse[16];
     rigidInverseOfCurrentTransform(e, inverse);
-    const Vec3 centre = movePoint(inverse, c);
-    const Vec3 axis0 = minus(movePoint(inverse, plus(c, a0)), centre);
-    const Vec3 axis1 = minus(movePoint(inverse, plus(c, a1)), centre);
-    const Vec3 axis2 = minus(movePoint(inverse, plus(c, a2)), centre);
+    const Vec3 centre = transformPoint(inverse, c);
+    const Vec3 axis0 = minus(transformPoint(inverse, plus(c, a0)), centre);
+    const Vec3 axis1 = minus(transformPoint(inverse, plus(c, a1)), centre);
+    const Vec3 axis2 = minus(transformPoint(inverse, plus(c, a2)), centre);
     // The box's reach is the world-space axis sum; its square and the sphere's are added.
     const float reach = squaredLength(plus(plus(a0, a1), a2));
     if (squaredLength(minus(centre, centreOf(*frame))) > reach + frame->radius * frame->radius)
@@ -217,7 +195,7 @@ bool collideMeshSphere(Lumora3D& e, const MeshObjectX& surface, int32_t frameNum
     if (!frame) return false;
     float inverse[16];
     rigidInverseOfCurrentTransform(e, inverse);
-    const Vec3 centre = movePoint(inverse, Vec3{x, y, z});
+    const Vec3 centre = transformPoint(inverse, Vec3{x, y, z});
     const float reach = radius + frame->radius;
     if (reach * reach < squaredLength(minus(centre, centreOf(*frame)))) return false;
     // The first corner inside the sphere decides at once, without a triangle test.
@@ -259,8 +237,8 @@ float collideMeshCone(Lumora3D& e, const MeshObjectX& surface, int32_t frameNumb
     const Vec3 apexWorld{x, y, z};
     Vec3 direction{dx, dy, dz};
     normalizeVector(direction);
-    const Vec3 apex = movePoint(inverse, apexWorld);
-    const Vec3 axis = minus(movePoint(inverse, plus(apexWorld, direction)), apex);
+    const Vec3 apex = transformPoint(inverse, apexWorld);
+    const Vec3 axis = minus(transformPoint(inverse, plus(apexWorld, direction)), apex);
 
     // Early rejection against the bounding sphere: behind the apex only a sphere holding the
     // apex counts; ahead of it, the cone's radius at the sphere's depth (from the bit square
@@ -303,7 +281,7 @@ bool collideObjectSphere(Lumora3D& e, int32_t slot, int32_t frame, float radius,
 
 float collideObjectRay(Lumora3D& e, int32_t slot, int32_t frame, float ox, float oy, float oz,
                        float dx, float dy, float dz) {
-    const ObjectSlot* s = slotAt(e, slot);
+    const ObjectSlot* s = objectSlotAt(e, slot);
     if (!s || s->surfaces.count == 0) return 0;
     NearestHits hits;
     for (uint32_t i = 0; i < s->surfaces.count; ++i) {
@@ -328,7 +306,7 @@ bool sphereInTransformedBox(Lumora3D& e, float x, float y, float z, float radius
                             float hy, float hz) {
     float inverse[16];
     rigidInverseOfCurrentTransform(e, inverse);
-    return overlapSphereBox(movePoint(inverse, Vec3{x, y, z}), radius * radius, hx, hy, hz);
+    return overlapSphereBox(transformPoint(inverse, Vec3{x, y, z}), radius * radius, hx, hy, hz);
 }
 
 } // namespace tdl

@@ -95,10 +95,7 @@ void init3DCommandGlobals() {
 }
 
 ObjectSlot* commandObjectSlot(int32_t slot) {
-    if (engine3D == nullptr || slot < 0 || slot >= OBJECT_SLOT_COUNT ||
-        static_cast<uint32_t>(slot) >= engine3D->slots.count)
-        return nullptr;
-    return &engine3D->slots[static_cast<uint32_t>(slot)];
+    return engine3D != nullptr ? objectSlotAt(*engine3D, slot) : nullptr;
 }
 
 float clampMarkSize(double size) {

@@ -79,6 +79,16 @@ class Lumora3D {
     int32_t smoothing = 2; // normal smoothing: 0 none, 1 per node, 2 by position
 };
 
+// Slot `slot` of the table; null outside 0..4095 or past a table not (yet) built.
+inline ObjectSlot* objectSlotAt(Lumora3D& e, int32_t slot) {
+    if (slot < 0 || slot >= OBJECT_SLOT_COUNT || static_cast<uint32_t>(slot) >= e.slots.count)
+        return nullptr;
+    return &e.slots[static_cast<uint32_t>(slot)];
+}
+inline const ObjectSlot* objectSlotAt(const Lumora3D& e, int32_t slot) {
+    return objectSlotAt(const_cast<Lumora3D&>(e), slot);
+}
+
 // Builds the object on the graphics object: empty slot table reserved for 4096 empty slots,
 // shader slots zeroed, the back pointer of the graphics object set and its 3D matrix reader
 // installed. False when the slot table cannot be allocated: the slots built so far are

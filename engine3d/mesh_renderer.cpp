@@ -33,11 +33,9 @@ constexpr float OUTLINE_MINIMUM = 1e-7f;
 constexpr uint32_t CEL_MIN_COLUMNS = 64;
 constexpr uint32_t CEL_MAX_COLUMNS = 512;
 
-// Point p (w = 1) through a column-major matrix.
-Vec3 transformPoint(const float m[16], const float p[3]) {
-    return {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
-            m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-            m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+// A stored x, y, z triple as a point.
+Vec3 pointOf(const float p[3]) {
+    return {p[0], p[1], p[2]};
 }
 
 bool upperLeftIsIdentity(const float m[16]) {
@@ -86,7 +84,7 @@ FrameChoice chooseFrames(uint32_t count, int32_t a, int32_t b, float x, bool ani
 bool outsideFrustum(Lumora3D& e, const MeshFrame& frame) {
     updateCurrentTransform(e);
     const float* m = e.levels[e.currentLevel].result;
-    const Vec3 c = transformPoint(m, frame.centre);
+    const Vec3 c = transformPoint(m, pointOf(frame.centre));
     float scale = 1.0f;
     if (!upperLeftIsIdentity(m))
         scale = std::max({columnLength(m, 0), columnLength(m, 1), columnLength(m, 2)});
@@ -273,7 +271,7 @@ void setupCelTextures(const OpenGLLumora& g, const MeshObjectX& surface, const c
 // each transform level by the squared mean column length of a scaled current transform. A
 // negative result means no outline (a transform that scales to nothing).
 float outlineOffset(Lumora3D& e, const MeshFrame& drawn, const float inverse[16]) {
-    const Vec3 eye = transformPoint(inverse, e.cameraEye);
+    const Vec3 eye = transformPoint(inverse, pointOf(e.cameraEye));
     const Vec3 to{eye.x - drawn.centre[0], eye.y - drawn.centre[1], eye.z - drawn.centre[2]};
     const float squared = dot3(to, to);
     const float distance = squared > NORMALISE_LIMIT ? std::sqrt(squared) : 0.0f;
@@ -507,7 +505,7 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
         if (e.effectOn != 0) {
             updateCurrentTransform(e);
             invertForEffects(e.levels[e.currentLevel].result, inverse);
-            const Vec3 l = transformPoint(inverse, e.effectLight);
+            const Vec3 l = transformPoint(inverse, pointOf(e.effectLight));
             light[0] = l.x, light[1] = l.y, light[2] = l.z;
         }
         fillDrawBuffer(e, surface, drawn, partner, choice.weight, n, light);
@@ -586,10 +584,9 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
 
 void drawObject(Lumora3D& e, int32_t slot, int32_t frameA, int32_t frameB, float blend,
                 bool animate) {
-    if (slot < 0 || slot >= OBJECT_SLOT_COUNT || static_cast<uint32_t>(slot) >= e.slots.count ||
-        e.graphics == nullptr)
-        return;
-    ObjectSlot& s = e.slots[static_cast<uint32_t>(slot)];
+    ObjectSlot* found = objectSlotAt(e, slot);
+    if (found == nullptr || e.graphics == nullptr) return;
+    ObjectSlot& s = *found;
     if (s.perSurfaceTextures == 0) {
         if (s.surfaces.count > 0) drawMesh(e, s.surfaces[0], frameA, frameB, blend, animate);
         return;

@@ -27,8 +27,9 @@ uint32_t groupMarker(int32_t groupType) {
 
 // The frame being built, or null when no object is under construction.
 MeshFrame* buildTarget(Lumora3D& e) {
-    if (buildSlot < 0 || static_cast<uint32_t>(buildSlot) >= e.slots.count) return nullptr;
-    ObjectSlot& slot = e.slots[static_cast<uint32_t>(buildSlot)];
+    ObjectSlot* found = objectSlotAt(e, buildSlot);
+    if (found == nullptr) return nullptr;
+    ObjectSlot& slot = *found;
     if (slot.surfaces.count == 0) return nullptr;
     MeshObjectX& surface = slot.surfaces[0];
     if (e.buildFrame < 0 || static_cast<uint32_t>(e.buildFrame) >= surface.frames.count)
@@ -39,9 +40,10 @@ MeshFrame* buildTarget(Lumora3D& e) {
 } // namespace
 
 void beginObjectBuild(Lumora3D& e, int32_t slotNumber, int32_t groupType) {
-    if (slotNumber < 0 || static_cast<uint32_t>(slotNumber) >= e.slots.count) return;
+    ObjectSlot* found = objectSlotAt(e, slotNumber);
+    if (found == nullptr) return;
     e.buildFrame = 0;
-    ObjectSlot& slot = e.slots[static_cast<uint32_t>(slotNumber)];
+    ObjectSlot& slot = *found;
     resetObjectSlot(slot, false);
     buildSlot = -1;
     if (!resizeMeshArray(slot.surfaces, 1)) return;
@@ -104,11 +106,12 @@ void beginVertexGroup(Lumora3D& e, int32_t groupType) {
 }
 
 void endObjectBuild(Lumora3D& e) {
-    if (buildSlot < 0 || static_cast<uint32_t>(buildSlot) >= e.slots.count) {
+    ObjectSlot* found = objectSlotAt(e, buildSlot);
+    if (found == nullptr) {
         buildSlot = -1;
         return;
     }
-    ObjectSlot& slot = e.slots[static_cast<uint32_t>(buildSlot)];
+    ObjectSlot& slot = *found;
     slot.perSurfaceTextures = 0;
     if (slot.surfaces.count == 0) {
         buildSlot = -1;

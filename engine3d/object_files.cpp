@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine3d/lumora3d.h"
 #include "mesh/surface_ops.h"
 #include "mesh/triangle_lists.h"
 #include "mesh/vxm_file.h"
@@ -14,11 +15,6 @@
 namespace tdl {
 
 namespace {
-
-ObjectSlot* slotAt(Lumora3D& e, int32_t slot) {
-    if (slot < 0 || static_cast<uint32_t>(slot) >= e.slots.count) return nullptr;
-    return &e.slots[static_cast<uint32_t>(slot)];
-}
 
 bool usablePath(const char* path) {
     return path != nullptr && path[0] != 0 &&
@@ -41,7 +37,7 @@ bool startsAsWorldFile(const char* path, bool& opened) {
 } // namespace
 
 bool loadObject(Lumora3D& e, const char* path, int32_t slotNumber) {
-    ObjectSlot* slot = slotAt(e, slotNumber);
+    ObjectSlot* slot = objectSlotAt(e, slotNumber);
     if (!slot) return false;
     resetObjectSlot(*slot, true);
     if (!usablePath(path)) return false;
@@ -66,7 +62,7 @@ bool loadObject(Lumora3D& e, const char* path, int32_t slotNumber) {
 }
 
 int32_t saveObject(Lumora3D& e, const char* path, int32_t slotNumber) {
-    ObjectSlot* slot = slotAt(e, slotNumber);
+    ObjectSlot* slot = objectSlotAt(e, slotNumber);
     if (!slot || slot->surfaces.count == 0 || !usablePath(path)) return 1;
     saveVxmObject(slot->surfaces[0], path);
     return 1;

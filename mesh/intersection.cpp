@@ -8,13 +8,6 @@ namespace tdl {
 
 namespace {
 
-Vec3 sub(const Vec3& a, const Vec3& b) {
-    return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 add(const Vec3& a, const Vec3& b) {
-    return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 double dot(const Vec3& a, const Vec3& b) {
     return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
            static_cast<double>(a.z) * b.z;
@@ -45,7 +38,7 @@ double plainLength(const Vec3& v) {
 
 // The polygon normal: normalised (P2 - P0) x (P1 - P0) of the first three vertices.
 Vec3 polygonNormal(const Vec3* polygon) {
-    Vec3 n = cross(sub(polygon[2], polygon[0]), sub(polygon[1], polygon[0]));
+    Vec3 n = cross(minus(polygon[2], polygon[0]), minus(polygon[1], polygon[0]));
     normalizeVector(n);
     return n;
 }
@@ -82,7 +75,7 @@ void normalizeVector(Vec3& v) {
 }
 
 void intersectSegmentPlane(Vec3& out, const Vec3& n, const Vec3& p0, const Vec3& p1, float d) {
-    Vec3 dir = sub(p1, p0);
+    Vec3 dir = minus(p1, p0);
     normalizeVector(dir);
     const double den = dot(n, dir);
     if (den == 0) {
@@ -96,8 +89,8 @@ void intersectSegmentPlane(Vec3& out, const Vec3& n, const Vec3& p0, const Vec3&
 bool isPointInPolygon(const Vec3& p, const Vec3* polygon, int32_t count) {
     float sum = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const Vec3 a = sub(polygon[i], p);
-        const Vec3 b = sub(polygon[(i + 1) % count], p);
+        const Vec3 a = minus(polygon[i], p);
+        const Vec3 b = minus(polygon[(i + 1) % count], p);
         const double m = static_cast<double>(lengthByRule(a) * lengthByRule(b));
         const float angle = m > 1e-8 ? static_cast<float>(std::acos(dot(a, b) / m)) : 0.0f;
         sum += angle;
@@ -129,13 +122,13 @@ bool sphereTouchesEdges(const Vec3& c, const Vec3* polygon, int32_t count, float
     for (int32_t i = 0; i < count; ++i) {
         const Vec3& a = polygon[i];
         const Vec3& b = polygon[(i + 1) % count];
-        const Vec3 edge = sub(b, a);
+        const Vec3 edge = minus(b, a);
         const double length = plainLength(edge);
         Vec3 unit = edge;
         normalizeVector(unit);
         Vec3 closest = a;
         if (!(length < 1e-8)) {
-            const double t = dot(sub(c, a), unit);
+            const double t = dot(minus(c, a), unit);
             if (t <= 0)
                 closest = a;
             else if (t >= length)
@@ -143,7 +136,7 @@ bool sphereTouchesEdges(const Vec3& c, const Vec3* polygon, int32_t count, float
             else
                 closest = addScaled(a, unit, t);
         }
-        if (r > plainLength(sub(c, closest))) return true;
+        if (r > plainLength(minus(c, closest))) return true;
     }
     return false;
 }
@@ -160,13 +153,13 @@ bool collideSphereTriangle(const Vec3* polygon, const Vec3& c, int32_t count, fl
 
 bool overlapBoxTriangle(const Vec3& c, const Vec3& a0, const Vec3& a1, const Vec3& a2,
                         const Vec3& p0, const Vec3& p1, const Vec3& p2) {
-    const Vec3 e0 = sub(p1, p0);
-    const Vec3 e1 = sub(p2, p1);
-    const Vec3 e2 = sub(p0, p2);
+    const Vec3 e0 = minus(p1, p0);
+    const Vec3 e1 = minus(p2, p1);
+    const Vec3 e2 = minus(p0, p2);
     const Vec3 axes[13] = {a0,
                            a1,
                            a2,
-                           cross(e0, sub(p2, p0)),
+                           cross(e0, minus(p2, p0)),
                            cross(a0, e0),
                            cross(a0, e1),
                            cross(a0, e2),
@@ -188,15 +181,15 @@ bool overlapBoxTriangle(const Vec3& c, const Vec3& a0, const Vec3& a1, const Vec
 }
 
 float intersectSegmentTriangle(const Vec3* triangle, const Vec3& q0, const Vec3& q1) {
-    const Vec3 e1 = sub(triangle[1], triangle[0]);
-    const Vec3 e2 = sub(triangle[2], triangle[0]);
+    const Vec3 e1 = minus(triangle[1], triangle[0]);
+    const Vec3 e2 = minus(triangle[2], triangle[0]);
     const Vec3 n = cross(e1, e2);
     if (n.x == 0 && n.y == 0 && n.z == 0) return 0;
-    const Vec3 d = sub(q1, q0);
+    const Vec3 d = minus(q1, q0);
     const double den = dot(n, d);
     if (den == 0) return 0;
-    const double t = -dot(n, sub(q0, triangle[0])) / den;
-    const Vec3 w = sub(addScaled(q0, d, t), triangle[0]);
+    const double t = -dot(n, minus(q0, triangle[0])) / den;
+    const Vec3 w = minus(addScaled(q0, d, t), triangle[0]);
     const double uu = dot(e1, e1), uv = dot(e1, e2), vv = dot(e2, e2);
     const double wu = dot(w, e1), wv = dot(w, e2);
     const double det = uv * uv - uu * vv;
@@ -211,11 +204,11 @@ float intersectSegmentTriangle(const Vec3* triangle, const Vec3& q0, const Vec3&
 bool overlapConeTriangle(const Vec3& axis, const Vec3& apex, float cosHalfAngle,
                          const Vec3* triangle) {
     const double k = static_cast<double>(cosHalfAngle) * cosHalfAngle;
-    const Vec3 d0 = sub(triangle[0], apex);
-    const Vec3 edge0 = sub(triangle[1], triangle[0]);
-    const Vec3 edge1 = sub(triangle[2], triangle[0]);
-    const Vec3 d1 = add(d0, edge0);
-    const Vec3 d2 = add(d0, edge1);
+    const Vec3 d0 = minus(triangle[0], apex);
+    const Vec3 edge0 = minus(triangle[1], triangle[0]);
+    const Vec3 edge1 = minus(triangle[2], triangle[0]);
+    const Vec3 d1 = plus(d0, edge0);
+    const Vec3 d2 = plus(d0, edge1);
     const Vec3* d[3] = {&d0, &d1, &d2};
     double a[3], t[3] = {0, 0, 0};
     int mask = 0;
@@ -229,7 +222,7 @@ bool overlapConeTriangle(const Vec3& axis, const Vec3& apex, float cosHalfAngle,
     }
     if (coneMeetsEdge(mask, 1, 2, edge0, d0, a[0], a[1], t[0], k)) return true;
     if (coneMeetsEdge(mask, 1, 4, edge1, d0, a[0], a[2], t[0], k)) return true;
-    if (coneMeetsEdge(mask, 2, 4, sub(edge1, edge0), d1, a[1], a[2], t[1], k)) return true;
+    if (coneMeetsEdge(mask, 2, 4, minus(edge1, edge0), d1, a[1], a[2], t[1], k)) return true;
     if (mask == 0) return false;
 
     // The axis may pierce the triangle while every vertex and edge lies outside the cone.

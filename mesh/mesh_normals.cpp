@@ -45,10 +45,6 @@ void addTo(Vec3& sum, const Vec3& add) {
     sum.z += add.z;
 }
 
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 // The accumulator entry with this key, scanning from the newest entry back; a zeroed entry
 // is appended when there is none. False when the table cannot grow.
 bool findCornerEntry(GrowArray<MeshVertex>& table, uint32_t key, uint32_t& entry) {
