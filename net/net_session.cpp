@@ -83,7 +83,8 @@ void sendSessionLeaveMessages(NetSession& session) {
     const int32_t server = session.serverSocket;
     if (!netSlotStillHolds(server, session.serverGeneration)) return;
     for (uint16_t id : ids)
-        sendSessionMessage(server, MSG_LEAVE, SESSION_HOST_ID, id, nullptr, 0);
+        sendSessionMessage(server, MSG_LEAVE, SESSION_HOST_ID, id, nullptr, 0,
+                           serverLinkSendLimit(session));
 }
 
 void destroyNetSession(NetSession* session) {
@@ -102,20 +103,26 @@ void destroyNetSession(NetSession* session) {
     delete session;
 }
 
-int netSendMessage(int slot, const uint8_t* message) {
+int serverLinkSendLimit(const NetSession& session) {
+    return session.isHost != 0 ? -1 : SESSION_SEND_LIMIT_MS;
+}
+
+int netSendMessage(int slot, const uint8_t* message, int limitMs) {
     if (slot < 0 || slot >= SOCKET_SLOT_COUNT) return 0;
     const int length = SESSION_HEADER_SIZE + readSessionHeader(message).payloadLength;
     const std::lock_guard<std::mutex> guard(slotSendLocks[slot]);
-    return netSendWithin(slot, message, length, SESSION_SEND_LIMIT_MS) > 0 ? 1 : 0;
+    const int sent = limitMs < 0 ? netSend(slot, message, length, nullptr)
+                                 : netSendWithin(slot, message, length, limitMs);
+    return sent > 0 ? 1 : 0;
 }
 
 int sendSessionMessage(int slot, uint8_t type, uint16_t toId, uint16_t fromId, const void* payload,
-                       int payloadLength) {
+                       int payloadLength, int limitMs) {
     if (payloadLength < 0 || payloadLength > SESSION_MAX_PAYLOAD) return 0;
     uint8_t message[SESSION_MESSAGE_BUFFER_SIZE];
     writeSessionHeader(message, {type, static_cast<uint16_t>(payloadLength), toId, fromId});
     if (payloadLength > 0) std::memcpy(message + SESSION_HEADER_SIZE, payload, payloadLength);
-    return netSendMessage(slot, message);
+    return netSendMessage(slot, message, limitMs);
 }
 
 uint16_t netRegisterLocalPlayer(NetSession* session, const char* name) {

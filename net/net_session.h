@@ -150,13 +150,18 @@ void sendSessionLeaveMessages(NetSession& session);
 // frees the lists (departed ids, replies, incoming, players, local players) and the session.
 void destroyNetSession(NetSession* session);
 
+// How long this process's main thread waits on a server-link send for a host that does not
+// read: without limit on the host, whose link leads to its own worker (which never waits on
+// a send, so it always reads on), else SESSION_SEND_LIMIT_MS.
+int serverLinkSendLimit(const NetSession& session);
 // Sends the message's header and payload as one send on the slot, holding the slot's send
-// lock (the main thread and the worker both send on the server link), waiting at most about
-// 2 s for a peer that does not read: 1 when sent, else 0.
-int netSendMessage(int slot, const uint8_t* message);
+// lock (the main thread and the worker both send on the server link), waiting at most
+// limitMs milliseconds (without limit when negative) for a peer that does not read: 1 when
+// sent, else 0. A message cut off by the limit shuts the connection down.
+int netSendMessage(int slot, const uint8_t* message, int limitMs);
 // Builds a message and sends it as netSendMessage does.
 int sendSessionMessage(int slot, uint8_t type, uint16_t toId, uint16_t fromId, const void* payload,
-                       int payloadLength);
+                       int payloadLength, int limitMs);
 
 // Registers a local player (a query record for a null name) and waits up to about 5 s for
 // its id: the id, or 0 (record removed) on time-out or when no worker runs.

@@ -95,7 +95,8 @@ bool requestExchange(NetSession& s, uint8_t type, const void* payload, int lengt
     }
     const int32_t server = s.serverSocket;
     if (!netSlotStillHolds(server, s.serverGeneration)) return false;
-    if (sendSessionMessage(server, type, SESSION_HOST_ID, asker, payload, length) != 1)
+    if (sendSessionMessage(server, type, SESSION_HOST_ID, asker, payload, length,
+                           serverLinkSendLimit(s)) != 1)
         return false;
     for (int poll = 0; poll < REQUEST_POLLS; ++poll) {
         {
@@ -188,7 +189,7 @@ int32_t sendSessionText(int32_t fromId, int32_t toId, const StringValue& text) {
     const int32_t server = netSession->serverSocket;
     if (!netSlotStillHolds(server, netSession->serverGeneration)) return 0;
     return sendSessionMessage(server, MSG_TEXT, to, static_cast<uint16_t>(fromId), text.buf,
-                              text.length);
+                              text.length, serverLinkSendLimit(*netSession));
 }
 
 StringValue receiveSessionText(int32_t id) {
@@ -221,7 +222,7 @@ int32_t sendLeaveMessage(int32_t id) {
     const int32_t server = netSession->serverSocket;
     if (!netSlotStillHolds(server, netSession->serverGeneration)) return -1;
     return sendSessionMessage(server, MSG_LEAVE, SESSION_HOST_ID, static_cast<uint16_t>(id),
-                              nullptr, 0) == 1
+                              nullptr, 0, serverLinkSendLimit(*netSession)) == 1
                ? id
                : -1;
 }

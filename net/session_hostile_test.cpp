@@ -165,6 +165,8 @@ TEST_F(SessionHostileTest, APeerThatNeverReadsIsDroppedWhileOthersAreServed) {
     const StringValue text(std::string(1000, 'f').c_str());
     for (int i = 0; i < 12000; ++i)
         sendSessionText(101, stuck, text);
+    // A player registered right after the flood still gets its id.
+    EXPECT_GT(registerPlayerName(StringValue("late")), 0);
     EXPECT_EQ(one.ask("send " + std::to_string(p1) + " " + std::to_string(p2) + " still here"),
               "1");
     EXPECT_EQ(two.ask("recv " + std::to_string(p2) + " 10000"), std::to_string(p1) + " still here");

@@ -6,8 +6,10 @@
 
 #include "net/socket_layer.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tdl {
@@ -15,6 +17,11 @@ namespace tdl {
 namespace {
 
 constexpr int IDLE_SLEEP_MS = 10;
+// The idle wait while some client still has bytes to take.
+constexpr int OUTBOX_RETRY_MS = 1;
+// Bytes queued for one client past which the host reads no client until it drains: the
+// senders then wait on their sockets, as they would on a host that sends in place.
+constexpr size_t OUTBOX_LIMIT = 256 * 1024;
 // Messages the server link yields per pass, so that a flood cannot hold the worker away
 // from its stop request and its clients.
 constexpr int SERVER_READS_PER_PASS = 256;
@@ -24,12 +31,20 @@ constexpr int ANNOUNCE_IS_QUERY_OFFSET = 6;
 constexpr int ANNOUNCE_NAME_OFFSET = 8;
 const char NO_DATA[] = "NO_DATA";
 
+using Clock = std::chrono::steady_clock;
+
 struct ClientConnection {
     int32_t slot = -1;
     uint32_t generation = 0;
     uint32_t tag = 0;  // source tag of the messages read from it
     bool lost = false; // a send to it failed: it is dropped at the end of the pass
     SessionReader reader;
+    // Messages for the client that its socket has not taken yet, from outboxSent on; the
+    // worker never waits on a client, so one that does not read holds up no other.
+    std::vector<uint8_t> outbox;
+    size_t outboxSent = 0;
+    Clock::time_point lastProgress; // when the socket last took bytes of the outbox
+    size_t queued() const { return outbox.size() - outboxSent; }
 };
 
 class Worker {
@@ -56,8 +71,17 @@ class Worker {
 
     ClientConnection* clientByTag(uint32_t tag);
     ClientConnection* clientBySlot(int32_t slot);
-    // Sends on a client connection, unlocked around the send; a failure marks it lost.
+    // Queues the message for the client connection and sends what its socket takes now.
     void sendToClient(int32_t slot, const uint8_t* message);
+    // Sends what the client's socket takes of its outbox; a failed send, or an outbox the
+    // socket has taken nothing of for SESSION_SEND_LIMIT_MS, marks it lost.
+    void flushClient(ClientConnection& client);
+    void flushClients();
+    bool clientBackedUp() const;
+    bool anyQueued() const;
+    // The worker's own messages on the server link go out only when its socket takes bytes
+    // at once: on the host the same worker drains that link, so it must not wait on it.
+    bool serverLinkSend(const uint8_t* message, bool& sent);
     void answer(const uint8_t* request, const void* payload, int length);
     void removePlayer(SessionPlayer* player);
     const uint8_t* payloadOf(const uint8_t* message) { return message + SESSION_HEADER_SIZE; }
@@ -92,7 +116,8 @@ void Worker::run() {
         if (s.listenSocket != -1) {
             if (!netSlotStillHolds(s.listenSocket, s.listenGeneration)) break;
             acceptConnection();
-            readClients();
+            flushClients();
+            if (!clientBackedUp()) readClients();
         }
         lock();
         deliverLocally();
@@ -125,8 +150,10 @@ void Worker::announceNewRecords() {
         std::memcpy(payload + ANNOUNCE_NAME_OFFSET, record->name, sizeof record->name);
         const uint32_t tag = record->tag;
         unlock();
-        const bool sent = netSendMessage(s.serverSocket, message) == 1;
+        bool sent = false;
+        const bool tried = serverLinkSend(message, sent);
         lock();
+        if (!tried) return; // the link takes nothing now: the next pass tries again
         // The main thread may have given the record up while the announce went out.
         record = s.localPlayers.first;
         while (record != nullptr && record->tag != tag)
@@ -239,7 +266,7 @@ void Worker::dropClient(int index) {
     unlock();
     if (netSlotStillHolds(client.slot, client.generation)) netCloseSocket(client.slot);
     --clientCount;
-    if (index != clientCount) clients[index] = clients[clientCount];
+    if (index != clientCount) clients[index] = std::move(clients[clientCount]);
     clients[clientCount] = ClientConnection{};
 }
 
@@ -276,10 +303,68 @@ ClientConnection* Worker::clientBySlot(int32_t slot) {
 void Worker::sendToClient(int32_t slot, const uint8_t* message) {
     ClientConnection* client = clientBySlot(slot);
     if (client == nullptr || client->lost) return;
-    unlock();
-    const bool sent = netSendMessage(slot, message) == 1;
-    lock();
-    if (!sent) client->lost = true;
+    const int length = SESSION_HEADER_SIZE + readSessionHeader(message).payloadLength;
+    if (client->queued() == 0) {
+        client->outbox.clear();
+        client->outboxSent = 0;
+        client->lastProgress = Clock::now();
+    }
+    client->outbox.insert(client->outbox.end(), message, message + length);
+    flushClient(*client);
+}
+
+void Worker::flushClient(ClientConnection& client) {
+    while (!client.lost && client.queued() > 0) {
+        const int sent = netSendSome(client.slot, client.outbox.data() + client.outboxSent,
+                                     static_cast<int>(client.queued()));
+        if (sent > 0) {
+            client.outboxSent += static_cast<size_t>(sent);
+            client.lastProgress = Clock::now();
+        } else if (sent == -2 || sent == 0) {
+            if (Clock::now() - client.lastProgress >=
+                std::chrono::milliseconds(SESSION_SEND_LIMIT_MS))
+                client.lost = true;
+            break;
+        } else {
+            client.lost = true;
+        }
+    }
+    if (client.lost || client.queued() == 0) {
+        client.outbox.clear();
+        client.outboxSent = 0;
+    } else if (client.outboxSent >= OUTBOX_LIMIT) {
+        // The sent front goes once it is large, so the outbox stays near what is queued.
+        client.outbox.erase(client.outbox.begin(),
+                            client.outbox.begin() + static_cast<std::ptrdiff_t>(client.outboxSent));
+        client.outboxSent = 0;
+    }
+}
+
+void Worker::flushClients() {
+    for (int i = 0; i < clientCount; ++i) {
+        const size_t before = clients[i].queued();
+        if (before == 0) continue;
+        flushClient(clients[i]);
+        if (clients[i].queued() != before || clients[i].lost) activity = true;
+    }
+}
+
+bool Worker::clientBackedUp() const {
+    for (int i = 0; i < clientCount; ++i)
+        if (clients[i].queued() > OUTBOX_LIMIT) return true;
+    return false;
+}
+
+bool Worker::anyQueued() const {
+    for (int i = 0; i < clientCount; ++i)
+        if (clients[i].queued() > 0) return true;
+    return false;
+}
+
+bool Worker::serverLinkSend(const uint8_t* message, bool& sent) {
+    if (netPollWritable(s.serverSocket) == -2) return false;
+    sent = netSendMessage(s.serverSocket, message, SESSION_SEND_LIMIT_MS) == 1;
+    return true;
 }
 
 // The lock is held; only this thread changes incoming, players and the client table, so
@@ -430,11 +515,19 @@ void Worker::handleServerMessages() {
 }
 
 void Worker::afterPass() {
-    // The host keeps a player for an id whose record is gone: it leaves at once.
-    for (uint16_t id : abandonedIds)
-        if (sendSessionMessage(s.serverSocket, MSG_LEAVE, SESSION_HOST_ID, id, nullptr, 0) != 1)
-            linkLost = true;
-    abandonedIds.clear();
+    // The host keeps a player for an id whose record is gone: it leaves as soon as the link
+    // takes the message.
+    size_t left = 0;
+    while (left < abandonedIds.size() && !linkLost) {
+        uint8_t message[SESSION_HEADER_SIZE];
+        writeSessionHeader(message, {MSG_LEAVE, 0, SESSION_HOST_ID, abandonedIds[left]});
+        bool sent = false;
+        if (!serverLinkSend(message, sent)) break;
+        if (!sent) linkLost = true;
+        ++left;
+    }
+    abandonedIds.erase(abandonedIds.begin(),
+                       abandonedIds.begin() + static_cast<std::ptrdiff_t>(left));
     for (int i = clientCount - 1; i >= 0; --i)
         if (clients[i].lost) dropClient(i);
 }
@@ -451,7 +544,7 @@ void Worker::waitIdle() {
     if (s.listenSocket != -1 && accepting) slots[count++] = s.listenSocket;
     for (int i = 0; i < clientCount; ++i)
         slots[count++] = clients[i].slot;
-    netWaitAnyReadable(slots, count, IDLE_SLEEP_MS);
+    netWaitAnyReadable(slots, count, anyQueued() ? OUTBOX_RETRY_MS : IDLE_SLEEP_MS);
 }
 
 void Worker::exit() {

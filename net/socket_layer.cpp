@@ -403,7 +403,9 @@ namespace {
 
 // Sends every byte; a would-block waits for the socket in slices, without limit when
 // limitMs is negative, else until limitMs have passed since the send began (then -1 with
-// the would-block error).
+// the would-block error). A TCP send cut off by the limit after part of its bytes went out
+// shuts the connection down: the peer then sees the stream end instead of a cut message
+// followed by the next one.
 int sendEveryByte(int slot, const void* bytes, int length, const NetAddress* target, int limitMs) {
     const SlotUse use(slot);
     const SocketSlot& entry = use.entry;
@@ -428,6 +430,7 @@ int sendEveryByte(int slot, const void* bytes, int length, const NetAddress* tar
             if (netLastError != SOCKET_ERROR_WOULD_BLOCK) return -1;
             if (limitMs >= 0 &&
                 std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs)) {
+                if (!udp && left < static_cast<size_t>(length)) shutdownSocket(socket);
                 netLastError = SOCKET_ERROR_WOULD_BLOCK;
                 return -1;
             }
@@ -449,6 +452,19 @@ int netSend(int slot, const void* bytes, int length, const NetAddress* target) {
 
 int netSendWithin(int slot, const void* bytes, int length, int limitMs) {
     return sendEveryByte(slot, bytes, length, nullptr, limitMs < 0 ? 0 : limitMs);
+}
+
+int netSendSome(int slot, const void* bytes, int length) {
+    const SlotUse use(slot);
+    if (use.entry.isUdp != 0) {
+        netLastError = SOCKET_ERROR_INVALID;
+        return -1;
+    }
+    if (length <= 0) return 0;
+    const int64_t sent = sendOnSocket(use.entry.socket, bytes, static_cast<size_t>(length));
+    storeLastError();
+    if (sent >= 0) return static_cast<int>(sent);
+    return netLastError == SOCKET_ERROR_WOULD_BLOCK ? -2 : -1;
 }
 
 uint32_t netSlotGeneration(int slot) {
@@ -546,6 +562,16 @@ int netPollReadable(int slot) {
 int netWaitReadable(int slot, int ms) {
     const SlotUse use(slot);
     const int ready = waitForSocket(use.entry.socket, true, ms);
+    if (ready < 0) {
+        storeLastError();
+        return -1;
+    }
+    return ready > 0 ? 1 : -2;
+}
+
+int netPollWritable(int slot) {
+    const SlotUse use(slot);
+    const int ready = waitForSocket(use.entry.socket, false, 0);
     if (ready < 0) {
         storeLastError();
         return -1;

@@ -61,7 +61,11 @@ int netOpenUdp(uint16_t port);
 int netSend(int slot, const void* bytes, int length, const NetAddress* target);
 // netSend on a TCP slot whose waits for a peer that does not read end limitMs milliseconds
 // after the send began: length, 0, or -1 (also after the limit, with the would-block error).
+// When the limit cuts a send off after part of it went out, the connection is shut down.
 int netSendWithin(int slot, const void* bytes, int length, int limitMs);
+// One send on a TCP slot that never waits: the bytes the socket took (0 for a length of 0
+// or less), -2 when it takes none now, or -1 (also for a UDP slot).
+int netSendSome(int slot, const void* bytes, int length);
 // How many times the slot has been taken for a socket (0 for a number outside the table).
 uint32_t netSlotGeneration(int slot);
 // True while the slot holds the socket it was taken for at that generation: false once it
@@ -74,6 +78,8 @@ int netReceive(int slot, void* buffer, int size, int fillAll);
 int netWaitAnyReadable(const int* slots, int count, int ms);
 // 1 when a receive would not wait, -2 when it would, -1 on error.
 int netPollReadable(int slot);
+// 1 when a send would take bytes without waiting, -2 when it would wait, -1 on error.
+int netPollWritable(int slot);
 // Waits up to ms milliseconds (0: not at all) until a receive would not wait: 1 then, -2
 // when the time ran out, -1 on error.
 int netWaitReadable(int slot, int ms);

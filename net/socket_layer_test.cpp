@@ -493,6 +493,59 @@ TEST_F(SocketLayerTest, SendAndFillAllReceiveWaitWithoutSpinning) {
     EXPECT_EQ(std::string(buffer, 4), "abcd");
 }
 
+TEST_F(SocketLayerTest, SendsThatNeverWaitAndASendCutOffByItsLimit) {
+    const Connection c = connectPair();
+    EXPECT_EQ(netPollWritable(c.client), 1);
+    EXPECT_EQ(netSendSome(c.client, "x", 0), 0);
+    // A peer that never reads: the socket takes bytes until its buffers are full, then none.
+    const std::vector<char> block(1 << 16, 'q');
+    long long taken = 0;
+    int last = 0;
+    while ((last = netSendSome(c.client, block.data(), static_cast<int>(block.size()))) > 0)
+        taken += last;
+    EXPECT_EQ(last, -2);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(netPollWritable(c.client), -2);
+    EXPECT_GT(taken, 0);
+
+    // Every byte the socket took arrives; the write side works again once the peer reads.
+    std::vector<char> buffer(1 << 16);
+    long long received = 0;
+    while (received < taken) {
+        ASSERT_TRUE(waitReadable(c.server));
+        const int got = netReceive(c.server, buffer.data(), static_cast<int>(buffer.size()), 0);
+        ASSERT_GT(got, 0);
+        received += got;
+    }
+    EXPECT_EQ(received, taken);
+    EXPECT_EQ(netPollWritable(c.client), 1);
+
+    // A send cut off by its limit midway shuts the connection down: the peer reads part of it
+    // and then the end of the stream, never the bytes of a later send after a cut message.
+    const std::vector<char> lots(64 << 20, 'z');
+    EXPECT_EQ(netSendWithin(c.client, lots.data(), static_cast<int>(lots.size()), 200), -1);
+    EXPECT_EQ(netLastError, SOCKET_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(netSend(c.client, "tail", 4, nullptr), -1);
+    long long cutReceived = 0;
+    int got = 0;
+    for (;;) {
+        ASSERT_TRUE(waitReadable(c.server));
+        got = netReceive(c.server, buffer.data(), static_cast<int>(buffer.size()), 0);
+        if (got <= 0) break;
+        EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + got, 'z'), got);
+        cutReceived += got;
+    }
+    EXPECT_EQ(got, 0);
+    EXPECT_GT(cutReceived, 0);
+    EXPECT_LT(cutReceived, static_cast<long long>(lots.size()));
+
+    const int udp = netOpenUdp(0);
+    ASSERT_GE(udp, 0);
+    EXPECT_EQ(netSendSome(udp, "u", 1), -1);
+    EXPECT_EQ(netSendSome(-1, "u", 1), -1);
+    EXPECT_EQ(netPollWritable(-1), -1);
+}
+
 TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {
     char buffer[4];
     const NetAddress target = loopback(9);
