@@ -81,7 +81,8 @@ class Worker {
     bool anyQueued() const;
     // The worker's own messages on the server link go out only when its socket takes bytes
     // at once: on the host the same worker drains that link, so it must not wait on it.
-    bool serverLinkSend(const uint8_t* message, bool& sent);
+    enum class LinkSend { Sent, Failed, NotNow };
+    LinkSend serverLinkSend(const uint8_t* message);
     void answer(const uint8_t* request, const void* payload, int length);
     void removePlayer(SessionPlayer* player);
     const uint8_t* payloadOf(const uint8_t* message) { return message + SESSION_HEADER_SIZE; }
@@ -150,10 +151,10 @@ void Worker::announceNewRecords() {
         std::memcpy(payload + ANNOUNCE_NAME_OFFSET, record->name, sizeof record->name);
         const uint32_t tag = record->tag;
         unlock();
-        bool sent = false;
-        const bool tried = serverLinkSend(message, sent);
+        const LinkSend result = serverLinkSend(message);
         lock();
-        if (!tried) return; // the link takes nothing now: the next pass tries again
+        if (result == LinkSend::NotNow) return; // the next pass tries again
+        const bool sent = result == LinkSend::Sent;
         // The main thread may have given the record up while the announce went out.
         record = s.localPlayers.first;
         while (record != nullptr && record->tag != tag)
@@ -320,7 +321,7 @@ void Worker::flushClient(ClientConnection& client) {
         if (sent > 0) {
             client.outboxSent += static_cast<size_t>(sent);
             client.lastProgress = Clock::now();
-        } else if (sent == -2 || sent == 0) {
+        } else if (sent == -2) {
             if (Clock::now() - client.lastProgress >=
                 std::chrono::milliseconds(SESSION_SEND_LIMIT_MS))
                 client.lost = true;
@@ -361,14 +362,13 @@ bool Worker::anyQueued() const {
     return false;
 }
 
-bool Worker::serverLinkSend(const uint8_t* message, bool& sent) {
-    if (netPollWritable(s.serverSocket) == -2) return false;
-    sent = netSendMessage(s.serverSocket, message, SESSION_SEND_LIMIT_MS) == 1;
-    return true;
+Worker::LinkSend Worker::serverLinkSend(const uint8_t* message) {
+    if (netPollWritable(s.serverSocket) == -2) return LinkSend::NotNow;
+    return netSendMessage(s.serverSocket, message, SESSION_SEND_LIMIT_MS) == 1 ? LinkSend::Sent
+                                                                               : LinkSend::Failed;
 }
 
-// The lock is held; only this thread changes incoming, players and the client table, so
-// walking them across the unlocked sends is safe.
+// The lock is held throughout: a send to a client only queues it and never waits.
 void Worker::routeAsHost() {
     if (s.incoming.first != nullptr) activity = true;
     for (SessionMessage* m = s.incoming.first; m != nullptr;) {
@@ -521,9 +521,9 @@ void Worker::afterPass() {
     while (left < abandonedIds.size() && !linkLost) {
         uint8_t message[SESSION_HEADER_SIZE];
         writeSessionHeader(message, {MSG_LEAVE, 0, SESSION_HOST_ID, abandonedIds[left]});
-        bool sent = false;
-        if (!serverLinkSend(message, sent)) break;
-        if (!sent) linkLost = true;
+        const LinkSend result = serverLinkSend(message);
+        if (result == LinkSend::NotNow) break;
+        if (result == LinkSend::Failed) linkLost = true;
         ++left;
     }
     abandonedIds.erase(abandonedIds.begin(),
