@@ -52,8 +52,13 @@ uint16_t swapIfLittleEndian16(uint16_t value) {
     return value;
 }
 
-void storeLastError() {
-    netLastError = socketLastError();
+// Stores this thread's error of the last socket call as the layer's last error and returns
+// it. The stored value is shared by every thread (another may overwrite it at once), so the
+// layer's own decisions use the returned one.
+int32_t storeLastError() {
+    const int32_t code = socketLastError();
+    netLastError = code;
+    return code;
 }
 
 bool validSlot(int slot) {
@@ -257,8 +262,7 @@ int netShutdown() {
     closeEverySlotLocked();
     netStartupCount = 0;
     cleanUpSocketLibrary();
-    storeLastError();
-    return netLastError;
+    return storeLastError();
 }
 
 int findFreeSocketSlot() {
@@ -425,9 +429,9 @@ int sendEveryByte(int slot, const void* bytes, int length, const NetAddress* tar
     while (left > 0) {
         const int64_t sent = udp ? sendOnSocketTo(socket, next, left, destination)
                                  : sendOnSocket(socket, next, left);
-        storeLastError();
+        const int32_t error = storeLastError();
         if (sent < 0) {
-            if (netLastError != SOCKET_ERROR_WOULD_BLOCK) return -1;
+            if (error != SOCKET_ERROR_WOULD_BLOCK) return -1;
             if (limitMs >= 0 &&
                 std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs)) {
                 if (!udp && left < static_cast<size_t>(length)) shutdownSocket(socket);
@@ -462,9 +466,9 @@ int netSendSome(int slot, const void* bytes, int length) {
     }
     if (length <= 0) return 0;
     const int64_t sent = sendOnSocket(use.entry.socket, bytes, static_cast<size_t>(length));
-    storeLastError();
+    const int32_t error = storeLastError();
     if (sent >= 0) return static_cast<int>(sent);
-    return netLastError == SOCKET_ERROR_WOULD_BLOCK ? -2 : -1;
+    return error == SOCKET_ERROR_WOULD_BLOCK ? -2 : -1;
 }
 
 uint32_t netSlotGeneration(int slot) {
@@ -493,9 +497,10 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
         sender.port = 0;
         storeSlotAddress(slot, socket, sender);
     }
+    int32_t error = 0; // this thread's error of the last receive
     const auto receiveCall = [&](void* into, size_t count) {
         const int64_t received = receiveOnSocket(socket, into, count, from);
-        storeLastError();
+        error = storeLastError();
         if (from != nullptr) storeSlotAddress(slot, socket, sender);
         return received;
     };
@@ -506,8 +511,8 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
         }
         const int64_t received = receiveCall(buffer, static_cast<size_t>(size));
         if (received >= 0) return static_cast<int>(received);
-        if (netLastError == SOCKET_ERROR_WOULD_BLOCK) return -2;
-        return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
+        if (error == SOCKET_ERROR_WOULD_BLOCK) return -2;
+        return error == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
     }
     if (size <= 0) return size;
     uint8_t* next = static_cast<uint8_t*>(buffer);
@@ -515,13 +520,13 @@ int netReceive(int slot, void* buffer, int size, int fillAll) {
     while (got < size) {
         const int64_t received = receiveCall(next + got, static_cast<size_t>(size - got));
         if (received < 0) {
-            if (netLastError == SOCKET_ERROR_WOULD_BLOCK) {
+            if (error == SOCKET_ERROR_WOULD_BLOCK) {
                 if (got == 0) return -2;
                 // The rest is waited for until it arrives, without spinning.
                 if (waitForTransfer(slot, socket, true)) continue;
                 return -1;
             }
-            return netLastError == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
+            return error == SOCKET_ERROR_CONNECTION_RESET ? 0 : -1;
         }
         if (received == 0) return 0;
         got += static_cast<int>(received);
@@ -583,8 +588,7 @@ int netSetBlocking(int slot, int blocking) {
     const SlotUse use(slot);
     const int32_t socket = use.entry.socket;
     if (socket != -1) setSocketNonBlocking(socket, blocking == 0);
-    storeLastError();
-    return netLastError;
+    return storeLastError();
 }
 
 NetAddress netSocketAddress(int slot) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <algorithm>
@@ -544,6 +545,41 @@ TEST_F(SocketLayerTest, SendsThatNeverWaitAndASendCutOffByItsLimit) {
     EXPECT_EQ(netSendSome(udp, "u", 1), -1);
     EXPECT_EQ(netSendSome(-1, "u", 1), -1);
     EXPECT_EQ(netPollWritable(-1), -1);
+}
+
+TEST_F(SocketLayerTest, AnotherThreadsErrorsDoNotCutASendOrAReceiveShort) {
+    // The last error is shared by every thread. A send waiting on a slower reader, and a
+    // fill-all receive waiting for the rest, must still finish while other threads' calls
+    // keep overwriting it (a race: a few rounds with small buffers give it many chances).
+    std::atomic<bool> running{true};
+    std::vector<std::thread> overwriters;
+    for (int i = 0; i < 3; ++i)
+        overwriters.emplace_back([&] {
+            while (running)
+                setNetLastError(0);
+        });
+    const std::vector<char> lots(64 << 20, 'w');
+    for (int round = 0; round < 3; ++round) {
+        const Connection c = connectPair();
+        const int small = 32768;
+        setsockopt(socketTable[c.client].socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(socketTable[c.server].socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        std::atomic<int> received{0};
+        std::thread reader([&] {
+            std::vector<char> buffer(lots.size());
+            received = netReceive(c.server, buffer.data(), static_cast<int>(buffer.size()), 1);
+        });
+        const int sent = netSend(c.client, lots.data(), static_cast<int>(lots.size()), nullptr);
+        netCloseSocket(c.client); // a cut-short send must not leave the reader waiting
+        reader.join();
+        netCloseSocket(c.server);
+        netCloseSocket(c.listener);
+        EXPECT_EQ(sent, static_cast<int>(lots.size())) << round;
+        EXPECT_EQ(received, static_cast<int>(lots.size())) << round;
+    }
+    running = false;
+    for (std::thread& t : overwriters)
+        t.join();
 }
 
 TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {
