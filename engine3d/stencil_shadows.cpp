@@ -18,7 +18,12 @@ namespace tdl {
 
 namespace {
 
+// The front-face winding when the pass opened: the volumes set their own, and a cull mode
+// that does not choose one (0) finds it again after the pass.
+GLint frontFaceAtOpen = GL_CCW;
+
 void openPass() {
+    glGetIntegerv(GL_FRONT_FACE, &frontFaceAtOpen);
     glShadeModel(GL_FLAT);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     enableCapability(CAP_STENCIL_TEST);
@@ -80,6 +85,7 @@ void closePass(Lumora3D& e) {
     enableCapability(CAP_CULL_FACE);
     glCullFace(GL_BACK);
     setCullMode(e, e.cullMode);
+    if (e.cullMode != 1 && e.cullMode != -1) glFrontFace(static_cast<GLenum>(frontFaceAtOpen));
 
     // The 2D reset switched these off; the scene drawn after the pass needs them as they were.
     if (e.lightMask != 0) enableCapability(CAP_LIGHTING);
@@ -163,6 +169,9 @@ ShadowVolumeCounts drawShadowVolumes(MeshObjectX& surface, const MeshVertex* ver
     setTexturing(false);
     disableCapability(CAP_LIGHTING);
     setDepthFunction(GL_LESS);
+    // The volume is built with its outside wound clockwise (whichever way the caster is
+    // wound), so its near side is drawn in the incrementing pass whatever the cull mode.
+    glFrontFace(GL_CW);
 
     ShadowVolumeCounts counts;
     const uint32_t faces =

@@ -41,8 +41,11 @@ struct ShadowVolumeCounts {
 // Draws the volume into the stencil buffer twice, front faces incrementing and back faces
 // decrementing where they pass the depth test: a quad from every silhouette edge out to
 // infinity away from the light and, with caps, every face near (lit) or at infinity (unlit).
-// Reads the faces that the vertices, litFaces and the edge links all have. Leaves culling on
-// with GL_FRONT culled, lighting and texturing off; the closing of the pass restores them.
+// Reads the faces that the vertices, litFaces and the edge links all have. The volume's
+// outside is wound clockwise for a caster of either winding, and the front-face winding is
+// set so, whatever the cull mode. Leaves culling on with GL_FRONT culled, lighting and
+// texturing off; the closing of the pass restores them (the winding by the cull mode, or as
+// the pass found it under a cull mode that sets none).
 ShadowVolumeCounts drawShadowVolumes(MeshObjectX& surface, const MeshVertex* vertices,
                                      uint32_t vertexCount, const float light[3], bool caps);
 

@@ -6,7 +6,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "engine3d/engine3d_fixture_testlib.h"
 #include "engine3d/lumora3d.h"
@@ -160,6 +163,86 @@ TEST_F(StencilShadows, FloorUnderTheCubeDarkensHalfway) {
     EXPECT_TRUE(pixelNear(readPixel(16, 60), 255, 255, 255, 0));
     EXPECT_TRUE(pixelNear(readPixel(32, 32), 255, 255, 255, 0));
     EXPECT_TRUE(stencilAllZero());
+}
+
+// Whether the floor point (x, y, -1) sees the light (3, 0, 6) past the cube x, y in
+// -0.25..0.25, z in -0.5..0: the segment between them against the box, slab by slab.
+bool floorPointShadowed(double x, double y) {
+    const double from[3] = {x, y, -1}, to[3] = {3, 0, 6};
+    const double low[3] = {-0.25, -0.25, -0.5}, high[3] = {0.25, 0.25, 0};
+    double enter = 0, leave = 1;
+    for (int i = 0; i < 3; ++i) {
+        const double d = to[i] - from[i];
+        if (d == 0) {
+            if (from[i] < low[i] || from[i] > high[i]) return false;
+            continue;
+        }
+        double t0 = (low[i] - from[i]) / d, t1 = (high[i] - from[i]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave;
+}
+
+// The floor's shadow in every cull mode and for a caster wound either way, pixel by pixel
+// against the segment test above at the pixel centres. Pixels whose corners disagree lie on
+// the shadow's edge and are not compared; the cube's own footprint is left out.
+TEST_F(StencilShadows, ShadowInEveryCullModeForEitherWinding) {
+    const double pixel = 2.0 / testing::PIXEL_VIEW_SIZE;
+    const auto centre = [pixel](int i) { return -1.0 + (i + 0.5) * pixel; };
+    std::vector<Vec3> reversed = cubeCorners(0.25f, {0, 0, -0.25f});
+    for (size_t i = 0; i < reversed.size(); i += 3)
+        std::swap(reversed[i + 1], reversed[i + 2]);
+    MeshObjectX counterClockwise;
+    addCornerFrame(counterClockwise, reversed, WHITE, 0.5f);
+    for (const int mode : {-1, 0, 1})
+        for (MeshObjectX* caster : {&cube, &counterClockwise}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "cull mode " << mode << ", caster wound "
+                         << (caster == &cube ? "clockwise" : "counter-clockwise"));
+            startPixelView();
+            setCullMode(*e, 0);
+            drawMesh(*e, floor, 0, 0, 0, false);
+            drawMesh(*e, *caster, 0, 0, 0, false);
+            glFrontFace(GL_CCW); // as the 3D frame start leaves it
+            setCullMode(*e, mode);
+            e->effectOn = 1;
+            e->effectKind = 3;
+            setShadowPass(*e, 1);
+            drawMesh(*e, *caster, 0, 0, 0, false);
+            setShadowPass(*e, 0);
+            e->effectOn = 0;
+            GLint front = 0;
+            glGetIntegerv(GL_FRONT_FACE, &front);
+            EXPECT_EQ(front, mode == 1 ? GL_CW : GL_CCW);
+
+            const std::vector<uint8_t> picture = readPixelView();
+            int expected = 0, drawn = 0, wrong = 0;
+            for (int py = 0; py < testing::PIXEL_VIEW_SIZE; ++py)
+                for (int px = 0; px < testing::PIXEL_VIEW_SIZE; ++px) {
+                    const double x = centre(px), y = centre(py);
+                    if (std::fabs(x) < 0.25 + pixel && std::fabs(y) < 0.25 + pixel) continue;
+                    const bool want = floorPointShadowed(x, y);
+                    bool edge = false;
+                    for (const double dx : {-0.5, 0.5})
+                        for (const double dy : {-0.5, 0.5})
+                            edge =
+                                edge || floorPointShadowed(x + dx * pixel, y + dy * pixel) != want;
+                    if (edge) continue;
+                    const uint8_t red = picture[(size_t(py) * testing::PIXEL_VIEW_SIZE + px) * 4];
+                    ASSERT_TRUE(red == 255 || (red >= 126 && red <= 130)) << px << ", " << py;
+                    const bool dark = red < 255;
+                    expected += want ? 1 : 0;
+                    drawn += dark ? 1 : 0;
+                    wrong += dark != want ? 1 : 0;
+                }
+            EXPECT_GT(expected, 200);
+            EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(wrong, 0);
+            EXPECT_TRUE(stencilAllZero());
+        }
+    clearMeshObjectX(counterClockwise, true);
 }
 
 TEST_F(StencilShadows, ClosingBringsBackTheSceneState) {
