@@ -58,10 +58,14 @@ namespace {
 
 // What a mark changes and gives back: the model-view matrix (pushed here), line width, point
 // size, colour material and smoothing as they were, lighting switched off for the mark while
-// lights are on and back as it was, and the colour (1, 1, 1, drawAlpha) at the end.
+// lights are on and back as it was, and the colour (1, 1, 1, drawAlpha) at the end. With
+// whiteFirst the colour comes before colour material goes back, so that the GL material
+// takes the white too (a point or a line); else it comes last and the material keeps the
+// mark's colour.
 class MarkScope {
   public:
-    explicit MarkScope(Lumora3D& e) : e_(e), lightsOn_(e.lightMask != 0) {
+    explicit MarkScope(Lumora3D& e, bool whiteFirst = false)
+        : e_(e), lightsOn_(e.lightMask != 0), whiteFirst_(whiteFirst) {
         glGetFloatv(GL_LINE_WIDTH, &lineWidth_);
         glGetFloatv(GL_POINT_SIZE, &pointSize_);
         for (int i = 0; i < KEPT_COUNT; ++i)
@@ -73,6 +77,7 @@ class MarkScope {
     ~MarkScope() {
         glLineWidth(lineWidth_);
         glPointSize(pointSize_);
+        if (whiteFirst_) white();
         // Capabilities the cache did not know end off, as the 3D frame start leaves them.
         for (int i = 0; i < KEPT_COUNT; ++i) {
             if (kept_[i] == 1)
@@ -81,18 +86,22 @@ class MarkScope {
                 disableCapability(KEPT[i]);
         }
         if (lightsOn_) enableCapability(CAP_LIGHTING);
-        setColour2D(1.0f, 1.0f, 1.0f, e_.graphics != nullptr ? e_.graphics->drawAlpha : 1.0f);
+        if (!whiteFirst_) white();
         glPopMatrix();
     }
     MarkScope(const MarkScope&) = delete;
     MarkScope& operator=(const MarkScope&) = delete;
 
   private:
+    void white() {
+        setColour2D(1.0f, 1.0f, 1.0f, e_.graphics != nullptr ? e_.graphics->drawAlpha : 1.0f);
+    }
     static constexpr int KEPT_COUNT = 3;
     static constexpr int32_t KEPT[KEPT_COUNT] = {CAP_COLOUR_MATERIAL, CAP_LINE_SMOOTH,
                                                  CAP_POINT_SMOOTH};
     Lumora3D& e_;
     const bool lightsOn_;
+    const bool whiteFirst_;
     float lineWidth_ = 1.0f;
     float pointSize_ = 1.0f;
     int32_t kept_[KEPT_COUNT] = {};
@@ -167,7 +176,7 @@ void drawAxes(Lumora3D& e, float x, float y, float z) {
 }
 
 void draw3DPoint(Lumora3D& e, const float position[3], int32_t colour, float size) {
-    const MarkScope scope(e);
+    const MarkScope scope(e, true);
     enableCapability(CAP_COLOUR_MATERIAL);
     setColourWord(colour, 1.0f);
     enableCapability(CAP_POINT_SMOOTH);
@@ -179,7 +188,7 @@ void draw3DPoint(Lumora3D& e, const float position[3], int32_t colour, float siz
 }
 
 void draw3DLine(Lumora3D& e, const float a[3], const float b[3], int32_t colour, float width) {
-    const MarkScope scope(e);
+    const MarkScope scope(e, true);
     enableCapability(CAP_COLOUR_MATERIAL);
     setColourWord(colour, 1.0f);
     unbindTextures(e);

@@ -104,6 +104,46 @@ TEST_F(DebugDrawing, MarksGiveBackTheStateTheyFound) {
     glPointSize(1);
 }
 
+// The GL material after a mark drawn with colour material: a point or a line sets the white
+// before colour material goes off, so the material ends white too; the wire sphere and box
+// switch colour material off first, and the material keeps the mark's colour.
+TEST_F(DebugDrawing, MaterialAfterAMark) {
+    const float centre[3] = {0.5f, 0.5f, 0}, far[3] = {20.5f, 0.5f, 0};
+    const float a[3] = {4, 0, 0}, b[3] = {0, 4, 0}, c[3] = {0, 0, 4};
+    constexpr int32_t MARK = 8440063; // red 255, green 200, blue 128
+    struct Row {
+        const char* what;
+        std::function<void(Lumora3D&)> draw;
+        bool white;
+    } rows[] = {
+        {"point", [&](Lumora3D& e) { draw3DPoint(e, centre, MARK, 5); }, true},
+        {"line", [&](Lumora3D& e) { draw3DLine(e, centre, far, MARK, 3); }, true},
+        {"sphere", [&](Lumora3D& e) { drawWireSphere(e, centre, 8, MARK, 1); }, false},
+        {"box", [&](Lumora3D& e) { drawWireBox(e, centre, a, b, c, MARK, 1); }, false},
+    };
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    g->drawAlpha = 0.75f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        disableCapability(CAP_COLOUR_MATERIAL);
+        const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, grey);
+        row.draw(*e);
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+        float front[4] = {}, back[4] = {};
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, front);
+        glGetMaterialfv(GL_BACK, GL_DIFFUSE, back);
+        const float want[4] = {1.0f, row.white ? 1.0f : 200.0f / 255,
+                               row.white ? 1.0f : 128.0f / 255, row.white ? 0.75f : 1.0f};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(front[i], want[i]) << i;
+            EXPECT_FLOAT_EQ(back[i], want[i]) << i;
+        }
+    }
+    g->drawAlpha = 1.0f;
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+}
+
 // A line of width 5 covers about 5 pixels across; its ends are the given points.
 TEST_F(DebugDrawing, LineWidthIsInPixels) {
     const float from[3] = {-20, 0.5f, 0}, to[3] = {20, 0.5f, 0};
