@@ -36,7 +36,7 @@ void setFog(Lumora3D& e, int32_t colour, int32_t exponential, float a, float b);
 // 0 culling off; 1 clockwise front faces; -1 counter-clockwise front faces; any other value
 // only records the mode. The culled side stays GL's cull-face setting.
 void setCullMode(Lumora3D& e, int32_t mode);
-// Non-zero: depth test on with GL_LESS; zero: off.
+// Non-zero: depth test on, and GL_LESS sent on every call; zero: off.
 void setDepthTest(Lumora3D& e, uint8_t on);
 
 } // namespace tdl

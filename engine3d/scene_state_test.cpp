@@ -326,6 +326,17 @@ TEST_F(SceneState, DepthTestUsesLess) {
     EXPECT_EQ(function, GL_LESS);
     setDepthTest(*e, 0);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    // The game's own depth function with the cache still recording GL_LESS: every call sends
+    // it again, and the record stays true (a later request for another function reaches GL).
+    setDepthTest(*e, 1);
+    glDepthFunc(GL_ALWAYS);
+    setDepthTest(*e, 1);
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    EXPECT_EQ(function, GL_LESS);
+    setDepthFunction(GL_LEQUAL);
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    EXPECT_EQ(function, GL_LEQUAL);
+    setDepthFunction(GL_LESS);
 }
 
 } // namespace
