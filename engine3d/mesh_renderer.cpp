@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine3d/lumora3d.h"
@@ -136,6 +138,20 @@ bool haveBuffers() {
            glExtensions.glBufferDataARB;
 }
 
+// Records each static buffer holds, by buffer name, as filled here: read on every plain draw
+// instead of asking GL (a query per draw). A name GL hands out again for a new static buffer
+// is filled here again and its entry replaced; names of other buffers are never looked up.
+std::unordered_map<uint32_t, uint32_t> staticBufferRecords;
+
+// The records the bound buffer holds by GL's own account (its size, which is 0 when filling
+// it failed); without the query entry point the unbounded count.
+uint32_t recordsHeld() {
+    if (!glExtensions.glGetBufferParameterivARB) return UINT32_MAX;
+    GLint held = 0;
+    glExtensions.glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &held);
+    return static_cast<uint32_t>(std::max(held, 0)) / RECORD;
+}
+
 // Binds (making and filling when absent) one of the surface's buffers; the stream buffer is
 // refilled every time. Returns how many records the bound buffer holds of the `count` wanted.
 uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* source, uint32_t count) {
@@ -145,6 +161,7 @@ uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* sourc
         glExtensions.glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
         glExtensions.glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, source,
                                      isStatic ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
+        if (isStatic) staticBufferRecords[name] = recordsHeld();
         return count;
     }
     glExtensions.glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
@@ -153,10 +170,9 @@ uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* sourc
         return count;
     }
     // The static buffer is filled once; a frame 0 rebuilt since may hold more records.
-    if (!glExtensions.glGetBufferParameterivARB) return count;
-    GLint held = 0;
-    glExtensions.glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &held);
-    return std::min(count, static_cast<uint32_t>(std::max(held, 0)) / RECORD);
+    const auto filled = staticBufferRecords.find(name);
+    if (filled != staticBufferRecords.end()) return std::min(count, filled->second);
+    return std::min(count, recordsHeld());
 }
 
 // The draw buffer from the frames: interpolated or copied records, the effect's per-vertex
@@ -236,11 +252,11 @@ void setupNoEffectTextures(const OpenGLLumora& g, const MeshObjectX& surface, co
 void setupBumpTextures(const char* base) {
     selectTextureUnit(1);
     clientUnit(1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    setTextureEnvModeOnUnit(1, GL_MODULATE);
     texCoordArray(base, offsetof(MeshVertex, u));
     selectTextureUnit(0);
     clientUnit(0);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    setTextureEnvModeOnUnit(0, GL_COMBINE_ARB);
     glTexEnvf(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_EXT);
     glTexEnvf(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PRIMARY_COLOR_ARB);
     glTexEnvf(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
@@ -570,11 +586,12 @@ MeshDrawResult drawMesh(Lumora3D& e, MeshObjectX& surface, int32_t frameA, int32
     if (e.effectOn != 0 && e.effectKind == 2 && e.cullMode != 0)
         result.outline = drawOutline(e, surface, drawn, n, inverse) ? 1 : 0;
 
+    // Both units back to modulating, unit 0 selected; a unit the cache knows to modulate
+    // already is not selected (a unit switch makes the driver revalidate its texture state).
     if (glExtensions.glActiveTextureARB) {
-        selectTextureUnit(1);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        setTextureEnvModeOnUnit(1, GL_MODULATE);
+        setTextureEnvModeOnUnit(0, GL_MODULATE);
         selectTextureUnit(0);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
     glPopMatrix();
     disableCapability(CAP_COLOUR_MATERIAL);

@@ -85,6 +85,72 @@ TEST_F(MeshRenderer, UnlitSquareHasItsExactColour) {
     EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
 }
 
+// Entry points wrapped to count the calls a draw makes.
+int unitSwitches = 0, sizeQueries = 0;
+PFNGLACTIVETEXTUREARBPROC realActiveTexture = nullptr;
+PFNGLGETBUFFERPARAMETERIVARBPROC realGetBufferParameter = nullptr;
+void APIENTRY countingActiveTexture(GLenum unit) {
+    ++unitSwitches;
+    realActiveTexture(unit);
+}
+void APIENTRY countingGetBufferParameter(GLenum target, GLenum name, GLint* out) {
+    ++sizeQueries;
+    realGetBufferParameter(target, name, out);
+}
+
+GLint envModeOf(int unit) {
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    return mode;
+}
+
+// A plain draw repeated with nothing changed in between sends no unit switch and asks GL
+// nothing: the static buffer's size is the one it was filled with (a frame 0 rebuilt larger
+// since draws what the buffer holds), and both units are known to modulate. A game that sets
+// its own environment mode and says so to the cache gets both units back to modulating.
+TEST_F(MeshRenderer, RepeatedPlainDrawsSwitchNoUnitAndAskNothing) {
+    addCornerFrame(surface, rectangleCorners(-0.5f, -0.5f, 0.5f, 0.5f), 0x3366CC);
+    ASSERT_EQ(drawMesh(*e, surface, 0, 0, 0, false).path, MeshDrawPath::PLAIN);
+    realActiveTexture = glExtensions.glActiveTextureARB;
+    realGetBufferParameter = glExtensions.glGetBufferParameterivARB;
+    glExtensions.glActiveTextureARB = countingActiveTexture;
+    glExtensions.glGetBufferParameterivARB = countingGetBufferParameter;
+    unitSwitches = sizeQueries = 0;
+    startPixelView();
+    EXPECT_EQ(drawMesh(*e, surface, 0, 0, 0, false).vertices, 6u);
+    EXPECT_EQ(unitSwitches, 0);
+    EXPECT_EQ(sizeQueries, 0);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), 0xCC, 0x66, 0x33, 0));
+
+    // Frame 0 rebuilt with a third triangle: the buffer filled once still holds six corners.
+    MeshFrame& frame = surface.frames[0];
+    for (const Vec3& p : {Vec3{-1, -1, 0}, Vec3{-1, -0.5f, 0}, Vec3{-0.5f, -0.5f, 0}}) {
+        MeshVertex v = frame.nodes[0];
+        v.position = p;
+        ASSERT_TRUE(frame.nodes.push(v));
+    }
+    surface.buildTriangles();
+    ASSERT_EQ(surface.drawVertices.count, 9u);
+    EXPECT_EQ(drawMesh(*e, surface, 0, 0, 0, false).vertices, 6u);
+    EXPECT_EQ(sizeQueries, 0);
+
+    glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    invalidateRenderStateCache();
+    drawMesh(*e, surface, 0, 0, 0, false);
+    glExtensions.glActiveTextureARB = realActiveTexture;
+    glExtensions.glGetBufferParameterivARB = realGetBufferParameter;
+    EXPECT_EQ(envModeOf(1), GL_MODULATE);
+    EXPECT_EQ(envModeOf(0), GL_MODULATE);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+}
+
 // Six frames of a rectangle from x = -1 to an edge that moves unevenly from frame to frame,
 // so that each pair of frames blends to an edge of its own.
 constexpr float FRAME_EDGES[6] = {-0.9f, -0.85f, -0.7f, -0.45f, -0.1f, 0.35f};
@@ -465,6 +531,9 @@ TEST_F(MeshRenderer, FlatDot3NormalMapGivesFullColour) {
     bindSpriteTexture(*g, 0, 1, 0, names, 2);
     EXPECT_EQ(drawMesh(*e, surface, 0, 0, 0, false, names, 2).path, MeshDrawPath::GENERAL);
     EXPECT_TRUE(pixelNear(readPixel(32, 32), 200, 100, 50, 4));
+    // The combiner of unit 0 goes back to modulating when the draw ends.
+    EXPECT_EQ(envModeOf(0), GL_MODULATE);
+    EXPECT_EQ(envModeOf(1), GL_MODULATE);
     e->effectOn = 0;
     bindSpriteTexture(*g, -1, -1, 0);
     deleteTextures(2, textures);

@@ -278,6 +278,16 @@ void setTexturingOnUnit(int32_t unit, bool on) {
     setTexturing(on);
 }
 
+void setTextureEnvModeOnUnit(int32_t unit, GLint mode) {
+    const bool recorded = unit >= 0 && unit < RECORDED_TEXTURE_UNITS;
+    if (recorded && drawStateCache.units[unit].envMode == mode) return;
+    selectTextureUnit(unit);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    // Without the multitexture entry point the one unit there is took it.
+    if (!glExtensions.glActiveTextureARB) unit = 0;
+    if (unit >= 0 && unit < RECORDED_TEXTURE_UNITS) drawStateCache.units[unit].envMode = mode;
+}
+
 void bindTexture2D(uint32_t texture) {
     TextureUnitRecord* unit = selectedUnit();
     if (unit && unit->bindingKnown && unit->texture == texture) return;

@@ -17,11 +17,11 @@
 // own textures) is the game's to change. When the game changes recorded state (a capability
 // in the table below, GL_TEXTURE_2D, the active unit, a binding, an engine texture's wrap or
 // filter, a client array, the current colour, the blend function, the depth function and
-// mask), it either puts it back before the next engine command or calls
-// invalidateRenderStateCache(), after which the next command sends all it needs. The current
-// colour is read, never forced, by sprite and text draws, so a game's glColor still tints the
-// sprites drawn after it; rectangles, lines and coloured polygons send their own colour with
-// their vertices.
+// mask, the texture environment mode of units 0 and 1), it either puts it back before the next
+// engine command or calls invalidateRenderStateCache(), after which the next command sends all it
+// needs. The current colour is read, never forced, by sprite and text draws, so a game's glColor
+// still tints the sprites drawn after it; rectangles, lines and coloured polygons send their own
+// colour with their vertices.
 #pragma once
 
 #include "graphics/graphics_globals.h"
@@ -134,6 +134,7 @@ struct TextureUnitRecord {
     bool bindingKnown = false;
     uint32_t texture = 0;                    // name bound to GL_TEXTURE_2D, while bindingKnown
     TextureParameters* parameters = nullptr; // that texture's record, while bindingKnown
+    GLint envMode = 0;                       // GL_TEXTURE_ENV_MODE as last sent; 0 = not known
 };
 
 // One client array: its enable and the pointer last given to GL.
@@ -160,6 +161,9 @@ void selectTextureUnit(int32_t unit);
 void setTexturing(bool on);
 // The same on unit n, which is selected only when its record differs (it then stays selected).
 void setTexturingOnUnit(int32_t unit, bool on);
+// GL_TEXTURE_ENV_MODE of unit n, which is selected only when its record differs (it then
+// stays selected).
+void setTextureEnvModeOnUnit(int32_t unit, GLint mode);
 // Binds a 2D texture on the selected unit.
 void bindTexture2D(uint32_t texture);
 // Wrap in s and t, and the magnification and minification filters, of the bound texture.
