@@ -1,14 +1,14 @@
 // Mesh renderer throughput: triangles per second of drawObject on a 10k- and a 100k-triangle
 // grid mesh (plain draw of frame 0 from its static buffer, plain draw of frame 1 streamed,
-// the general draw blending two frames, and frame 0 from client arrays without buffer
-// objects), beside the bare path in the same run: a position-only static buffer drawn with
-// one glDrawArrays. A scene of 100 cubes of 12 triangles each, placed and turned through the
-// game's commands (frame start, camera, translation, rotation, object draw), beside its bare
-// peer: one static buffer of the cube drawn 100 times under glTranslatef and glRotatef. The
-// bare rows run first; each engine row prints `x_bare`, its time per frame over its peer's.
-// Every iteration ends with glFinish. Also the shadow volume's build and draw per frame at
-// 10k faces, and buildEdgeLinks at 1k, 10k and 100k faces. Runs on SDL's offscreen driver
-// unless SDL_VIDEODRIVER says otherwise.
+// the general draw blending two frames, frame 0 from client arrays without buffer objects,
+// and frame 0 with a texture offset, refilled and streamed), beside the bare path in the same run:
+// a position-only static buffer drawn with one glDrawArrays. A scene of 100 cubes of 12 triangles
+// each, placed and turned through the game's commands (frame start, camera, translation, rotation,
+// object draw), beside its bare peer: one static buffer of the cube drawn 100 times under
+// glTranslatef and glRotatef. The bare rows run first; each engine row prints `x_bare`, its time
+// per frame over its peer's. Every iteration ends with glFinish. Also the shadow volume's build and
+// draw per frame at 10k faces, and buildEdgeLinks at 1k, 10k and 100k faces. Runs on SDL's
+// offscreen driver unless SDL_VIDEODRIVER says otherwise.
 #include "engine3d/commands3d.h"
 #include "engine3d/engine3d_globals.h"
 #include "engine3d/lumora3d.h"
@@ -175,7 +175,8 @@ int32_t gridSlot(tdl::Lumora3D& e, int64_t triangles) {
     return number;
 }
 
-enum Path { STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS };
+// TEXTURE_OFFSET: frame 0 with a texture offset, refilled and streamed on every draw.
+enum Path { STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS, TEXTURE_OFFSET };
 
 void drawObjectPath(benchmark::State& state) {
     BenchDisplay& d = display();
@@ -190,6 +191,7 @@ void drawObjectPath(benchmark::State& state) {
     if (path == CLIENT_ARRAYS) tdl::glExtensions.glBindBufferARB = nullptr;
     const int32_t frame = path == STREAM_FRAME1 || path == GENERAL ? 1 : 0;
     const float blend = path == GENERAL ? 0.5f : 0.0f;
+    if (path == TEXTURE_OFFSET) tdl::setTextureOffset(*d.e, 0.25f, 0);
     FrameTimer timer(state);
     timer.start();
     for (auto _ : state) {
@@ -198,6 +200,7 @@ void drawObjectPath(benchmark::State& state) {
         glFinish();
     }
     reportAgainstBare(state, state.range(0), timer.stop());
+    tdl::setTextureOffset(*d.e, 0, 0);
     tdl::glExtensions.glBindBufferARB = bind;
     const double triangles =
         d.e->slots[static_cast<uint32_t>(slot)].surfaces[0].drawVertices.count / 3.0;
@@ -430,7 +433,8 @@ BENCHMARK(bareDrawArrays)
     ->UseRealTime();
 BENCHMARK(bareCubeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(drawObjectPath)
-    ->ArgsProduct({{10000, 100000}, {STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS}})
+    ->ArgsProduct({{10000, 100000},
+                   {STATIC_FRAME0, STREAM_FRAME1, GENERAL, CLIENT_ARRAYS, TEXTURE_OFFSET}})
     ->ArgNames({"triangles", "path"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -175,27 +175,36 @@ uint32_t bindVertexBuffer(uint32_t& name, bool isStatic, const MeshVertex* sourc
     return std::min(count, recordsHeld());
 }
 
-// The draw buffer from the frames: interpolated or copied records, the effect's per-vertex
-// values, the texture offset.
+// The draw buffer from the frames: interpolated or copied records with the texture offset,
+// then the effect's per-vertex values.
 void fillDrawBuffer(Lumora3D& e, MeshObjectX& surface, const MeshFrame& drawn,
                     const MeshFrame& partner, float weight, uint32_t n, const float light[3]) {
     MeshVertex* out = surface.drawVertices.data;
     const MeshVertex* d = drawn.triangleVertices.data;
     const MeshVertex* p = partner.triangleVertices.data;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (weight != 0.0f) {
-            auto blend = [&](float from, float to) { return from + (to - from) * weight; };
+    // The texture offset goes on in the same pass that fills the records.
+    const float du = e.textureOffset[0], dv = e.textureOffset[1];
+    const bool offset = du != 0.0f || dv != 0.0f;
+    if (weight != 0.0f) {
+        auto blend = [weight](float from, float to) { return from + (to - from) * weight; };
+        for (uint32_t i = 0; i < n; ++i) {
             out[i].position = {blend(p[i].position.x, d[i].position.x),
                                blend(p[i].position.y, d[i].position.y),
                                blend(p[i].position.z, d[i].position.z)};
             out[i].normal = {blend(p[i].normal.x, d[i].normal.x),
                              blend(p[i].normal.y, d[i].normal.y),
                              blend(p[i].normal.z, d[i].normal.z)};
-            out[i].u = d[i].u;
-            out[i].v = d[i].v;
-        } else {
-            out[i] = d[i];
+            out[i].u = offset ? d[i].u + du : d[i].u;
+            out[i].v = offset ? d[i].v + dv : d[i].v;
         }
+    } else if (offset) {
+        for (uint32_t i = 0; i < n; ++i) {
+            out[i] = d[i];
+            out[i].u += du;
+            out[i].v += dv;
+        }
+    } else {
+        std::copy(d, d + n, out);
     }
     const bool effectValues = e.effectOn != 0 && glExtensions.glMultiTexCoord2fARB != nullptr;
     if (effectValues && (e.effectKind == 1 || e.effectKind == 2)) {
@@ -220,11 +229,6 @@ void fillDrawBuffer(Lumora3D& e, MeshObjectX& surface, const MeshFrame& drawn,
             }
         }
     }
-    if (e.textureOffset[0] != 0.0f || e.textureOffset[1] != 0.0f)
-        for (uint32_t i = 0; i < n; ++i) {
-            out[i].u += e.textureOffset[0];
-            out[i].v += e.textureOffset[1];
-        }
 }
 
 void setupNoEffectTextures(const OpenGLLumora& g, const MeshObjectX& surface, const char* base,
