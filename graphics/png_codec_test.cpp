@@ -214,15 +214,15 @@ TEST(PngReader, FailedLoadLeavesTheFileFreeForTheNextReader) {
     testing::writeBytes(path, testing::buildPng(greyAlpha));
     scratch.useAsTemporaryFolder();
     // The loader order of every caller: BMP, PNG, JPEG. All fail, the process goes on, and
-    // libjpeg's complaint reaches the log.
+    // the JPEG reader refuses the PNG quietly: no library message, no log line.
     ImageBuffer image;
     EXPECT_FALSE(loadBmpImage(image, path.c_str(), NO_COLOUR_KEY));
     EXPECT_FALSE(loadPngImage(image, path.c_str(), NO_COLOUR_KEY));
     const size_t logBefore = testing::readErrorLog().size();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(loadJpegImage(image, path.c_str()));
-    const std::string log = testing::readErrorLog();
-    ASSERT_GT(log.size(), logBefore);
-    EXPECT_EQ(log.compare(logBefore, 6, "JPEG: "), 0) << log.substr(logBefore);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::readErrorLog().size(), logBefore) << testing::readErrorLog();
     EXPECT_EQ(image.pixels, nullptr);
 }
 
