@@ -86,7 +86,7 @@ struct BmpLayout {
 
 // Reads the file and info headers and the palette. Palette entries are kept as 4 bytes
 // each: blue, green, red, reserved.
-bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
+bool readBmpHeaders(FileReader& reader, const char* fileName, BmpLayout& layout, ByteBlock& palette,
                     int64_t& paletteEntries) {
     uint8_t b[WINDOWS_HEADER_SIZE];
     uint8_t sig[2];
@@ -137,7 +137,7 @@ bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
     default:
         return false;
     }
-    if (!imageSizeAllowed(layout.width, layout.height)) return false;
+    if (!imageSizeAcceptedFor(fileName, layout.width, layout.height)) return false;
     layout.stride = (layout.width * layout.bitsPerPixel + 31) / 32 * 4;
 
     paletteEntries = 0;
@@ -279,11 +279,11 @@ void expandRunLength(const uint8_t* src, int64_t n, const BmpLayout& layout, uin
     }
 }
 
-bool readBmp(FileReader& reader, ImageBuffer& image, int32_t colourKey) {
+bool readBmp(FileReader& reader, const char* fileName, ImageBuffer& image, int32_t colourKey) {
     BmpLayout layout;
     ByteBlock palette;
     int64_t paletteEntries = 0;
-    if (!readBmpHeaders(reader, layout, palette, paletteEntries)) return false;
+    if (!readBmpHeaders(reader, fileName, layout, palette, paletteEntries)) return false;
 
     const bool runLength =
         layout.compression == COMPRESSION_RLE8 || layout.compression == COMPRESSION_RLE4;
@@ -329,7 +329,7 @@ bool readBmp(FileReader& reader, ImageBuffer& image, int32_t colourKey) {
 bool loadBmpImage(ImageBuffer& image, const char* fileName, int32_t colourKey) {
     FileReader reader{};
     bool ok = fileName != nullptr && fileReaderOpen(reader, fileName) &&
-              readBmp(reader, image, colourKey);
+              readBmp(reader, fileName, image, colourKey);
     fileReaderClose(reader);
     if (!ok) releaseImageBuffer(image);
     return ok;

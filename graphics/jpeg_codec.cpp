@@ -177,7 +177,7 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
     job->cinfo.src = &job->source.pub;
 
     jpeg_read_header(&job->cinfo, TRUE);
-    if (!imageSizeAllowed(job->cinfo.image_width, job->cinfo.image_height)) {
+    if (!imageSizeAcceptedFor(fileName, job->cinfo.image_width, job->cinfo.image_height)) {
         endReadJob(job);
         return false;
     }
