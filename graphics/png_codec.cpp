@@ -152,8 +152,9 @@ bool openPngFile(const char* fileName, int32_t& width, int32_t& height, int32_t&
     uint8_t signature[4];
     bool ok = fileReaderOpen(*stream, fileName) != 0 && readImageBytes(*stream, signature, 4) &&
               signature[1] == 'P' && signature[2] == 'N' && signature[3] == 'G';
-    // Back to the first byte: libpng checks the whole signature itself.
-    ok = ok && fileReaderOpen(*stream, fileName) != 0;
+    // Back to the first byte (the reader reads at its position, from its buffer here): libpng
+    // checks the whole signature itself.
+    stream->position = 0;
     if (!ok) {
         fileReaderClose(*stream);
         std::free(stream);
