@@ -356,6 +356,8 @@ TEST(BmpReader, CompressionsThatCannotBeReadAreRefused) {
 // Malformed inputs: every one must fail cleanly, leave the buffer empty and read nothing
 // outside its blocks (the sanitizer build checks the last).
 TEST(BmpReader, MalformedInputsFailAndLeaveTheBufferEmpty) {
+    testing::ScratchFolder scratch;
+    scratch.useAsTemporaryFolder(); // the log lines of the oversized cases go there
     auto with = [](auto change) {
         BmpLayout s = colourBmp(false);
         change(s);
