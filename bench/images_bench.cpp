@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int ROUNDS = 301;
+// Loads of each file by each side: many for the small files, fewer for the large.
+constexpr int SMALL_ROUNDS = 301;
+constexpr int LARGE_ROUNDS = 31;
 
 std::string benchFolder() {
     static const std::string folder = [] {
@@ -173,10 +175,11 @@ double median(std::vector<double> v) {
 }
 
 template <typename Engine, typename Peer>
-void compare(benchmark::State& state, const std::string& path, Engine engine, Peer peer) {
+void compare(benchmark::State& state, const std::string& path, Engine engine, Peer peer,
+             int rounds) {
     std::vector<double> engineUs, peerUs;
     for (auto _ : state) {
-        for (int round = 0; round < ROUNDS; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             const double t0 = threadMicroseconds();
             const bool engineOk = engine(path.c_str());
             const double t1 = threadMicroseconds();
@@ -207,27 +210,27 @@ bool engineJpeg(const char* path) {
 
 void pngPalette37x23(benchmark::State& state) {
     static const std::string path = writePng("palette_37x23.png", 37, 23, true);
-    compare(state, path, enginePng, plainPng);
+    compare(state, path, enginePng, plainPng, SMALL_ROUNDS);
 }
 
 void pngRgb512(benchmark::State& state) {
     static const std::string path = writePng("rgb_512.png", 512, 512, false);
-    compare(state, path, enginePng, plainPng);
+    compare(state, path, enginePng, plainPng, LARGE_ROUNDS);
 }
 
 void jpegBaseline64(benchmark::State& state) {
     static const std::string path = writeJpeg("baseline_64.jpg", 64, 48, false);
-    compare(state, path, engineJpeg, plainJpeg);
+    compare(state, path, engineJpeg, plainJpeg, SMALL_ROUNDS);
 }
 
 void jpegBaseline640(benchmark::State& state) {
     static const std::string path = writeJpeg("baseline_640.jpg", 640, 480, false);
-    compare(state, path, engineJpeg, plainJpeg);
+    compare(state, path, engineJpeg, plainJpeg, LARGE_ROUNDS);
 }
 
 void jpegProgressive640(benchmark::State& state) {
     static const std::string path = writeJpeg("progressive_640.jpg", 640, 480, true);
-    compare(state, path, engineJpeg, plainJpeg);
+    compare(state, path, engineJpeg, plainJpeg, LARGE_ROUNDS);
 }
 
 } // namespace

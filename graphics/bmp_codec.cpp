@@ -40,6 +40,7 @@ constexpr uint32_t COMPRESSION_NONE = 0;
 constexpr uint32_t COMPRESSION_RLE8 = 1;
 constexpr uint32_t COMPRESSION_RLE4 = 2;
 constexpr uint32_t COMPRESSION_BIT_FIELDS = 3;
+constexpr int64_t MAX_PIXELS_PER_RUN_LENGTH_BYTE = 1024;
 
 bool validBitsPerPixel(uint32_t bpp) {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
@@ -299,6 +300,13 @@ bool readBmp(FileReader& reader, const char* fileName, ImageBuffer& image, int32
     const uint8_t* rows = data.get();
     if (runLength) {
         const int64_t planeBytes = layout.width * layout.height;
+        // Runs give at most 255 pixels per two bytes; data standing for more than
+        // MAX_PIXELS_PER_RUN_LENGTH_BYTE pixels per byte beyond the first million pixels
+        // (rows left out by end codes alone) is refused, so that a file of a few bytes
+        // never costs a decode of the largest image.
+        if (planeBytes > (int64_t{1} << 20) &&
+            planeBytes > dataBytes * MAX_PIXELS_PER_RUN_LENGTH_BYTE)
+            return false;
         plane = allocateBytes(planeBytes);
         if (!plane && planeBytes > 0) return false;
         if (planeBytes > 0) std::memset(plane.get(), 0, static_cast<size_t>(planeBytes));

@@ -240,6 +240,16 @@ TEST(BmpReader, RunLengthEightBitsDecodesEveryCode) {
     ASSERT_TRUE(loadBytes(expected, testing::buildBmp(plain)));
     EXPECT_EQ(std::memcmp(image.pixels, expected.pixels, 6 * 4 * 4), 0);
 
+    // A few bytes never stand for a large image: past a million pixels, more than 1,024
+    // pixels per byte of data are refused.
+    BmpLayout large = s;
+    large.width = 2048;
+    large.height = 1024;
+    EXPECT_FALSE(loadBytes(image, runLengthBmp(large, Bytes(2046, 0))));
+    EXPECT_TRUE(loadBytes(image, runLengthBmp(large, Bytes(2048, 0))));
+    large.height = 512;
+    EXPECT_TRUE(loadBytes(image, runLengthBmp(large, {0, 1})));
+
     // Data that stops without the end code ends the image there; a colour key applies.
     ASSERT_TRUE(loadBytes(image, runLengthBmp(s, {3, 1, 0, 0, 2}), 0xFE | 0x10 << 8 | 1 << 16));
     EXPECT_EQ(pixelAt(image, 0, 3), (Rgba{0, 0, 0, 0}));

@@ -27,7 +27,7 @@ struct FileReader {
     bool unbuffered = false;
     int32_t bufferLength = 0; // bytes held in buffer: the file's bytes from bufferStart on
     int64_t bufferStart = 0;
-    uint8_t buffer[FILE_READER_BUFFER_SIZE];
+    uint8_t buffer[FILE_READER_BUFFER_SIZE] = {};
 };
 
 // The line length every caller passes to fileReaderReadLine: its buffers hold 1024 bytes.
