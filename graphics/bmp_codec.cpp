@@ -1,5 +1,6 @@
 // BMP reading and writing. Every size read from a file is checked in 64 bits against the
-// stream and the image limits before it sizes an allocation or an index.
+// stream and the image limits before it sizes an allocation or an index. Uncompressed,
+// run-length (8 and 4 bits) and bit-field (16 and 32 bits) pixel data are read.
 #include "graphics/bmp_codec.h"
 
 #include "graphics/image_reading.h"
@@ -34,8 +35,42 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
+// The compression field's values that are read.
+constexpr uint32_t COMPRESSION_NONE = 0;
+constexpr uint32_t COMPRESSION_RLE8 = 1;
+constexpr uint32_t COMPRESSION_RLE4 = 2;
+constexpr uint32_t COMPRESSION_BIT_FIELDS = 3;
+constexpr int64_t MAX_PIXELS_PER_RUN_LENGTH_BYTE = 1024;
+
 bool validBitsPerPixel(uint32_t bpp) {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
+
+// Where one colour lies in a bit-field pixel: value = (pixel & mask) >> shift, scaled from
+// 0..maximum to 0..255 with the fraction dropped (as the 5-5-5 default is).
+struct ColourField {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t maximum = 0; // 0 for an empty mask: the colour reads as 0
+};
+
+// False for a mask whose bits are not one contiguous run.
+bool makeColourField(uint32_t mask, ColourField& field) {
+    field = ColourField{};
+    if (mask == 0) return true;
+    const uint32_t shift = static_cast<uint32_t>(__builtin_ctz(mask));
+    const uint64_t run = mask >> shift;
+    if ((run & (run + 1)) != 0) return false;
+    field.mask = mask;
+    field.shift = shift;
+    field.maximum = static_cast<uint32_t>(run);
+    return true;
+}
+
+uint8_t fieldValue(uint32_t pixel, const ColourField& field) {
+    if (field.maximum == 0) return 0;
+    const uint64_t v = (pixel & field.mask) >> field.shift;
+    return static_cast<uint8_t>(v * 255 / field.maximum);
 }
 
 // What the headers say, after the checks.
@@ -44,12 +79,15 @@ struct BmpLayout {
     int64_t height = 0;   // magnitude
     bool topDown = false; // rows stored top row first (negative height)
     uint32_t bitsPerPixel = 0;
-    int64_t stride = 0; // bytes per stored row, a multiple of 4
+    uint32_t compression = COMPRESSION_NONE; // always none for an OS/2 header
+    int64_t stride = 0;                      // bytes per stored row, a multiple of 4
+    // With bit fields: red, green and blue; otherwise unused.
+    ColourField fields[3];
 };
 
 // Reads the file and info headers and the palette. Palette entries are kept as 4 bytes
 // each: blue, green, red, reserved.
-bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
+bool readBmpHeaders(FileReader& reader, const char* fileName, BmpLayout& layout, ByteBlock& palette,
                     int64_t& paletteEntries) {
     uint8_t b[WINDOWS_HEADER_SIZE];
     uint8_t sig[2];
@@ -76,6 +114,7 @@ bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
         layout.width = static_cast<int32_t>(le32(b + 4));
         height = static_cast<int32_t>(le32(b + 8));
         layout.bitsPerPixel = le16(b + 14);
+        layout.compression = le32(b + 16);
     }
     if (height < 0) {
         layout.topDown = true;
@@ -83,7 +122,23 @@ bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
     }
     layout.height = height;
     if (!validBitsPerPixel(layout.bitsPerPixel)) return false;
-    if (!imageSizeAllowed(layout.width, layout.height)) return false;
+    // Each compression goes with its own depths; any other value is refused.
+    switch (layout.compression) {
+    case COMPRESSION_NONE:
+        break;
+    case COMPRESSION_RLE8:
+        if (layout.bitsPerPixel != 8) return false;
+        break;
+    case COMPRESSION_RLE4:
+        if (layout.bitsPerPixel != 4) return false;
+        break;
+    case COMPRESSION_BIT_FIELDS:
+        if (layout.bitsPerPixel != 16 && layout.bitsPerPixel != 32) return false;
+        break;
+    default:
+        return false;
+    }
+    if (!imageSizeAcceptedFor(fileName, layout.width, layout.height)) return false;
     layout.stride = (layout.width * layout.bitsPerPixel + 31) / 32 * 4;
 
     paletteEntries = 0;
@@ -108,6 +163,12 @@ bool readBmpHeaders(FileReader& reader, BmpLayout& layout, ByteBlock& palette,
             dst[3] = entrySize == 4 ? src[3] : 0;
         }
     }
+    if (layout.compression == COMPRESSION_BIT_FIELDS) {
+        // The red, green and blue masks are the first 12 bytes after the info header.
+        if (paletteEntries < 3) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!makeColourField(le32(palette.get() + i * 4), layout.fields[i])) return false;
+    }
     return true;
 }
 
@@ -127,15 +188,28 @@ bool decodeBmpRow(const uint8_t* row, uint8_t* out, const BmpLayout& layout, con
         case 8:
             index = row[x];
             break;
-        case 16: {
-            const uint32_t w = le16(row + 2 * x);
-            r = static_cast<uint8_t>(((w >> 10) & 31) * 255 / 31);
-            g = static_cast<uint8_t>(((w >> 5) & 31) * 255 / 31);
-            b = static_cast<uint8_t>((w & 31) * 255 / 31);
+        case 16:
+        case 32:
+            if (layout.compression == COMPRESSION_BIT_FIELDS) {
+                const uint8_t* p = row + x * (layout.bitsPerPixel / 8);
+                const uint32_t w = layout.bitsPerPixel == 16 ? le16(p) : le32(p);
+                r = fieldValue(w, layout.fields[0]);
+                g = fieldValue(w, layout.fields[1]);
+                b = fieldValue(w, layout.fields[2]);
+            } else if (layout.bitsPerPixel == 16) { // 5-5-5, bit 15 ignored
+                const uint32_t w = le16(row + 2 * x);
+                r = static_cast<uint8_t>(((w >> 10) & 31) * 255 / 31);
+                g = static_cast<uint8_t>(((w >> 5) & 31) * 255 / 31);
+                b = static_cast<uint8_t>((w & 31) * 255 / 31);
+            } else { // blue, green, red; the fourth byte is ignored
+                const uint8_t* p = row + x * 4;
+                b = p[0];
+                g = p[1];
+                r = p[2];
+            }
             break;
-        }
-        default: { // 24 and 32: blue, green, red; the fourth byte of 32 is ignored
-            const uint8_t* p = row + x * (layout.bitsPerPixel / 8);
+        default: { // 24: blue, green, red
+            const uint8_t* p = row + x * 3;
             b = p[0];
             g = p[1];
             r = p[2];
@@ -162,18 +236,87 @@ bool decodeBmpRow(const uint8_t* row, uint8_t* out, const BmpLayout& layout, con
     return true;
 }
 
-bool readBmp(FileReader& reader, ImageBuffer& image, int32_t colourKey) {
+// Expands run-length data (8 or 4 bits per index) into plane, one byte per pixel, stored
+// rows in order, each width bytes. Codes: a count above 0 repeats the next byte's index (4
+// bits: its two nibbles in turn); 0 0 ends the row; 0 1 ends the image; 0 2 dx dy moves dx
+// right and dy rows on; 0 n (n >= 3) is followed by n indices as stored, padded to an even
+// byte count. Pixels no code reaches keep index 0, runs past a row's end are cut there, and
+// data ending without the end code ends the image.
+void expandRunLength(const uint8_t* src, int64_t n, const BmpLayout& layout, uint8_t* plane) {
+    const bool fourBits = layout.compression == COMPRESSION_RLE4;
+    const int64_t width = layout.width;
+    const int64_t height = layout.height;
+    int64_t x = 0, y = 0, i = 0;
+    auto put = [&](uint8_t index) {
+        if (x < width && y < height) plane[y * width + x] = index;
+        ++x;
+    };
+    while (i + 1 < n && y < height) {
+        const uint8_t count = src[i];
+        const uint8_t value = src[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count && x < width; ++k)
+                put(fourBits ? (k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (i + 1 >= n) break;
+            x += src[i];
+            y += src[i + 1];
+            i += 2;
+        } else {
+            const int64_t bytes = fourBits ? (value + 1) / 2 : value;
+            for (int k = 0; k < value && x < width; ++k) {
+                const int64_t at = i + (fourBits ? k / 2 : k);
+                if (at >= n) break;
+                put(fourBits ? (k % 2 == 0 ? src[at] >> 4 : src[at] & 0x0F) : src[at]);
+            }
+            i += (bytes + 1) & ~int64_t{1};
+        }
+    }
+}
+
+bool readBmp(FileReader& reader, const char* fileName, ImageBuffer& image, int32_t colourKey) {
     BmpLayout layout;
     ByteBlock palette;
     int64_t paletteEntries = 0;
-    if (!readBmpHeaders(reader, layout, palette, paletteEntries)) return false;
+    if (!readBmpHeaders(reader, fileName, layout, palette, paletteEntries)) return false;
 
-    const int64_t dataBytes = layout.stride * layout.height;
+    const bool runLength =
+        layout.compression == COMPRESSION_RLE8 || layout.compression == COMPRESSION_RLE4;
+    // Run-length data is taken to the end of the stream and expanded to 8-bit rows.
+    const int64_t dataBytes = runLength ? imageBytesLeft(reader) : layout.stride * layout.height;
     if (dataBytes > imageBytesLeft(reader)) return false;
     ByteBlock data = allocateBytes(dataBytes);
     if (!data && dataBytes > 0) return false;
     if (!readImageBytes(reader, data.get(), dataBytes)) return false;
     fileReaderClose(reader);
+
+    ByteBlock plane;
+    const uint8_t* rows = data.get();
+    if (runLength) {
+        const int64_t planeBytes = layout.width * layout.height;
+        // Runs give at most 255 pixels per two bytes; data standing for more than
+        // MAX_PIXELS_PER_RUN_LENGTH_BYTE pixels per byte beyond the first million pixels
+        // (rows left out by end codes alone) is refused, so that a file of a few bytes
+        // never costs a decode of the largest image.
+        if (planeBytes > (int64_t{1} << 20) &&
+            planeBytes > dataBytes * MAX_PIXELS_PER_RUN_LENGTH_BYTE)
+            return false;
+        plane = allocateBytes(planeBytes);
+        if (!plane && planeBytes > 0) return false;
+        if (planeBytes > 0) std::memset(plane.get(), 0, static_cast<size_t>(planeBytes));
+        if (planeBytes > 0) expandRunLength(data.get(), dataBytes, layout, plane.get());
+        data.reset();
+        rows = plane.get();
+        layout.bitsPerPixel = 8;
+        layout.compression = COMPRESSION_NONE;
+        layout.stride = layout.width;
+    }
 
     if (!resizeImageBuffer(image, static_cast<int32_t>(layout.width),
                            static_cast<int32_t>(layout.height)))
@@ -181,7 +324,7 @@ bool readBmp(FileReader& reader, ImageBuffer& image, int32_t colourKey) {
     for (int64_t i = 0; i < layout.height; ++i) {
         // Output row i (0 = top) comes from the stored row that holds the image's row i.
         const int64_t stored = layout.topDown ? i : layout.height - 1 - i;
-        if (!decodeBmpRow(data.get() + stored * layout.stride, image.pixels + i * layout.width * 4,
+        if (!decodeBmpRow(rows + stored * layout.stride, image.pixels + i * layout.width * 4,
                           layout, palette.get(), paletteEntries, colourKey))
             return false;
     }
@@ -194,7 +337,7 @@ bool readBmp(FileReader& reader, ImageBuffer& image, int32_t colourKey) {
 bool loadBmpImage(ImageBuffer& image, const char* fileName, int32_t colourKey) {
     FileReader reader{};
     bool ok = fileName != nullptr && fileReaderOpen(reader, fileName) &&
-              readBmp(reader, image, colourKey);
+              readBmp(reader, fileName, image, colourKey);
     fileReaderClose(reader);
     if (!ok) releaseImageBuffer(image);
     return ok;

@@ -1,5 +1,6 @@
 // The engine's own BMP reader (1, 4, 8, 16, 24 and 32 bits per pixel, OS/2 and Windows
-// info headers, read through FileReader) and its 24-bit BMP writer.
+// info headers, uncompressed, run-length of 8 and 4 bits and bit fields of 16 and 32 bits,
+// read through FileReader) and its 24-bit BMP writer.
 #pragma once
 
 #include "graphics/image_buffer.h"
@@ -9,7 +10,8 @@
 namespace tdl {
 
 // Reads a BMP file or memory-file name into image. True with hasAlpha 0 on success; false,
-// with the buffer released, for any unreadable, malformed or oversized file. A pixel whose
+// with the buffer released, for any unreadable, malformed or oversized file and for any other
+// compression. Run-length pixels that no code reaches take palette entry 0. A pixel whose
 // colour equals colourKey (0x00BBGGRR, NO_COLOUR_KEY for none) becomes 0, 0, 0, 0.
 bool loadBmpImage(ImageBuffer& image, const char* fileName, int32_t colourKey);
 

@@ -173,19 +173,201 @@ TEST(BmpReader, Os2HeaderWithThreeBytePalette) {
     EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{55, 0, 200, 255}));
 }
 
-TEST(BmpReader, CompressedImagesAreDecodedAsStored) {
-    BmpLayout s = colourBmp(false);
+// A palette of 16 distinct colours, entry i stored as blue i, green 16 i, red 255 - i.
+Bytes sixteenColours() {
+    Bytes palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {uint8_t(i), uint8_t(16 * i), uint8_t(255 - i), 0});
+    return palette;
+}
+
+// A run-length image: the headers of layout s (no rows) and then the codes as given.
+Bytes runLengthBmp(BmpLayout s, const Bytes& codes) {
+    s.rows.clear();
+    Bytes bytes = testing::buildBmp(s);
+    bytes.insert(bytes.end(), codes.begin(), codes.end());
+    return bytes;
+}
+
+// Compares the loaded image with the palette indices of its stored rows (bottom first).
+void expectIndices(const ImageBuffer& image, const Bytes& palette,
+                   const std::vector<std::vector<int>>& storedRows) {
+    const int height = static_cast<int>(storedRows.size());
+    ASSERT_EQ(image.height, height);
+    for (int y = 0; y < height; ++y) {
+        const std::vector<int>& row = storedRows[y];
+        ASSERT_EQ(image.width, static_cast<int>(row.size()));
+        for (size_t x = 0; x < row.size(); ++x) {
+            const uint8_t* e = palette.data() + row[x] * 4;
+            EXPECT_EQ(pixelAt(image, static_cast<int>(x), height - 1 - y),
+                      (Rgba{e[2], e[1], e[0], 255}))
+                << "stored row " << y << ", x " << x;
+        }
+    }
+}
+
+TEST(BmpReader, RunLengthEightBitsDecodesEveryCode) {
+    BmpLayout s;
+    s.width = 6;
+    s.height = 4;
+    s.bitsPerPixel = 8;
     s.compression = 1;
+    s.palette = sixteenColours();
+    const Bytes codes = {
+        3, 1,              // a run of three 1s
+        0, 3, 2, 3, 4, 0,  // three indices as stored, padded to an even count
+        0, 0,              // end of row
+        2, 5,              // two 5s; the rest of the row is never reached
+        0, 2, 1, 1,        // move 1 right and 1 row on: (3, 2)
+        9, 6,              // a run cut at the row's end
+        0, 0,              // end of row
+        0, 4, 7, 8, 9, 10, // four indices, no padding
+        0, 1,              // end of image
+        5, 5,              // after the end: never read
+    };
     ImageBuffer image;
-    ASSERT_TRUE(loadBytes(image, testing::buildBmp(s)));
-    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{255, 0, 0, 255}));
-    s.truncateTo = 54 + 12 + 5; // run-length data shorter than height * stride
-    EXPECT_FALSE(loadBytes(image, testing::buildBmp(s)));
+    ASSERT_TRUE(loadBytes(image, runLengthBmp(s, codes)));
+    EXPECT_EQ(image.hasAlpha, 0);
+    expectIndices(
+        image, s.palette,
+        {{1, 1, 1, 2, 3, 4}, {5, 5, 0, 0, 0, 0}, {0, 0, 0, 6, 6, 6}, {7, 8, 9, 10, 0, 0}});
+
+    // The same image stored uncompressed loads into the same buffer.
+    BmpLayout plain = s;
+    plain.compression = 0;
+    plain.rows = {{1, 1, 1, 2, 3, 4}, {5, 5, 0, 0, 0, 0}, {0, 0, 0, 6, 6, 6}, {7, 8, 9, 10, 0, 0}};
+    ImageBuffer expected;
+    ASSERT_TRUE(loadBytes(expected, testing::buildBmp(plain)));
+    EXPECT_EQ(std::memcmp(image.pixels, expected.pixels, 6 * 4 * 4), 0);
+
+    // A few bytes never stand for a large image: past a million pixels, more than 1,024
+    // pixels per byte of data are refused.
+    BmpLayout large = s;
+    large.width = 2048;
+    large.height = 1024;
+    EXPECT_FALSE(loadBytes(image, runLengthBmp(large, Bytes(2046, 0))));
+    EXPECT_TRUE(loadBytes(image, runLengthBmp(large, Bytes(2048, 0))));
+    large.height = 512;
+    EXPECT_TRUE(loadBytes(image, runLengthBmp(large, {0, 1})));
+
+    // Data that stops without the end code ends the image there; a colour key applies.
+    ASSERT_TRUE(loadBytes(image, runLengthBmp(s, {3, 1, 0, 0, 2}), 0xFE | 0x10 << 8 | 1 << 16));
+    EXPECT_EQ(pixelAt(image, 0, 3), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(pixelAt(image, 3, 3), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(image, 0, 2), (Rgba{255, 0, 0, 255}));
+}
+
+TEST(BmpReader, RunLengthFourBitsDecodesEveryCode) {
+    BmpLayout s;
+    s.width = 7;
+    s.height = 3;
+    s.bitsPerPixel = 4;
+    s.compression = 2;
+    s.palette = sixteenColours();
+    const Bytes codes = {
+        5, 0x12,                      // five pixels alternating the nibbles 1 and 2
+        0, 3,    0x89, 0xA0,          // three indices; the third is cut at the row's end
+        0, 0,                         // end of row
+        0, 5,    0x34, 0x56, 0x70, 0, // five indices in three bytes, padded to four
+        0, 2,    1,    1,             // move 1 right and 1 row on: (6, 2)
+        4, 0xBC,                      // a run cut at the row's end
+        0, 1,                         // end of image
+    };
+    ImageBuffer image;
+    ASSERT_TRUE(loadBytes(image, runLengthBmp(s, codes)));
+    expectIndices(image, s.palette,
+                  {{1, 2, 1, 2, 1, 8, 9}, {3, 4, 5, 6, 7, 0, 0}, {0, 0, 0, 0, 0, 0, 11}});
+}
+
+// Writes one bit-field image: masks red, green, blue and the stored rows.
+Bytes bitFieldBmp(uint16_t bpp, uint32_t red, uint32_t green, uint32_t blue, int32_t width,
+                  std::vector<Bytes> rows, uint32_t compression = 3) {
+    BmpLayout s;
+    s.width = width;
+    s.height = static_cast<int32_t>(rows.size());
+    s.bitsPerPixel = bpp;
+    s.compression = compression;
+    for (uint32_t mask : {red, green, blue})
+        for (int i = 0; i < 4; ++i)
+            s.palette.push_back(static_cast<uint8_t>(mask >> (8 * i)));
+    s.rows = std::move(rows);
+    return testing::buildBmp(s);
+}
+
+TEST(BmpReader, BitFieldsReadPixelsThroughTheMasks) {
+    ImageBuffer image, reference;
+    // 5-6-5: (4, 54, 6) is red 4 * 255 / 31, green 54 * 255 / 63, blue 6 * 255 / 31.
+    const uint16_t mixed = 4 << 11 | 54 << 5 | 6;
+    const uint16_t green = 63 << 5;
+    ASSERT_TRUE(loadBytes(image, bitFieldBmp(16, 0xF800, 0x07E0, 0x001F, 3,
+                                             {{uint8_t(mixed), uint8_t(mixed >> 8), 0xFF, 0xFF,
+                                               uint8_t(green), uint8_t(green >> 8)}})));
+    EXPECT_EQ(image.hasAlpha, 0);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{32, 218, 49, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{0, 255, 0, 255}));
+
+    // 32 bits with red in the low byte, and a 10-bit green field scaled down.
+    ASSERT_TRUE(loadBytes(image, bitFieldBmp(32, 0x000000FF, 0x0003FF00, 0xFF000000, 2,
+                                             {{10, 0xFF, 0x03, 30, 200, 0x00, 0x02, 40}})));
+    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{10, 255, 30, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{200, 512 * 255 / 1023, 40, 255}));
+
+    // 5-5-5 and the standard blue-green-red masks read as the uncompressed files do.
+    const std::vector<Bytes> rows16 = {{0xFF, 0x7F, 0x01, 0x00, 0x45, 0x2A, 0x00, 0x7C}};
+    ASSERT_TRUE(loadBytes(image, bitFieldBmp(16, 0x7C00, 0x03E0, 0x001F, 4, rows16)));
+    ASSERT_TRUE(loadBytes(reference, bitFieldBmp(16, 0, 0, 0, 4, rows16, 0)));
+    EXPECT_EQ(std::memcmp(image.pixels, reference.pixels, 4 * 4), 0);
+    const std::vector<Bytes> rows32 = {{10, 20, 30, 40, 50, 60, 70, 80}};
+    ASSERT_TRUE(loadBytes(image, bitFieldBmp(32, 0xFF0000, 0xFF00, 0xFF, 2, rows32)));
+    ASSERT_TRUE(loadBytes(reference, bitFieldBmp(32, 0, 0, 0, 2, rows32, 0)));
+    EXPECT_EQ(std::memcmp(image.pixels, reference.pixels, 2 * 4), 0);
+    EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{30, 20, 10, 255}));
+}
+
+TEST(BmpReader, CompressionsThatCannotBeReadAreRefused) {
+    BmpLayout rle8 = colourBmp(false); // 24 bits
+    rle8.compression = 1;
+    BmpLayout rle4 = colourBmp(false);
+    rle4.compression = 2;
+    BmpLayout fields24 = colourBmp(false);
+    fields24.compression = 3;
+    fields24.palette = Bytes(12, 0xFF);
+    BmpLayout jpeg = colourBmp(false);
+    jpeg.compression = 4;
+    BmpLayout png = colourBmp(false);
+    png.compression = 5;
+    BmpLayout noMasks;
+    noMasks.width = 1;
+    noMasks.height = 1;
+    noMasks.bitsPerPixel = 16;
+    noMasks.compression = 3;
+    noMasks.rows = {{0, 0}};
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"RLE8 of 24 bits", testing::buildBmp(rle8)},
+        {"RLE4 of 24 bits", testing::buildBmp(rle4)},
+        {"bit fields of 24 bits", testing::buildBmp(fields24)},
+        {"compression 4", testing::buildBmp(jpeg)},
+        {"compression 5", testing::buildBmp(png)},
+        {"bit fields without masks", testing::buildBmp(noMasks)},
+        {"a mask with a gap", bitFieldBmp(16, 0xF00F, 0x07E0, 0x001F, 1, {{0, 0}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuffer image;
+        EXPECT_FALSE(loadBytes(image, c.bytes));
+        EXPECT_EQ(image.pixels, nullptr);
+    }
 }
 
 // Malformed inputs: every one must fail cleanly, leave the buffer empty and read nothing
 // outside its blocks (the sanitizer build checks the last).
 TEST(BmpReader, MalformedInputsFailAndLeaveTheBufferEmpty) {
+    testing::ScratchFolder scratch;
+    scratch.useAsTemporaryFolder(); // the log lines of the oversized cases go there
     auto with = [](auto change) {
         BmpLayout s = colourBmp(false);
         change(s);

@@ -4,7 +4,10 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/png_codec.h"
+#include "runtime/error_log.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,21 @@ bool imageSizeAllowed(int64_t width, int64_t height) {
     if (width < 0 || height < 0) return false;
     if (width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return false;
     return width * height * 4 <= IMAGE_MAX_BYTES;
+}
+
+bool imageSizeAcceptedFor(const char* fileName, int64_t width, int64_t height) {
+    if (imageSizeAllowed(width, height)) return true;
+    if (width >= 0 && height >= 0) logImageTooLarge(fileName, width, height, IMAGE_MAX_SIDE);
+    return false;
+}
+
+void logImageTooLarge(const char* fileName, int64_t width, int64_t height, int64_t limit) {
+    char line[600];
+    std::snprintf(line, sizeof line,
+                  "Image %.400s is too large: %" PRId64 " x %" PRId64 " pixels (at most %" PRId64
+                  " per side and %" PRId64 " MiB)\n",
+                  fileName != nullptr ? fileName : "", width, height, limit, IMAGE_MAX_BYTES >> 20);
+    appendErrorLog(line);
 }
 
 void releaseImageBuffer(ImageBuffer& image) {

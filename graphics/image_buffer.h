@@ -33,6 +33,13 @@ inline constexpr int64_t IMAGE_MAX_BYTES = int64_t{256} << 20;
 // True when an image of width x height (either may be 0) fits the limits above.
 bool imageSizeAllowed(int64_t width, int64_t height);
 
+// The readers' size test on a file's stated size: imageSizeAllowed, and when it fails for
+// sizes that are not negative, one line in the diagnostic log naming the file and its size.
+bool imageSizeAcceptedFor(const char* fileName, int64_t width, int64_t height);
+
+// The diagnostic log line of an image refused for its size (limit: the largest side taken).
+void logImageTooLarge(const char* fileName, int64_t width, int64_t height, int64_t limit);
+
 // Frees the pixel block and returns the buffer to the empty state (hasAlpha 1).
 void releaseImageBuffer(ImageBuffer& image);
 

@@ -158,6 +158,16 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
         endReadJob(job);
         return false;
     }
+    // Every JPEG starts with the start-of-image marker; anything else is refused here, before
+    // libjpeg sees it, so another format's file is a quiet false (the loaders try BMP, PNG
+    // and JPEG in turn on every image). The two bytes are the source's first ones.
+    if (!readImageBytes(job->reader, job->source.buffer, 2) || job->source.buffer[0] != 0xFF ||
+        job->source.buffer[1] != 0xD8) {
+        endReadJob(job);
+        return false;
+    }
+    job->source.pub.next_input_byte = job->source.buffer;
+    job->source.pub.bytes_in_buffer = 2;
     job->source.reader = &job->reader;
     job->source.pub.init_source = sourceInit;
     job->source.pub.fill_input_buffer = sourceFill;
@@ -167,11 +177,15 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
     job->cinfo.src = &job->source.pub;
 
     jpeg_read_header(&job->cinfo, TRUE);
-    if (!imageSizeAllowed(job->cinfo.image_width, job->cinfo.image_height)) {
+    if (!imageSizeAcceptedFor(fileName, job->cinfo.image_width, job->cinfo.image_height)) {
         endReadJob(job);
         return false;
     }
     job->cinfo.do_fancy_upsampling = FALSE;
+    // Four-component files come as CMYK, YCCK converted by libjpeg.
+    const bool fourComponents =
+        job->cinfo.jpeg_color_space == JCS_CMYK || job->cinfo.jpeg_color_space == JCS_YCCK;
+    if (fourComponents) job->cinfo.out_color_space = JCS_CMYK;
     jpeg_start_decompress(&job->cinfo);
 
     const int64_t w = job->cinfo.output_width;
@@ -191,6 +205,11 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
         jpeg_read_scanlines(&job->cinfo, &row, 1);
     }
     jpeg_finish_decompress(&job->cinfo);
+    // Files with the Adobe marker (the common writers' form) store CMYK inverted, 255 for no
+    // ink; others are turned into that form.
+    if (fourComponents && c == 4 && !job->cinfo.saw_Adobe_marker)
+        for (int64_t i = 0; i < w * h * 4; ++i)
+            job->pixels[i] = static_cast<uint8_t>(255 - job->pixels[i]);
 
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
@@ -213,20 +232,22 @@ bool loadJpegImage(ImageBuffer& image, const char* fileName) {
         return false;
     }
     if (!resizeImageBuffer(image, width, height)) return false;
-    if (components != 4) image.hasAlpha = 0;
+    image.hasAlpha = 0;
     const int64_t count = static_cast<int64_t>(width) * height;
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t* p = decoded + i * components;
         uint8_t* o = image.pixels + i * 4;
         if (components == 1) {
             o[0] = o[1] = o[2] = p[0];
-            o[3] = 255;
-        } else {
+        } else if (components == 3) {
             o[0] = p[0];
             o[1] = p[1];
             o[2] = p[2];
-            o[3] = components == 4 ? p[3] : 255;
+        } else { // inverted CMYK: each colour is its ink-free level times K's, rounded
+            for (int k = 0; k < 3; ++k)
+                o[k] = static_cast<uint8_t>((p[k] * p[3] + 127) / 255);
         }
+        o[3] = 255;
     }
     return true;
 }

@@ -10,12 +10,14 @@
 namespace tdl {
 
 // Decodes a whole JPEG into a new block of width * height * components bytes (rows top
-// first), which the caller frees with std::free. False for anything unreadable or oversized.
+// first), which the caller frees with std::free. Four components are CMYK (YCCK converted)
+// in the inverted form, 255 for no ink. False for anything unreadable or oversized, and
+// quietly, without libjpeg seeing the file, for a file that does not start as a JPEG does.
 bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t& components,
                   uint8_t*& pixels);
 
-// The JPEG image loader: 1, 3 or 4 components into RGBA; no colour key. hasAlpha is 0 unless
-// the file has 4 components. On failure the buffer is untouched.
+// The JPEG image loader: grey, RGB and CMYK (converted to RGB) into RGBA with alpha 255 and
+// hasAlpha 0; no colour key. On failure the buffer is untouched.
 bool loadJpegImage(ImageBuffer& image, const char* fileName);
 
 // Writes width x height pixels of 4 bytes (blue, green, red, ignored) as a baseline RGB JPEG

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,15 +89,48 @@ TEST_F(JpegCodec, WriterTakesBlueGreenRedOrder) {
     expectNear(image.pixels + 4, want, 4, 8);
 }
 
+// Four-component files load as RGB: each colour is the stored (ink-free) level of C, M or
+// Y times that of K over 255, rounded, as computed here; alpha 255 and hasAlpha 0.
+TEST_F(JpegCodec, FourComponentFilesLoadAsRgbWithoutAlpha) {
+    // Three flat 8 x 8 blocks side by side, so quality 100 keeps them within a level or two.
+    const uint8_t blocks[3][4] = {{200, 100, 50, 128}, {255, 255, 255, 255}, {30, 220, 160, 3}};
+    Bytes samples;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+            samples.insert(samples.end(), blocks[x / 8], blocks[x / 8] + 4);
+    const struct {
+        const char* name;
+        bool ycck, adobe;
+    } cases[] = {{"cmyk.jpg", false, true}, {"ycck.jpg", true, true}, {"plain.jpg", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            fixture(c.name, testing::buildFourComponentJpeg(24, 8, samples, c.ycck, c.adobe));
+        ImageBuffer image;
+        ASSERT_TRUE(loadJpegImage(image, path.c_str()));
+        ASSERT_EQ(image.width, 24);
+        ASSERT_EQ(image.height, 8);
+        EXPECT_EQ(image.hasAlpha, 0);
+        for (int b = 0; b < 3; ++b) {
+            // Without the Adobe marker the stored values are ink levels: inverted first.
+            int level[4];
+            for (int k = 0; k < 4; ++k)
+                level[k] = c.adobe ? blocks[b][k] : 255 - blocks[b][k];
+            uint8_t want[4];
+            for (int k = 0; k < 3; ++k)
+                want[k] = static_cast<uint8_t>(std::lround(level[k] * level[3] / 255.0));
+            want[3] = 255;
+            SCOPED_TRACE(b);
+            expectNear(image.pixels + (4 * 24 + b * 8 + 3) * 4, want, 4, 2);
+        }
+    }
+}
+
 TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
     const Bytes good = testing::buildJpeg(16, 16, 1, Bytes(256, 128));
-    const std::string text =
-        fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
-    const std::string bmp =
-        fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
-    const std::string empty = fixture("empty.jpg", Bytes());
     const std::string headerOnly = fixture("header.jpg", Bytes(good.begin(), good.begin() + 30));
-    for (const std::string& path : {text, bmp, empty, headerOnly}) {
+    const std::string badMarker = fixture("marker.jpg", Bytes{0xFF, 0xD8, 0x00, 0x00, 0x00});
+    for (const std::string& path : {headerOnly, badMarker}) {
         SCOPED_TRACE(path);
         const size_t before = testing::readErrorLog().size();
         ImageBuffer image;
@@ -106,13 +140,30 @@ TEST_F(JpegCodec, BadInputsFailAndAreLogged) {
         ASSERT_GT(log.size(), before);
         EXPECT_EQ(log.compare(before, 6, "JPEG: "), 0);
     }
-    // Not logged: names the reader cannot open at all.
+}
+
+// Files of another kind never reach libjpeg: false with nothing on stderr or in the log.
+TEST_F(JpegCodec, OtherFilesAreRefusedQuietly) {
+    const Bytes good = testing::buildJpeg(16, 16, 1, Bytes(256, 128));
+    const std::string text =
+        fixture("text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
+    const std::string bmp =
+        fixture("bmp124.jpg", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124});
+    const std::string png = fixture("png.jpg", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A});
+    const std::string empty = fixture("empty.jpg", Bytes());
+    const std::string oneByte = fixture("one.jpg", Bytes{0xFF});
     testing::MemoryFile mem(good);
-    ImageBuffer image;
-    EXPECT_FALSE(loadJpegImage(image, mem.name.c_str()));
-    EXPECT_FALSE(loadJpegImage(image, (dir / "missing.jpg").c_str()));
-    EXPECT_FALSE(loadJpegImage(image, dir.c_str()));
-    EXPECT_FALSE(loadJpegImage(image, ""));
+    for (const std::string& path : {text, bmp, png, empty, oneByte, mem.name,
+                                    (dir / "missing.jpg").string(), dir.string(), std::string()}) {
+        SCOPED_TRACE(path);
+        const size_t before = testing::readErrorLog().size();
+        ImageBuffer image;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadJpegImage(image, path.c_str()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(testing::readErrorLog().size(), before);
+    }
 }
 
 TEST_F(JpegCodec, TruncatedScanDataStillGivesAWholeImage) {

@@ -86,12 +86,15 @@ bool readPngHeader(const char* fileName, int32_t& width, int32_t& height, int32_
     pngReadState.info = info;
     if (setjmp(png_jmpbuf(png))) return false;
 
-    // Images no texture could hold are refused while the header is read.
-    png_set_user_limits(png, static_cast<uint32_t>(IMAGE_MAX_SIDE),
-                        static_cast<uint32_t>(IMAGE_MAX_SIDE));
+    // Any size the format allows passes libpng's header check, so that the size test below,
+    // made before anything is sized by it, sees (and logs) every image too large.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_read_fn(png, pngReadState.stream, pngReadCallback);
     png_read_info(png, info);
     if (pngErrorFlag) return false;
+    if (!imageSizeAcceptedFor(fileName, png_get_image_width(png, info),
+                              png_get_image_height(png, info)))
+        return false;
 
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
@@ -149,8 +152,9 @@ bool openPngFile(const char* fileName, int32_t& width, int32_t& height, int32_t&
     uint8_t signature[4];
     bool ok = fileReaderOpen(*stream, fileName) != 0 && readImageBytes(*stream, signature, 4) &&
               signature[1] == 'P' && signature[2] == 'N' && signature[3] == 'G';
-    // Back to the first byte: libpng checks the whole signature itself.
-    ok = ok && fileReaderOpen(*stream, fileName) != 0;
+    // Back to the first byte (the reader reads at its position, from its buffer here): libpng
+    // checks the whole signature itself.
+    stream->position = 0;
     if (!ok) {
         fileReaderClose(*stream);
         std::free(stream);

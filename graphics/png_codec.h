@@ -34,7 +34,8 @@ void closePngFile();
 
 // The PNG image loader: true with the image in RGBA; an RGB pixel equal to colourKey
 // becomes 0, 0, 0, 0 (grey and RGBA images are never keyed). hasAlpha is 0 unless the
-// image has 4 channels. On failure the buffer is untouched and the file is closed.
+// image has 4 channels. On failure the buffer is untouched and the file is closed, so the
+// next loader can open it (the JPEG reader refuses a PNG quietly by its first bytes).
 bool loadPngImage(ImageBuffer& image, const char* fileName, int32_t colourKey);
 
 // Writes width x height RGBA pixels (rows of width * 4 bytes, top first) as an 8-bit RGBA

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tdl {
@@ -214,16 +215,59 @@ TEST(PngReader, FailedLoadLeavesTheFileFreeForTheNextReader) {
     testing::writeBytes(path, testing::buildPng(greyAlpha));
     scratch.useAsTemporaryFolder();
     // The loader order of every caller: BMP, PNG, JPEG. All fail, the process goes on, and
-    // libjpeg's complaint reaches the log.
+    // the JPEG reader refuses the PNG quietly: no library message, no log line.
     ImageBuffer image;
     EXPECT_FALSE(loadBmpImage(image, path.c_str(), NO_COLOUR_KEY));
     EXPECT_FALSE(loadPngImage(image, path.c_str(), NO_COLOUR_KEY));
     const size_t logBefore = testing::readErrorLog().size();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(loadJpegImage(image, path.c_str()));
-    const std::string log = testing::readErrorLog();
-    ASSERT_GT(log.size(), logBefore);
-    EXPECT_EQ(log.compare(logBefore, 6, "JPEG: "), 0) << log.substr(logBefore);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::readErrorLog().size(), logBefore) << testing::readErrorLog();
     EXPECT_EQ(image.pixels, nullptr);
+}
+
+// An image refused for its size, in the loader order BMP, PNG, JPEG, leaves one log line
+// naming the file and its size: over the side limit in each format, and over the memory
+// limit (9000 x 8000 pixels are 275 MB) with sides that are allowed.
+TEST(ImageLimits, AnImageRefusedForItsSizeIsLoggedOnce) {
+    testing::ScratchFolder scratch;
+    scratch.useAsTemporaryFolder();
+    testing::BmpLayout wideBmp;
+    wideBmp.width = 16385;
+    wideBmp.height = 1;
+    testing::BmpLayout bigBmp;
+    bigBmp.width = 9000;
+    bigBmp.height = -8000;
+    PngLayout widePng;
+    widePng.width = 20000;
+    widePng.height = 1;
+    widePng.colourType = PNG_COLOR_TYPE_GRAY;
+    widePng.samples.assign(20000, 7);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* size;
+    } cases[] = {
+        {"wide.bmp", testing::buildBmp(wideBmp), "16385 x 1"},
+        {"big.bmp", testing::buildBmp(bigBmp), "9000 x 8000"},
+        {"wide.png", testing::buildPng(widePng), "20000 x 1"},
+        {"wide.jpg", testing::buildJpeg(20000, 1, 1, Bytes(20000, 7)), "20000 x 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = scratch.root / c.name;
+        testing::writeBytes(path, c.bytes);
+        const size_t before = testing::readErrorLog().size();
+        ImageBuffer image;
+        EXPECT_FALSE(loadBmpImage(image, path.c_str(), NO_COLOUR_KEY) ||
+                     loadPngImage(image, path.c_str(), NO_COLOUR_KEY) ||
+                     loadJpegImage(image, path.c_str()));
+        const std::string added = testing::readErrorLog().substr(before);
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+        EXPECT_NE(added.find(path.string()), std::string::npos) << added;
+        EXPECT_NE(added.find(c.size), std::string::npos) << added;
+    }
 }
 
 TEST(PngWriter, RoundTripsRgbaAndRefusesBadTargets) {

@@ -296,6 +296,10 @@ bool loadSpriteFile(OpenGLLumora& g, int32_t id, const char* path, int32_t colou
     if (path == nullptr || path[0] == '\0') return false;
     ImageBuffer image;
     if (!loadKeyedImageFile(image, path, colourKey)) return false;
+    // An image the GL context cannot hold as one texture is refused below; say why.
+    const int32_t maxSide = maxTextureSide();
+    if (image.width > maxSide || image.height > maxSide)
+        logImageTooLarge(path, image.width, image.height, maxSide);
     const bool ok = createSpriteFromImage(g, id, image, normalMap);
     releaseImageBuffer(image);
     return ok;

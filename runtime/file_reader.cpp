@@ -18,6 +18,53 @@ void forget(FileReader& reader) {
     reader.memBlock = nullptr;
     reader.size = 0;
     reader.position = 0;
+    reader.unbuffered = false;
+    reader.bufferLength = 0;
+    reader.bufferStart = 0;
+}
+
+// Reads up to n bytes of the file from offset through the reader's buffer: what the buffer
+// holds is copied, a read of at least a buffer's size goes straight to destination, and
+// anything else refills the buffer from the offset (no further than the size seen at the
+// open while the offset lies before it). Returns the count read, less than n only at the end
+// of the file, or -1 on failure, as readFromFile does.
+int64_t readThroughBuffer(FileReader& reader, int64_t offset, void* destination, int64_t n) {
+    auto* out = static_cast<uint8_t*>(destination);
+    int64_t end = 0;
+    if (offset < 0 || n < 0 || __builtin_add_overflow(offset, n, &end)) return -1;
+    int64_t total = 0;
+    while (total < n) {
+        const int64_t at = offset + total;
+        const int64_t held = reader.bufferStart + reader.bufferLength;
+        if (at >= reader.bufferStart && at < held) {
+            const int64_t take = n - total < held - at ? n - total : held - at;
+            std::memcpy(out + total, reader.buffer + (at - reader.bufferStart),
+                        static_cast<size_t>(take));
+            total += take;
+            continue;
+        }
+        if (!seekFile(reader.file, at)) return -1;
+        if (n - total >= FILE_READER_BUFFER_SIZE) {
+            const int64_t got = readFromFile(reader.file, out + total, n - total);
+            return got < 0 ? -1 : total + got;
+        }
+        int64_t want = FILE_READER_BUFFER_SIZE;
+        if (at < reader.size && reader.size - at < want) want = reader.size - at;
+        reader.bufferLength = 0;
+        const int64_t got = readFromFile(reader.file, reader.buffer, want);
+        if (got < 0) return -1;
+        reader.bufferStart = at;
+        reader.bufferLength = static_cast<int32_t>(got);
+        if (got == 0) break;
+    }
+    return total;
+}
+
+// One piece of a file read at offset, the reader's position plus what was read since: from
+// the buffer, or for a writer's record from the file's own position.
+int64_t readFilePiece(FileReader& reader, int64_t offset, void* destination, int64_t n) {
+    if (reader.unbuffered) return readFromFile(reader.file, destination, n);
+    return readThroughBuffer(reader, offset, destination, n);
 }
 
 // A block may only be read while its owner still has it registered.
@@ -57,7 +104,8 @@ bool readLineFromFile(FileReader& reader, char* destination, int32_t count, Full
     bool dataEnded = false;
     while (got < count) {
         int32_t want = count - got < FILE_READER_LINE_PIECE ? count - got : FILE_READER_LINE_PIECE;
-        int64_t n = readFromFile(reader.file, destination + got, want);
+        int64_t n =
+            readFilePiece(reader, advancedPosition(reader.position, got), destination + got, want);
         if (n < 0) return false;
         if (n == 0 && got == 0) return false;
         const void* found = std::memchr(destination + got, '\n', static_cast<size_t>(n));
@@ -75,7 +123,7 @@ bool readLineFromFile(FileReader& reader, char* destination, int32_t count, Full
     reader.position =
         advancedPosition(reader.position, finishLine(destination, kept, lf >= 0, dataEnded));
     // The pieces may have fetched past the line: the next read starts right after it.
-    seekFile(reader.file, reader.position);
+    if (reader.unbuffered) seekFile(reader.file, reader.position);
     return true;
 }
 
@@ -120,8 +168,9 @@ bool fileReaderRead(FileReader& reader, void* destination, int64_t n, int64_t* b
     if (bytesCopied != nullptr) *bytesCopied = 0;
     if (n < 0 || reader.position < 0) return false;
     if (reader.file) {
-        reader.position = advancedPosition(reader.position, n);
-        int64_t got = readFromFile(reader.file, destination, n);
+        const int64_t from = reader.position;
+        reader.position = advancedPosition(from, n);
+        int64_t got = readFilePiece(reader, from, destination, n);
         if (bytesCopied != nullptr && got > 0) *bytesCopied = got;
         return got == n;
     }
@@ -189,6 +238,7 @@ bool openForAppend(FileReader& record, const char* name, bool followLinks) {
     forget(record);
     if (name == nullptr || isMemoryFileName(name)) return false;
     record.file = openFileForAppending(name, followLinks);
+    record.unbuffered = true;
     return static_cast<bool>(record.file);
 }
 
@@ -196,6 +246,7 @@ bool openForCreate(FileReader& record, const char* name) {
     forget(record);
     if (name == nullptr || isMemoryFileName(name)) return false;
     record.file = createFileReplacing(name);
+    record.unbuffered = true;
     return static_cast<bool>(record.file);
 }
 
@@ -203,6 +254,7 @@ bool openForReplacement(FileReader& record, const char* name) {
     forget(record);
     if (name == nullptr || isMemoryFileName(name)) return false;
     record.file = beginFileReplacement(name);
+    record.unbuffered = true;
     return static_cast<bool>(record.file);
 }
 

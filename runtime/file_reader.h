@@ -10,12 +10,24 @@
 
 namespace tdl {
 
+// Bytes a file reader fetches ahead in one system read.
+constexpr int32_t FILE_READER_BUFFER_SIZE = 16384;
+
 // A zero-filled record is a closed reader; it is open when file or memBlock is set.
+// A file opened for reading is read through the record's buffer: every read takes its bytes
+// at position (the file's own position is no part of the reader's state), so a caller moves
+// the reader by setting position alone; seeking the file as well changes nothing.
 struct FileReader {
     PlatformFile file;                 // open file; none when closed or reading a block
     const uint8_t* memBlock = nullptr; // block of a memory-file name, not owned; null otherwise
     int64_t size = 0;                  // byte size of the file or block
     int64_t position = 0;              // offset of the next byte to read
+    // Set by the writer opens: reads go straight to the file's own position, where the writes
+    // go too, without the buffer.
+    bool unbuffered = false;
+    int32_t bufferLength = 0; // bytes held in buffer: the file's bytes from bufferStart on
+    int64_t bufferStart = 0;
+    uint8_t buffer[FILE_READER_BUFFER_SIZE] = {};
 };
 
 // The line length every caller passes to fileReaderReadLine: its buffers hold 1024 bytes.
@@ -29,10 +41,10 @@ constexpr int32_t FILE_READER_LINE_PIECE = 64;
 // leaves the reader closed; an empty or null name is false.
 bool fileReaderOpen(FileReader& reader, const char* name);
 
-// Reads n bytes to destination. From a file: position first advances by n, then n bytes
-// are read; true only when all n arrived. From a block: copies n bytes, or the bytes left
-// before its end when fewer remain, and advances position by the count copied; false when
-// no byte is left (position at or past the end) while n > 0, when position is negative, or
+// Reads n bytes to destination. From a file: position first advances by n, then the n bytes
+// from the old position are read; true only when all n arrived. From a block: copies n bytes, or
+// the bytes left before its end when fewer remain, and advances position by the count copied; false
+// when no byte is left (position at or past the end) while n > 0, when position is negative, or
 // when the block has been released since the open. False for a closed reader and for a
 // negative n. bytesCopied, when given, receives the number of bytes stored.
 bool fileReaderRead(FileReader& reader, void* destination, int64_t n,

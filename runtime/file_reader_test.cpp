@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -222,6 +225,102 @@ TEST_F(FileReaderTest, WritersOpenRealFilesOnly) {
     }
     EXPECT_FALSE(fs::exists(root / "mem:"));
     EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "abc");
+}
+
+// A file read through the buffer gives, for any order of reads, moves and line reads, what
+// the documented rules give over the bytes themselves: reads of every size from positions on
+// both sides of the buffer's boundaries, past the end and at it, each checked against the
+// content, and line reads against the same bytes read as a memory block. The reader moves by
+// its position alone; where the file's own position lies changes nothing.
+TEST_F(FileReaderTest, BufferedReadsFollowTheRulesAcrossBufferBoundaries) {
+    constexpr int64_t B = FILE_READER_BUFFER_SIZE;
+    std::mt19937 random(11);
+    std::string content(static_cast<size_t>(3 * B + 777), 0);
+    for (char& c : content) {
+        const uint32_t v = random();
+        c = v % 41 == 0 ? '\n' : v % 53 == 0 ? '\r' : static_cast<char>(v);
+    }
+    // One line longer than a line buffer, across the first boundary.
+    std::fill(content.begin() + B - 700, content.begin() + B + 900, 'L');
+    const int64_t length = static_cast<int64_t>(content.size());
+    const std::string path = file("data.bin", content);
+    MemoryFile block(content);
+    FileReader reader{}, fromBlock{};
+    ASSERT_TRUE(fileReaderOpen(reader, path.c_str()));
+    ASSERT_TRUE(fileReaderOpen(fromBlock, block.name.c_str()));
+
+    const int64_t sizes[] = {0, 1, 3, 4, 7, 64, 1000, B - 1, B, B + 1, 2 * B + 5, 4 * B};
+    const int64_t places[] = {0,      1,          B - 3,        B - 1,      B,
+                              B + 1,  2 * B,      3 * B,        length - 5, length - 1,
+                              length, length + 1, length + 9000};
+    std::vector<char> out(static_cast<size_t>(4 * B) + 8);
+    int64_t position = 0;
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(::testing::Message() << "step " << step << " at " << position);
+        const uint32_t op = random() % 5;
+        if (op == 0 || op == 1) { // a read: of a listed size or any size below 2 buffers
+            const int64_t n = op == 0 ? sizes[random() % std::size(sizes)] : random() % (2 * B);
+            const int64_t available = std::clamp<int64_t>(length - position, 0, n);
+            int64_t copied = -1;
+            EXPECT_EQ(fileReaderRead(reader, out.data(), n, &copied), available == n) << n;
+            EXPECT_EQ(copied, available);
+            EXPECT_EQ(std::memcmp(out.data(), content.data() + std::min(position, length),
+                                  static_cast<size_t>(available)),
+                      0);
+            position += n;
+        } else if (op == 2) { // a move, with or without the file's own seek
+            position = random() % 2 ? places[random() % std::size(places)]
+                                    : static_cast<int64_t>(random() % (length + 50));
+            reader.position = position;
+            const uint32_t seek = random() % 3;
+            if (seek == 1) seekFile(reader.file, position);
+            if (seek == 2) seekFile(reader.file, static_cast<int64_t>(random() % length));
+        } else if (op == 3) { // a line, as the block gives it
+            char fileLine[FILE_READER_LINE_SIZE + 1], blockLine[FILE_READER_LINE_SIZE + 1];
+            fromBlock.position = position;
+            const bool keep = random() % 2 == 0;
+            const bool fromFile =
+                keep ? fileReaderReadLineKeepingCount(reader, fileLine, FILE_READER_LINE_SIZE)
+                     : fileReaderReadLine(reader, fileLine, FILE_READER_LINE_SIZE);
+            const bool expected =
+                keep ? fileReaderReadLineKeepingCount(fromBlock, blockLine, FILE_READER_LINE_SIZE)
+                     : fileReaderReadLine(fromBlock, blockLine, FILE_READER_LINE_SIZE);
+            ASSERT_EQ(fromFile, expected);
+            if (expected) {
+                EXPECT_EQ(std::string(fileLine), std::string(blockLine));
+                EXPECT_EQ(reader.position, fromBlock.position);
+                position = fromBlock.position;
+            }
+        } else { // a 32-bit integer
+            int32_t value = 0;
+            const bool whole = position + 4 <= length;
+            EXPECT_EQ(fileReaderReadInt32(reader, &value), whole);
+            if (whole) {
+                int32_t expected = 0;
+                std::memcpy(&expected, content.data() + position, 4);
+                EXPECT_EQ(value, expected);
+            }
+            position += 4;
+        }
+        ASSERT_EQ(reader.position, position);
+        EXPECT_EQ(fileReaderAtEnd(reader), position >= length);
+    }
+    fileReaderClose(reader);
+    fileReaderClose(fromBlock);
+}
+
+// A writer's record reads where its writes go, the file's own position.
+TEST_F(FileReaderTest, WriterRecordsReadAtTheFilePosition) {
+    FileReader record{};
+    ASSERT_TRUE(openForCreate(record, (root / "rw.txt").c_str()));
+    ASSERT_TRUE(writeToFile(record.file, "hello", 5));
+    ASSERT_TRUE(seekFile(record.file, 1));
+    char out[3];
+    EXPECT_TRUE(fileReaderRead(record, out, 3));
+    EXPECT_EQ(std::string(out, 3), "ell");
+    ASSERT_TRUE(writeToFile(record.file, "!", 1));
+    fileReaderClose(record);
+    EXPECT_EQ(scratch.read("rw.txt"), "hell!");
 }
 
 TEST(FileChannels, StartClosed) {

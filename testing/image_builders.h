@@ -43,4 +43,10 @@ Bytes buildPng(const PngLayout& layout);
 Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
                 int quality = 95);
 
+// Four-component JPEG written by libjpeg at quality 100 without subsampling: samples are
+// C, M, Y, K per pixel, stored as given, as CMYK or (converted by libjpeg) as YCCK; with
+// adobeMarker false the Adobe marker that libjpeg writes for these is left out.
+Bytes buildFourComponentJpeg(uint32_t width, uint32_t height, const Bytes& samples, bool ycck,
+                             bool adobeMarker = true);
+
 } // namespace tdl::testing
