@@ -308,6 +308,23 @@ SDL_Window* sdlWindowOf(WindowHandle window) {
     return window ? window->sdl : nullptr;
 }
 
+// Used by the keyboard service: whether the X server's input focus is on the window now,
+// which the video layer learns only when it pumps the focus event. False for a window that
+// is no X11 window.
+bool x11InputFocusIsOn(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return false;
+    using GetInputFocusFn = int (*)(Display*, Window*, int*);
+    auto getInputFocus = reinterpret_cast<GetInputFocusFn>(dlsym(x11, "XGetInputFocus"));
+    Window focus = 0;
+    int revertTo = 0;
+    const bool on = getInputFocus && getInputFocus(info.info.x11.display, &focus, &revertTo) &&
+                    focus == info.info.x11.window;
+    dlclose(x11);
+    return on;
+}
+
 // ---- Display modes, work area and window placement -------------------------------------
 
 namespace {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/gl.h"
+#include "platform/keyboard.h"
 #include "platform/message_box.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
@@ -40,8 +41,8 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
     EXPECT_EQ(width, 0);
 }
 
-// The X server's own record of the window's class, as xprop reads it.
-TEST(WindowService, TheClassOnARealDisplayIsTindrel) {
+// The X server's own record of the window's class, as xprop reads it, and its focus.
+TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
     testing::ChildTestRun run;
@@ -65,6 +66,11 @@ TEST(WindowService, TheClassOnARealDisplayIsTindrel) {
         answer += buffer;
     EXPECT_EQ(pclose(xprop), 0) << answer;
     EXPECT_EQ(answer, "WM_CLASS(STRING) = \"Tindrel\", \"Tindrel\"\n");
+    // The server gives the shown window the focus; the keyboard service sees it at once,
+    // before any event is pumped.
+    EXPECT_FALSE(windowHasKeyboardFocus(windowIdOf(w)));
+    showWindow(w);
+    EXPECT_TRUE(windowHasKeyboardFocus(windowIdOf(w)));
     destroyWindow(w);
 }
 
