@@ -114,7 +114,8 @@ void resetFrameRenderState() {
     clearFrame(g);
     setAlphaTest(g, 1.0f);
     enableCapability(CAP_BLEND);
-    setBlendFunction(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Sent every frame, so that a game's own glBlendFunc lasts no longer than its frame.
+    sendRasterState({.blendSource = GL_SRC_ALPHA, .blendDestination = GL_ONE_MINUS_SRC_ALPHA});
     g.drawAlpha = 1.0f;
     // Through the one shared colour cache, so the alpha mode and the 2D core see the white.
     setColour2D(1.0f, 1.0f, 1.0f, 1.0f);

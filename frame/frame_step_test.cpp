@@ -11,6 +11,7 @@
 #include "frame/window_proc.h"
 #include "graphics/draw_commands.h"
 #include "graphics/graphics_object.h"
+#include "graphics/render_state.h"
 #include "graphics/screen_commands.h"
 #include "input/input_state.h"
 #include "input/mice.h"
@@ -162,6 +163,26 @@ TEST_F(FrameStepTest, ResetRestoresThe2DDefaults) {
     GLint alphaTest = 1;
     glGetIntegerv(GL_ALPHA_TEST, &alphaTest);
     EXPECT_EQ(alphaTest, 0);
+}
+
+// A game's own glBlendFunc, which the render-state cache cannot see, holds only until the
+// next frame's reset; the cache stays true, so a change through it reaches GL after that.
+TEST_F(FrameStepTest, AGamesOwnBlendFunctionEndsWithItsFrame) {
+    const auto expectBlend = [](GLint source, GLint destination, const char* when) {
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        EXPECT_EQ(src, source) << when;
+        EXPECT_EQ(dst, destination) << when;
+    };
+    showScreen();
+    glBlendFunc(GL_ONE, GL_ONE);
+    showScreen();
+    expectBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, "after the game's own call");
+    setBlendFunction(GL_ONE, GL_ONE);
+    expectBlend(GL_ONE, GL_ONE, "through the cache");
+    showScreen();
+    expectBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, "after a change through the cache");
 }
 
 // The reset also turns the 3D texture mode back to 0 and leaves no GLSL program current.

@@ -6,6 +6,7 @@
 #include "frame/startup.h"
 #include "platform/process.h"
 #include "runtime/error_log.h"
+#include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,27 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
           "Shut down TDL", "game exit hook", "tdl is shut down"})
         expected.push_back(l);
     EXPECT_EQ(lines, expected);
+    EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+// On a real display the window shown at start-up has the keyboard focus before its focus
+// event is pumped: the first acquire succeeds and logs nothing.
+TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    testing::ChildTestRun run;
+    run.ownXvfb = true;
+    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
+    // not the engine's leak.
+    run.environment = {"LSAN_OPTIONS=suppressions=" +
+                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
+    if (testing::ranInFreshProcess(run)) return;
+    runProgram();
+    const std::vector<std::string> lines = logLines();
+    const auto input = std::find(lines.begin(), lines.end(), "Create DXin");
+    ASSERT_NE(input, lines.end()) << scratch.read("ErrorLog.txt");
+    ASSERT_NE(input + 1, lines.end());
+    EXPECT_EQ(input[1], "reptr") << scratch.read("ErrorLog.txt");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "can't aquire keyboard - first try"), 0);
     EXPECT_EQ(stdoutText(), "exit\n");
 }
 

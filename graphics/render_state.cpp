@@ -222,6 +222,18 @@ void applyRasterState(const RasterState& wanted) {
     }
 }
 
+void sendRasterState(const RasterState& wanted) {
+    RasterState& r = rasterStateCache;
+    const auto forget = [](GLint want, GLint& recorded) {
+        if (want != RASTER_STATE_UNKNOWN) recorded = RASTER_STATE_UNKNOWN;
+    };
+    forget(wanted.blendSource, r.blendSource);
+    forget(wanted.blendDestination, r.blendDestination);
+    forget(wanted.depthFunction, r.depthFunction);
+    forget(wanted.depthMask, r.depthMask);
+    applyRasterState(wanted);
+}
+
 void setBlendFunction(GLenum source, GLenum destination) {
     RasterState wanted;
     wanted.blendSource = static_cast<GLint>(source);

@@ -110,6 +110,9 @@ struct RasterState {
 // factors as one pair, sent only when both are given); fields given as RASTER_STATE_UNKNOWN
 // are left as they are. The record then holds what was sent.
 void applyRasterState(const RasterState& wanted);
+// The same, but each given field is sent whatever the record holds: for resets that must
+// undo a game's own GL calls, which the record cannot see.
+void sendRasterState(const RasterState& wanted);
 void setBlendFunction(GLenum source, GLenum destination);
 void setDepthFunction(GLenum function);
 void setDepthMask(bool write);

@@ -154,6 +154,38 @@ TEST_F(RenderState, RasterStateSendsChangedFieldsOnly) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// sendRasterState undoes changes made past the cache, for the given fields only, and the
+// record holds what it sent.
+TEST_F(RenderState, SentRasterStateReachesGlWhateverTheRecordHolds) {
+    resetRenderState(*g);
+    const auto read = [](GLenum what) {
+        GLint value = 0;
+        glGetIntegerv(what, &value);
+        return value;
+    };
+    setDepthFunction(GL_LEQUAL);
+    setDepthMask(true);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_FALSE);
+    sendRasterState({.blendSource = GL_SRC_ALPHA, .blendDestination = GL_ONE_MINUS_SRC_ALPHA});
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_SRC_ALPHA);
+    EXPECT_EQ(read(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(read(GL_DEPTH_FUNC), GL_ALWAYS) << "a field not given is left alone";
+    sendRasterState({.depthFunction = GL_LEQUAL, .depthMask = 1});
+    EXPECT_EQ(read(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(read(GL_DEPTH_WRITEMASK), GL_TRUE);
+    // The record is true again: a change through the cache goes out, a repeat does not.
+    setBlendFunction(GL_ONE, GL_ONE);
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_ONE);
+    glBlendFunc(GL_ZERO, GL_ONE);
+    setBlendFunction(GL_ONE, GL_ONE);
+    EXPECT_EQ(read(GL_BLEND_SRC), GL_ZERO);
+    setDepthFunction(GL_LESS);
+    resetRenderState(*g);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RenderState, AlphaTest) {
     resetRenderState(*g);
     setAlphaTest(*g, 0.5f);

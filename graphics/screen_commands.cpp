@@ -177,10 +177,12 @@ void setVirtualResolution(double w, double h) {
         virtualScreenScale = 0.0f;
         currentTargetScreen = -1;
         endOffscreenScreen(g);
-        int32_t W = g.logicalWidth, H = g.logicalHeight;
+        // Measured against the window, never an earlier virtual screen, so that the same
+        // call gives the same picture whatever came before.
+        int32_t W = g.windowWidth, H = g.windowHeight;
         if (g.orientation == 1 || g.orientation == 3) {
-            W = g.logicalHeight;
-            H = g.logicalWidth;
+            W = g.windowHeight;
+            H = g.windowWidth;
         }
         const VirtualScale v = computeVirtualScale(W, H, w, h);
         virtualScreenScale = v.scale;

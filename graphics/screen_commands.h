@@ -37,6 +37,9 @@ void setOrientationCommand(int32_t orientation);
 void setViewportCommand(int32_t x, int32_t y, int32_t w, int32_t h);
 void getViewportCommand(double& x, double& y, double& w, double& h);
 void getViewportIntCommand(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+// A positive size fits w x h into the window's drawing surface (turned by the orientation),
+// whatever virtual screen came before; otherwise the logical size goes back to the window's
+// and the scaling stays.
 void setVirtualResolution(double w, double h);
 int32_t createScreenCommand(int32_t n, int32_t spriteId, int32_t w, int32_t h);
 void useScreenCommand(int32_t n);

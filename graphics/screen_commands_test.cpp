@@ -105,6 +105,44 @@ TEST_F(ScreenCommands, CentredVirtualScreenWithOffsets) {
     expectViewport(80, 60, 20, 20);
 }
 
+// Every positive call is fitted into the window, not into the virtual screen before it.
+TEST_F(ScreenCommands, AVirtualResolutionIsTheSameWhateverCameBefore) {
+    const struct {
+        double firstW, firstH; // 0: no earlier call
+        double w, h;
+        float scale;
+        int32_t offsetX, offsetY;
+        GLint glViewport[4];
+    } cases[] = {
+        {0, 0, 400, 300, 1.5f, 20, 15, {20, 15, 600, 450}},
+        {320, 240, 400, 300, 1.5f, 20, 15, {20, 15, 600, 450}},
+        {800, 600, 300, 200, 2.0f, 20, 40, {20, 40, 600, 400}},
+        {300, 200, 800, 600, 1.0f, -80, -60, {-80, -60, 800, 600}},
+    };
+    for (const auto& c : cases) {
+        g->windowWidth = 640;
+        g->windowHeight = 480;
+        g->logicalWidth = 0;
+        g->logicalHeight = 0;
+        resetVirtualScreenGlobals();
+        setViewportCommand(0, 0, 0, 0);
+        if (c.firstW > 0) setVirtualResolution(c.firstW, c.firstH);
+        setVirtualResolution(c.w, c.h);
+        SCOPED_TRACE(std::to_string(c.firstW) + " then " + std::to_string(c.w));
+        EXPECT_EQ(virtualScreenScale, c.scale);
+        EXPECT_EQ(virtualScreenOffsetX, c.offsetX);
+        EXPECT_EQ(virtualScreenOffsetY, c.offsetY);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(viewport[i], c.glViewport[i]) << i;
+        int32_t w = 0, h = 0;
+        getScreenSizeIntCommand(w, h);
+        EXPECT_EQ(w, static_cast<int32_t>(c.w));
+        EXPECT_EQ(h, static_cast<int32_t>(c.h));
+    }
+}
+
 TEST_F(ScreenCommands, NonPositiveVirtualSizeRestoresTheWindowSizeButKeepsScaling) {
     setVirtualResolution(320, 240);
     setVirtualResolution(0, 240);

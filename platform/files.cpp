@@ -187,10 +187,14 @@ PlatformFile openFileForReading(const char* path) {
     std::string systemPath, resolved;
     if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
         return PlatformFile{};
-    int fd = openRetrying(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    // Without blocking: a FIFO with no writer would otherwise hold the open for ever. Only
+    // a regular file is read; a folder, FIFO, socket or device is refused.
+    int fd = openRetrying(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) return PlatformFile{};
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return PlatformFile{};
     }
@@ -235,7 +239,7 @@ bool isExistingFile(const char* path) {
     if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
         return false;
     struct stat st;
-    return stat(resolved.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int64_t readFromFile(PlatformFile file, void* destination, int64_t n) {

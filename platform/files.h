@@ -29,8 +29,9 @@ struct PlatformFile {
 //    process; a lock that cannot be taken makes the open fail;
 //  - descriptors are close-on-exec.
 
-// Opens an existing file for reading. Folders are refused. Null when the file is missing,
-// a folder, unreadable, or held by another open.
+// Opens an existing regular file for reading, never waiting (a FIFO with no writer does not
+// hold the call). Null when the file is missing, not a regular file (a folder, FIFO, socket
+// or device), unreadable, or held by another open.
 PlatformFile openFileForReading(const char* path);
 
 // Opens a file for writing at its end, creating it when missing (mode 0644, 0600 in the
@@ -84,7 +85,7 @@ bool replaceFileContents(const char* path, const void* data, int64_t n, bool own
 bool removeFileOrEmptyFolder(const char* path);
 
 // True when path (by the path rules above, ASCII-case matching included) names an existing
-// file that is not a folder; links are followed.
+// regular file; links are followed. A folder, FIFO, socket or device is not a file.
 bool isExistingFile(const char* path);
 
 // Reads up to n bytes at the file position; returns the count read (less than n only at

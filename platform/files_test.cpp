@@ -7,15 +7,19 @@
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace tdl {
 namespace {
@@ -122,6 +126,30 @@ TEST_F(FilesTest, FoldersAreNotFiles) {
     fs::create_directory(root / "folder");
     EXPECT_FALSE(openFileForReading(at("folder").c_str()));
     EXPECT_FALSE(openFileForAppending(at("folder").c_str(), true));
+}
+
+// A FIFO with no writer, or a device, is no file to read: the open gives no file at once.
+// Should an open wait for a writer, the helper thread opens the write end (which succeeds
+// only while a reader has the FIFO open), so a waiting open ends, with a file, and fails
+// the test instead of hanging it.
+TEST_F(FilesTest, SpecialFilesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        while (!opened.load()) {
+            const int fd = open(at("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    PlatformFile fifo = openFileForReading(at("pipe").c_str());
+    opened = true;
+    writer.join();
+    EXPECT_FALSE(fifo);
+    closeFile(fifo);
+    PlatformFile device = openFileForReading("/dev/null");
+    EXPECT_FALSE(device);
+    closeFile(device);
 }
 
 TEST_F(FilesTest, CreateReplacesFilesEmptyFoldersAndLinksButNotFullFolders) {
@@ -297,11 +325,14 @@ TEST_F(FilesTest, ExistingFilesAreFilesNotFolders) {
     fs::create_directory(root / "folder");
     fs::create_symlink(root / "Present.TXT", root / "link");
     fs::create_symlink(root / "folder", root / "folder-link");
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root / "device-link");
     const struct {
         const char* name;
         bool exists;
     } cases[] = {{"Present.TXT", true}, {"present.txt", true},  {"link", true},
-                 {"folder", false},     {"folder-link", false}, {"missing", false}};
+                 {"folder", false},     {"folder-link", false}, {"missing", false},
+                 {"pipe", false},       {"device-link", false}};
     for (const auto& c : cases)
         EXPECT_EQ(isExistingFile(at(c.name).c_str()), c.exists) << c.name;
     EXPECT_FALSE(isExistingFile(""));

@@ -8,6 +8,8 @@
 
 namespace tdl {
 
+bool x11InputFocusIsOn(SDL_Window* sdl); // platform/window.cpp
+
 namespace {
 
 // SDL scancode -> DirectInput key code, for every key of a 105-key PC board plus the
@@ -217,7 +219,9 @@ bool keyboardServiceAvailable() {
 bool windowHasKeyboardFocus(uint32_t windowId) {
     if (windowId == 0) return false;
     SDL_Window* focus = SDL_GetKeyboardFocus();
-    return focus != nullptr && SDL_GetWindowID(focus) == windowId;
+    if (focus != nullptr && SDL_GetWindowID(focus) == windowId) return true;
+    // A window just shown may have the focus before its focus event has been pumped.
+    return x11InputFocusIsOn(SDL_GetWindowFromID(windowId));
 }
 
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {

@@ -16,8 +16,10 @@ uint8_t keyCodeForScancode(int scancode);
 // "device created" test of the input set-up.
 bool keyboardServiceAvailable();
 
-// True while the window with this id (the window service's window id) has keyboard focus.
-// Reading the keyboard is allowed only then: this is the acquire test.
+// True while the window with this id (the window service's window id) has keyboard focus:
+// the video layer's focus, or on X11 the server's own when the video layer has not yet seen
+// its focus event (a window just shown). Reading the keyboard is allowed only then: this is
+// the acquire test.
 bool windowHasKeyboardFocus(uint32_t windowId);
 
 // Writes the current key state, indexed by key code, into state: 0x80 for a key that is

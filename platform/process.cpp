@@ -37,6 +37,13 @@ bool changeWorkingFolder(const char* folder) {
     return folder != nullptr && folder[0] != 0 && chdir(folder) == 0;
 }
 
+void ignoreBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 namespace {
 
 bool isBlank(char c) {
@@ -211,7 +218,11 @@ bool waitForProcess(ProcessId process, uint32_t& exitCode) {
 }
 
 bool openWithDesktop(const char* path) {
-    return startProcess({"xdg-open", path != nullptr ? path : ""}, false) != 0;
+    std::string argument = path != nullptr ? path : "";
+    // A text led by '-' would be read as one of the opener's options: "./" keeps it a path
+    // (such a text is never absolute, nor a URL).
+    if (argument[0] == '-') argument.insert(0, "./");
+    return startProcess({"xdg-open", argument}, false) != 0;
 }
 
 const char* readEnvironmentVariable(const char* name) {

@@ -17,6 +17,10 @@ std::string programPath();
 std::string programFolder();
 // Makes the folder the process's working directory; false when that fails.
 bool changeWorkingFolder(const char* folder);
+// From now on a write to a pipe or socket whose reader has gone fails (EPIPE) instead of
+// ending the process by SIGPIPE, so text for a closed standard stream is lost and nothing
+// else happens. Programs started below get the default handling back.
+void ignoreBrokenPipes();
 
 // ---- Command line -------------------------------------------------------------------------
 
@@ -66,7 +70,8 @@ ProcessId startProcessReadingOutput(const std::vector<std::string>& argv, int& o
 bool waitForProcess(ProcessId process, uint32_t& exitCode);
 
 // Hands a document, folder or URL to the desktop's opener (xdg-open) as one argument, not
-// waited for. True when the opener could be started; the outcome of opening is not known.
+// waited for; a path led by '-' is passed as "./" + path, so that it can only be a path.
+// True when the opener could be started; the outcome of opening is not known.
 bool openWithDesktop(const char* path);
 
 // ---- Environment --------------------------------------------------------------------------

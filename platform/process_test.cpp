@@ -132,7 +132,8 @@ TEST(StartProcess, UnwaitedChildrenAreReaped) {
     EXPECT_FALSE(zombieOrAlive(id));
 }
 
-TEST(OpenWithDesktop, PathIsOneArgument) {
+// What a stand-in opener, first on PATH, received for the document: "count|first argument".
+std::string argumentsOfOpener(const std::string& document) {
     ScratchFolder dir;
     const std::string script = dir.path() + "/xdg-open";
     {
@@ -143,7 +144,6 @@ TEST(OpenWithDesktop, PathIsOneArgument) {
     chmod(script.c_str(), 0755);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
-    const std::string document = "my file; rm -rf $(x) \"q\".txt";
     EXPECT_TRUE(openWithDesktop(document.c_str()));
     setenv("PATH", oldPath.c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -152,7 +152,23 @@ TEST(OpenWithDesktop, PathIsOneArgument) {
     std::ifstream in(dir.path() + "/args");
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "1|" + document);
+    return line;
+}
+
+TEST(OpenWithDesktop, PathIsOneArgumentAndNeverAnOption) {
+    const struct {
+        const char* document;
+        const char* received;
+    } cases[] = {
+        {"my file; rm -rf $(x) \"q\".txt", "my file; rm -rf $(x) \"q\".txt"},
+        {"--version", "./--version"},
+        {"-x file.txt", "./-x file.txt"},
+        {"/tmp/-leading.txt", "/tmp/-leading.txt"},
+        {"a-b.txt", "a-b.txt"},
+        {"https://example.org/-x", "https://example.org/-x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(argumentsOfOpener(c.document), std::string("1|") + c.received) << c.document;
 }
 
 TEST(Environment, SetReadRemoveAndList) {

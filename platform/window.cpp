@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -23,6 +24,33 @@ namespace {
 
 std::vector<PlatformWindow*> liveWindows;
 std::string videoFailure;
+
+// The X library as the video layer has loaded it, with the window's X display and window;
+// null when the window is no X11 window. The caller closes the handle.
+void* loadedX11Library(SDL_Window* sdl, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+}
+
+// WM_CLASS, name and class, of a window not yet shown (the window manager reads it when the
+// window is mapped); the video layer would take the program file's name.
+void setX11WindowClass(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return;
+    using ClassHintFn = int (*)(Display*, Window, XClassHint*);
+    using FlushFn = int (*)(Display*);
+    auto setClassHint = reinterpret_cast<ClassHintFn>(dlsym(x11, "XSetClassHint"));
+    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+    if (setClassHint && flush) {
+        std::string name = WINDOW_CLASS_NAME;
+        XClassHint hint{name.data(), name.data()};
+        setClassHint(info.info.x11.display, info.info.x11.window, &hint);
+        flush(info.info.x11.display);
+    }
+    dlclose(x11);
+}
 
 // Drivers that run without showing anything: off-screen GL, and the dummy driver (alone or
 // with evdev input).
@@ -149,6 +177,7 @@ WindowHandle createWindow(const char* title, int width, int height,
         SDL_CreateWindow(utf8.c_str(), 0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdl) return nullptr;
+    setX11WindowClass(sdl);
     auto* window = new PlatformWindow{sdl};
     liveWindows.push_back(window);
     return window;
@@ -279,6 +308,23 @@ SDL_Window* sdlWindowOf(WindowHandle window) {
     return window ? window->sdl : nullptr;
 }
 
+// Used by the keyboard service: whether the X server's input focus is on the window now,
+// which the video layer learns only when it pumps the focus event. False for a window that
+// is no X11 window.
+bool x11InputFocusIsOn(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return false;
+    using GetInputFocusFn = int (*)(Display*, Window*, int*);
+    auto getInputFocus = reinterpret_cast<GetInputFocusFn>(dlsym(x11, "XGetInputFocus"));
+    Window focus = 0;
+    int revertTo = 0;
+    const bool on = getInputFocus && getInputFocus(info.info.x11.display, &focus, &revertTo) &&
+                    focus == info.info.x11.window;
+    dlclose(x11);
+    return on;
+}
+
 // ---- Display modes, work area and window placement -------------------------------------
 
 namespace {
@@ -376,13 +422,8 @@ void setWindowAlwaysOnTop(WindowHandle window, bool onTop) {
 }
 
 void soundAlert(WindowHandle window) {
-    SDL_Window* sdl = sdlWindowOf(window);
-    if (!sdl) return;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    // The video layer has loaded the X library already; take its bell from there.
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    void* x11 = loadedX11Library(sdlWindowOf(window), info);
     if (!x11) return;
     using BellFn = int (*)(Display*, int);
     using FlushFn = int (*)(Display*);

@@ -44,8 +44,12 @@ bool displayIsInteractive();
 // WAYLAND_DISPLAY is set and TINDREL_NONINTERACTIVE is not "1" (whatever driver SDL uses).
 bool desktopCanBeAsked();
 
-// Creates a hidden window with a client area of width x height pixels (sizes below 1 become
-// 1) and the given pixel format. Null when the window or its format cannot be made.
+// The window class of every engine window: on X11 its WM_CLASS, name and class.
+constexpr char WINDOW_CLASS_NAME[] = "Tindrel";
+
+// Creates a hidden window of the class WINDOW_CLASS_NAME with a client area of width x height
+// pixels (sizes below 1 become 1) and the given pixel format. Null when the window or its
+// format cannot be made.
 WindowHandle createWindow(const char* title, int width, int height,
                           const PixelFormatRequest& format);
 void destroyWindow(WindowHandle window); // null is ignored

@@ -4,10 +4,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/gl.h"
+#include "platform/keyboard.h"
 #include "platform/message_box.h"
+#include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
 namespace tdl {
@@ -33,6 +39,39 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
     EXPECT_EQ(windowFromId(id), nullptr);
     EXPECT_FALSE(getWindowSize(nullptr, width, height));
     EXPECT_EQ(width, 0);
+}
+
+// The X server's own record of the window's class, as xprop reads it, and its focus.
+TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
+    testing::ChildTestRun run;
+    run.ownXvfb = true;
+    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
+    // not the engine's leak.
+    testing::ScratchFolder scratch;
+    run.environment = {"LSAN_OPTIONS=suppressions=" +
+                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
+    if (testing::ranInFreshProcess(run)) return;
+    ASSERT_TRUE(initVideo()) << videoFailureReason();
+    const std::string title = "class probe " + std::to_string(getpid());
+    WindowHandle w = createWindow(title.c_str(), 64, 48, PixelFormatRequest{});
+    ASSERT_NE(w, nullptr);
+    const std::string command = "xprop -name '" + title + "' WM_CLASS";
+    FILE* xprop = popen(command.c_str(), "r");
+    ASSERT_NE(xprop, nullptr);
+    std::string answer;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, xprop) != nullptr)
+        answer += buffer;
+    EXPECT_EQ(pclose(xprop), 0) << answer;
+    EXPECT_EQ(answer, "WM_CLASS(STRING) = \"Tindrel\", \"Tindrel\"\n");
+    // The server gives the shown window the focus; the keyboard service sees it at once,
+    // before any event is pumped.
+    EXPECT_FALSE(windowHasKeyboardFocus(windowIdOf(w)));
+    showWindow(w);
+    EXPECT_TRUE(windowHasKeyboardFocus(windowIdOf(w)));
+    destroyWindow(w);
 }
 
 TEST(WindowService, DesktopMode) {

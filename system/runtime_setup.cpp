@@ -2,6 +2,7 @@
 #include "system/runtime_setup.h"
 
 #include "graphics/screen_commands.h"
+#include "platform/process.h"
 #include "runtime/file_reader.h"
 #include "runtime/sub_calls.h"
 
@@ -30,6 +31,9 @@ void setUpRuntimeGlobalsForRun() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Standard output or error may be a pipe whose reader has gone (a closed viewer): the
+    // text is lost, the run goes on.
+    ignoreBrokenPipes();
     initRuntimeGlobals(1);
     std::atexit([] { initRuntimeGlobals(0); });
 }

@@ -12,9 +12,9 @@ namespace tdl {
 // closed and cleared (a file handle is closed; a memory block is only forgotten, never freed).
 void initRuntimeGlobals(int32_t initialise);
 
-// The program entry's first step: the set-up now, and the tear-down put on the C runtime's
-// exit list, so it runs when the process exits after the run. Once per process; later calls
-// do nothing.
+// The program entry's first step: writes to a closed pipe made harmless (ignoreBrokenPipes),
+// the set-up now, and the tear-down put on the C runtime's exit list, so it runs when the
+// process exits after the run. Once per process; later calls do nothing.
 void setUpRuntimeGlobalsForRun();
 
 } // namespace tdl

@@ -2,7 +2,9 @@
 // the program entry's set-up puts the tear-down on the exit list.
 #include "system/runtime_setup.h"
 
+#include "runtime/end_of_run_hooks.h"
 #include "runtime/file_reader.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/sub_calls.h"
 #include "testing/scratch_folder.h"
 
@@ -72,6 +74,25 @@ TEST(RuntimeSetup, EntrySetUpClearsNowAndTearsDownAtExit) {
             setUpRuntimeGlobalsForRun(); // once per process: the open channel stays
             if (channelClosed(fileChannels[3])) _exit(4);
             std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RuntimeSetup, TextForAClosedPipeIsLostAndTheRunGoesOn) {
+    // Standard output and error are a pipe whose reader has gone: the error line, the
+    // prints and the closing "exit" line are lost, and the process still ends with 0.
+    EXPECT_EXIT(
+        {
+            int fds[2];
+            if (pipe(fds) != 0) _exit(2);
+            close(fds[0]);
+            if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) _exit(3);
+            close(fds[1]);
+            setUpRuntimeGlobalsForRun();
+            raiseRuntimeError(ERR_NO_SUCH_FILE);
+            printToStdout(StringValue("to standard output\n"));
+            printToStderr(StringValue("to standard error\n"));
+            exitAfterEndOfRun();
         },
         ::testing::ExitedWithCode(0), "");
 }
