@@ -190,7 +190,7 @@ void setCullMode(Lumora3D& e, int32_t mode) {
 void setDepthTest(Lumora3D&, uint8_t on) {
     if (on != 0) {
         enableCapability(CAP_DEPTH_TEST);
-        sendDepthFunction(GL_LESS);
+        sendRasterState({.depthFunction = GL_LESS});
     } else {
         disableCapability(CAP_DEPTH_TEST);
     }

@@ -253,11 +253,6 @@ void setDepthMask(bool write) {
     applyRasterState(wanted);
 }
 
-void sendDepthFunction(GLenum function) {
-    glDepthFunc(function);
-    rasterStateCache.depthFunction = static_cast<GLint>(function);
-}
-
 void selectTextureUnit(int32_t unit) {
     const auto activeTexture = glExtensions.glActiveTextureARB;
     if (!activeTexture) {

@@ -116,9 +116,6 @@ void sendRasterState(const RasterState& wanted);
 void setBlendFunction(GLenum source, GLenum destination);
 void setDepthFunction(GLenum function);
 void setDepthMask(bool write);
-// Sends the depth function whatever the record holds (a game may have changed it behind the
-// cache), and records it.
-void sendDepthFunction(GLenum function);
 
 // ---- Texture units, bindings and parameters; client arrays ----
 
