@@ -11,6 +11,9 @@ namespace tdl {
 // without a buffer of its own points here with capacity 0; a write through it faults.
 extern const char sharedEmptyBuffer[1];
 
+struct StringValue;
+void stringDestroy(StringValue& value);
+
 // Text of 8-bit bytes, always followed by a zero byte. Invariants kept by every operation:
 //  - capacity == 0 exactly when buf is sharedEmptyBuffer (which is never written or freed);
 //  - buf[length] == 0, and length < capacity when capacity > 0;
@@ -36,7 +39,11 @@ struct StringValue {
         other.capacity = 0;
         other.length = 0;
     }
-    ~StringValue();                                       // stringDestroy
+    // stringDestroy; a value without a buffer of its own (the common case of the elements
+    // of a string array) has nothing to release, which is tested here without a call.
+    ~StringValue() {
+        if (buf != sharedEmptyBuffer && buf != nullptr) stringDestroy(*this);
+    }
     StringValue& operator=(const StringValue& other);     // stringAssign
     StringValue& operator=(StringValue&& other) noexcept; // takes other's buffer, other empty
     StringValue& operator=(const char* text);             // stringAssignCString
@@ -87,8 +94,12 @@ StringValue& stringAssignCString(StringValue& target, const char* text);
 // the target to sharedEmptyBuffer. The text is copied before the old buffer is released.
 StringValue& stringAssignCStringExact(StringValue& target, const char* text);
 
-// Appending in place; each returns the target and keeps its text. Each reserves exactly the
-// resulting length; empty operands change nothing and allocate nothing.
+// Appending in place; each returns the target and keeps its text. While the resulting text
+// fits, the buffer stays. When it does not, the buffer grows to the growth rule's capacity
+// for the resulting length or to twice the old capacity (in the 16-byte step), whichever is
+// larger, so building a text by n appends costs time in proportion to n, not n squared.
+// Values made by construction, copy or assignment keep the rule's capacity exactly. Empty
+// operands change nothing and allocate nothing.
 
 // Appends source's length bytes, zero bytes included; a value appended to itself doubles.
 StringValue& stringAppend(StringValue& target, const StringValue& source);
