@@ -1,6 +1,7 @@
 // Google Benchmark programs that time the engine beside a standard-library peer: pairs named
 // "CASE/engine" and "CASE/std" (any Args after them), and a reporter that prints, after the
-// usual console output, each pair's CPU times per iteration and their ratio.
+// usual console output, each pair's CPU times per iteration (the median with repetitions)
+// and their ratio.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,10 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
+            // One run per case, or with repetitions the median of them.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+            const std::string name = run.run_name.str();
             for (const char* side : {"/engine", "/std"}) {
                 const size_t at = name.find(side);
                 if (at == std::string::npos) continue;

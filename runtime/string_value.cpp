@@ -232,8 +232,7 @@ StringValue& stringAppend(StringValue& target, const StringValue& source) {
     return target;
 }
 
-StringValue& stringAppendCString(StringValue& target, const char* text) {
-    const size_t measured = measure(text);
+StringValue& stringAppendCStringGrowing(StringValue& target, const char* text, size_t measured) {
     if (measured == 0) return target;
     const uint32_t n = static_cast<uint32_t>(measured);
     const uint32_t length = static_cast<uint32_t>(target.length);
@@ -256,7 +255,7 @@ StringValue& stringAppendCString(StringValue& target, const char* text) {
     return target;
 }
 
-StringValue& stringAppendChar(StringValue& target, char c) {
+StringValue& stringAppendCharGrowing(StringValue& target, char c) {
     const uint32_t total = checkedTotal(static_cast<uint32_t>(target.length), 1);
     reserveForAppend(target, total);
     target.buf[total - 1] = c;

@@ -3,7 +3,9 @@
 // concatenation of two texts, equality, trailing-control stripping and destruction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tdl {
 
@@ -104,10 +106,36 @@ StringValue& stringAssignCStringExact(StringValue& target, const char* text);
 // Appends source's length bytes, zero bytes included; a value appended to itself doubles.
 StringValue& stringAppend(StringValue& target, const StringValue& source);
 // Appends the C string's bytes up to its first zero byte (null appends nothing). A C string
-// inside the target's own buffer is read before the old buffer is released.
-StringValue& stringAppendCString(StringValue& target, const char* text);
-// Appends one byte; a zero byte is stored and counted like any other.
-StringValue& stringAppendChar(StringValue& target, char c);
+// inside the target's own buffer is read before the old buffer is released. The append that
+// fits is done here, where the caller can inline it (a literal's length is then known);
+// stringAppendCStringGrowing takes the rest, the text measured as n bytes.
+StringValue& stringAppendCStringGrowing(StringValue& target, const char* text, size_t n);
+inline StringValue& stringAppendCString(StringValue& target, const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    if (n == 0) return target;
+    const uint32_t length = static_cast<uint32_t>(target.length);
+    // No room, or a text longer than a value can hold (which the growing path refuses).
+    const uint64_t total = static_cast<uint64_t>(length) + n;
+    if (total >= target.capacity || total > INT32_MAX)
+        return stringAppendCStringGrowing(target, text, n);
+    // The text may lie in the target's own buffer (even past its terminator): memmove.
+    std::memmove(target.buf + length, text, n);
+    target.buf[length + n] = 0;
+    target.length = static_cast<int32_t>(length + n);
+    return target;
+}
+// Appends one byte; a zero byte is stored and counted like any other. As above, the append
+// that fits is done here and stringAppendCharGrowing takes the rest.
+StringValue& stringAppendCharGrowing(StringValue& target, char c);
+inline StringValue& stringAppendChar(StringValue& target, char c) {
+    const uint32_t length = static_cast<uint32_t>(target.length);
+    if (length + 1 >= target.capacity || length + 1 > INT32_MAX)
+        return stringAppendCharGrowing(target, c);
+    target.buf[length] = c;
+    target.buf[length + 1] = 0;
+    target.length = static_cast<int32_t>(length + 1);
+    return target;
+}
 
 // Concatenation of two texts into a new value; the operands are not changed.
 StringValue stringConcat(const StringValue& left, const StringValue& right);
