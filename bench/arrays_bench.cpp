@@ -1,9 +1,12 @@
 // Speed of the value types' hot paths: the checked element access, the Horspool byte
-// search, appending to a string array and sorting texts.
+// search, appending to a string array (beside std::vector of std::string) and sorting texts.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
+#include <vector>
+
+#include "bench/peer_ratio.h"
 
 #include "runtime/array_value.h"
 #include "runtime/string_arrays.h"
@@ -41,8 +44,16 @@ static void BM_FindBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_FindBytes)->Arg(1 << 10)->Arg(1 << 20);
 
-static void BM_StringArrayPush(benchmark::State& state) {
-    const StringValue text("a field of text");
+// Pushing n texts one by one onto an empty string array, beside a std::vector of
+// std::string doing the same. The short text fits std::string's inline buffer (15 bytes), so
+// the peer allocates nothing per element while every engine text has a buffer of its own;
+// the long text (26 bytes) makes both allocate.
+const char* pushedText(int64_t arg) {
+    return arg == 0 ? "a field of text" : "a longer field of the text";
+}
+
+static void BM_StringArrayPush_engine(benchmark::State& state) {
+    const StringValue text(pushedText(state.range(1)));
     for (auto _ : state) {
         StringArray s;
         for (int64_t n = 0; n < state.range(0); ++n)
@@ -51,7 +62,24 @@ static void BM_StringArrayPush(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StringArrayPush)->Arg(1000)->Arg(10000);
+static void BM_StringArrayPush_std(benchmark::State& state) {
+    const std::string text(pushedText(state.range(1)));
+    for (auto _ : state) {
+        std::vector<std::string> s;
+        for (int64_t n = 0; n < state.range(0); ++n)
+            s.push_back(text);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StringArrayPush_engine)
+    ->Name("StringArrayPush/engine")
+    ->ArgsProduct({{1000, 10000, 300000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringArrayPush_std)
+    ->Name("StringArrayPush/std")
+    ->ArgsProduct({{1000, 10000, 300000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_SortRandomTexts(benchmark::State& state) {
     const int32_t size = static_cast<int32_t>(state.range(0));
@@ -69,4 +97,6 @@ static void BM_SortRandomTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_SortRandomTexts)->Arg(1000)->Arg(100000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithPeerRatios(argc, argv);
+}

@@ -38,6 +38,7 @@ class Planner {
     NodeFactory pool;           // every node of the search comes from here
     PlannerSettings settings{}; // the request
     float* costs = nullptr;     // width x height normalised costs, WALL_COST for walls; owned
+    uint32_t costRoom = 0;      // cells the cost table has room for (a set-up reuses it)
     int32_t searchCalls = 0;    // search calls since the last set-up or reset
     OpenHeap open;              // smallest (f, insertion number) leaves first; slot per cell
     NodeHashTable closed;       // closed set, hashed by cell

@@ -30,16 +30,21 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
         static_cast<uint64_t>(settings.width) * static_cast<uint64_t>(settings.height);
     if (cells > UINT32_MAX) return false;
 
+    // The nodes of an earlier search go back first, emptying the closed-set buckets and the
+    // open slots they used (the rest are empty already), so that the storage can be kept.
+    planner.clearSearch();
     if (planner.costs != nullptr) {
-        delete[] planner.costs;
-        planner.costs = nullptr;
         planner.searchCalls = 0;
         planner.pathEnd = nullptr;
         planner.settings = PlannerSettings{};
+        if (cells > planner.costRoom) freePlannerGrid(planner);
     }
-    float* costs = new (std::nothrow) float[cells];
-    if (costs == nullptr) return false;
-    planner.costs = costs;
+    if (planner.costs == nullptr) {
+        planner.costs = new (std::nothrow) float[cells];
+        if (planner.costs == nullptr) return false;
+        planner.costRoom = static_cast<uint32_t>(cells);
+    }
+    float* costs = planner.costs;
 
     float largest = -1.0f;
     for (uint64_t i = 0; i < cells; ++i) { // row by row: index y * width + x
@@ -56,14 +61,16 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
         if (costs[i] > 0.0f) costs[i] = costs[i] / largest + 1.0f;
     }
 
-    // The pool is about to free its nodes: the lists must not keep pointers to them.
-    clearOpenHeap(planner.open);
-    clearHashBuckets(planner.closed);
+    // The open list and the closed set hold no node now (the search was cleared above), so
+    // the pool may renew its nodes, and a closed set of the same size is kept as it is.
     const uint32_t cellCount = static_cast<uint32_t>(cells);
+    const uint32_t bits = static_cast<uint32_t>(settings.hashBits);
+    const bool sameTable = planner.closed.buckets != nullptr &&
+                           static_cast<uint32_t>(planner.closed.bits) == effectiveHashBits(bits);
     if (!reserveNodePool(planner.pool, settings.poolSize ? settings.poolSize : cellCount) ||
         !reserveOpenHeap(planner.open, settings.openCapacity ? settings.openCapacity : cellCount,
                          cellCount) ||
-        resizeNodeHashTable(planner.closed, static_cast<uint32_t>(settings.hashBits)) < 0) {
+        (!sameTable && resizeNodeHashTable(planner.closed, bits) < 0)) {
         return false;
     }
 
@@ -92,6 +99,7 @@ void freePlannerGrid(Planner& planner) {
     if (planner.costs == nullptr) return;
     delete[] planner.costs;
     planner.costs = nullptr;
+    planner.costRoom = 0;
     planner.searchCalls = 0;
     planner.pathEnd = nullptr;
     planner.settings = PlannerSettings{};
@@ -116,9 +124,28 @@ uint32_t getClosedCount(const Planner& planner) {
     return countHashNodes(planner.closed);
 }
 
+namespace {
+
+// The planner of this thread's path-finding commands, kept from call to call with its storage
+// (see path_command.h), and left cleared after each call: no node handed out, an empty open
+// list and closed set.
+AStarPlanner& commandPlanner() {
+    thread_local AStarPlanner planner;
+    return planner;
+}
+
+// Clears the command's planner on every way out of a call.
+struct ClearedOnReturn {
+    Planner& planner;
+    ~ClearedOnReturn() { planner.clearSearch(); }
+};
+
+} // namespace
+
 int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY) {
-    AStarPlanner planner;
+    AStarPlanner& planner = commandPlanner();
+    const ClearedOnReturn cleared{planner};
     PlannerSettings settings{};
     settings.startX = startX;
     settings.startY = startY;
@@ -149,7 +176,6 @@ int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32
         arrayElement(result, row, 0) = node->x;
         arrayElement(result, row, 1) = node->y;
     }
-    planner.clearSearch();
     return result.dim0;
 }
 

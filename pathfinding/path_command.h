@@ -18,10 +18,15 @@ int32_t commandHashBits(int32_t width, int32_t height);
 
 // Validates the request and prepares the planner. Rejected (false, planner unchanged): a
 // start or goal outside the grid, start equal to goal, or more cells than a pool can count.
-// Otherwise any old cost table goes, the costs are read row by row (a value of 0 or below
-// is a wall) and normalised to cost / largest + 1, so passable cells cost just above 1 up
-// to exactly 2. False when no cell is positive (the new table stays) or when memory for the
-// table, pool, open list or closed set cannot be had.
+// Otherwise the nodes of an earlier search go back (clearSearch), the costs are read row by
+// row (a value of 0 or below is a wall) and normalised to cost / largest + 1, so passable
+// cells cost just above 1 up to exactly 2. False when no cell is positive (the new table
+// stays) or when memory for the table, pool, open list or closed set cannot be had.
+// Storage with room enough is kept from the earlier set-up rather than allocated afresh: the
+// cost table, the node block, the open list's entries and slots, and a closed set of the
+// same size. Only what the earlier search wrote is reset (the slots of its open cells and the
+// buckets of its nodes' cells), so a set-up costs a pass over the grid plus the cells the
+// earlier search touched, not the zeroing of every array.
 bool setupPlanner(Planner& planner, const PlannerSettings& settings);
 // Frees the cost table; when there was one, also clears searchCalls, pathEnd and the
 // settings copy.
@@ -37,6 +42,13 @@ uint32_t getClosedCount(const Planner& planner);
 // i-th cell, row 0 the start, row n - 1 the goal. The weight (clamped to 0..1, NaN as 1)
 // blends path cost (0) and distance to the goal (1). Returns n; 0 with the result emptied
 // when there is no path, 0 with the result untouched when the request is rejected.
+// Held after a call: the commands of a thread share one planner, kept until the thread ends
+// so the next call reuses its storage (see setupPlanner). It stays sized for the largest grid
+// searched so far: the cost table (4 bytes a cell, all written), the open list's slots
+// (4 bytes a cell) and the closed set's buckets, the node block (32 bytes a cell) and the
+// open list's entries (24 bytes a cell), of which only the pages a search has touched are
+// resident. Between calls it holds no search: every node is back in the pool, the open list
+// and the closed set are empty, and nothing of one call's grid or result is read by the next.
 int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY);
 // findPath with a result of doubles, dimensioned (n, 2) in every case, (0, 2) for none.

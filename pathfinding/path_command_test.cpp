@@ -381,3 +381,130 @@ TEST(SetupPlanner, FreeingTheGridClearsTheRequest) {
     EXPECT_EQ(planner.settings.width, 0);
     EXPECT_EQ(planner.settings.grid, nullptr);
 }
+
+namespace {
+
+// What one search on a planner of its own finds: the path and the closed and open counts at
+// the end.
+struct SearchOutcome {
+    Cells path;
+    uint32_t closed = 0, open = 0;
+    bool setUp = false;
+    bool operator==(const SearchOutcome&) const = default;
+};
+
+SearchOutcome searchOnce(Planner& planner, const PlannerSettings& settings) {
+    SearchOutcome out;
+    out.setUp = setupPlanner(planner, settings);
+    if (!out.setUp) return out;
+    planner.resetSearch();
+    planner.search();
+    for (const Node* n = planner.pathEnd; n != nullptr; n = n->parent)
+        out.path.insert(out.path.begin(), {n->x, n->y});
+    out.closed = getClosedCount(planner);
+    out.open = getOpenCount(planner);
+    return out;
+}
+
+struct Request {
+    TestGrid grid;
+    Cell start, goal;
+    float weight;
+    bool diagonal = false;
+    uint32_t poolSize = 0, openCapacity = 0;
+};
+
+// Requests of changing sizes and shapes, each leaving a different part of the storage
+// written: long searches that end with many cells still open, an enclosed goal (every
+// reachable cell closed), a rejected request, a grid without a passable cell, grids larger
+// and smaller than the one before, eight neighbours, a pool and open list smaller than the
+// grid.
+std::vector<Request> changingRequests() {
+    TestGrid enclosed = onesGrid(9, 9);
+    for (int32_t x = 5; x < 8; ++x) {
+        for (int32_t y = 5; y < 8; ++y)
+            enclosed.cells[static_cast<size_t>(y * 9 + x)] = x == 6 && y == 6 ? 1 : 0;
+    }
+    TestGrid walls = onesGrid(6, 4);
+    for (double& c : walls.cells)
+        c = -1;
+    return {
+        {randomGrid(48, 40, 1, 5, 20), {0, 0}, {47, 39}, 0.5f},
+        {randomGrid(7, 3, 2, 3, 10), {6, 2}, {0, 0}, 0.0f},
+        {randomGrid(90, 90, 3, 9, 25, true), {45, 45}, {3, 80}, 0.3f},
+        {enclosed, {0, 0}, {6, 6}, 0.5f},
+        {randomGrid(48, 40, 1, 5, 20), {5, 5}, {5, 5}, 0.5f}, // start is the goal: rejected
+        {walls, {0, 0}, {5, 3}, 0.5f},
+        {snakeGrid(32), {0, 0}, {31, 31}, 1.0f},
+        {randomGrid(90, 90, 4, 4, 30), {89, 0}, {0, 89}, 0.7f, true},
+        {randomGrid(30, 120, 5, 6, 15), {29, 119}, {0, 0}, 0.5f, false, 500, 300},
+        {randomGrid(12, 12, 6, 2, 0), {0, 11}, {11, 0}, 0.5f},
+    };
+}
+
+PlannerSettings settingsOf(const Request& r) {
+    PlannerSettings s = requestFor(r.grid, r.start, r.goal, r.weight, r.diagonal);
+    s.hashBits = commandHashBits(r.grid.width, r.grid.height);
+    s.poolSize = r.poolSize;
+    s.openCapacity = r.openCapacity;
+    return s;
+}
+
+} // namespace
+
+// The command keeps its planner's storage from call to call and a set-up reuses what is large
+// enough: whatever an earlier call left behind must not change a later result. Each request
+// is answered as a planner of its own answers it, in two different orders.
+TEST(FindPath, RepeatedCallsOnOtherGridsGiveWhatAFreshPlannerGives) {
+    const std::vector<Request> requests = changingRequests();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < requests.size(); ++i)
+        order.push_back(i);
+    for (size_t i = requests.size(); i-- > 0;)
+        order.push_back(i);
+    for (size_t i : order) {
+        const Request& r = requests[i];
+        if (r.diagonal || r.poolSize != 0) continue; // not the command's settings
+        AStarPlanner fresh;
+        const SearchOutcome want = searchOnce(fresh, settingsOf(r));
+        DoubleArray grid;
+        fillGrid(grid, r.grid.width, r.grid.height, r.grid.cells);
+        IntArray result;
+        prefill(result);
+        const int32_t n = findPath(grid, result, r.weight, r.start.first, r.start.second,
+                                   r.goal.first, r.goal.second);
+        if (!want.setUp) {
+            EXPECT_EQ(n, 0) << i;
+            expectPrefilled(result);
+            continue;
+        }
+        EXPECT_EQ(n, static_cast<int32_t>(want.path.size())) << i;
+        EXPECT_EQ(rowsOf(result), want.path) << i;
+    }
+}
+
+// One planner set up again and again (with and without clearing its search in between, and
+// with the other settings too) ends each search as a planner of its own does: the same path,
+// the same closed and open counts.
+TEST(SetupPlanner, ReusedStorageGivesWhatFreshStorageGives) {
+    const std::vector<Request> requests = changingRequests();
+    AStarPlanner reused;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < requests.size(); ++k) {
+            const size_t i = pass == 0 ? k : requests.size() - 1 - k;
+            const Request& r = requests[i];
+            AStarPlanner fresh;
+            const SearchOutcome want = searchOnce(fresh, settingsOf(r));
+            const SearchOutcome got = searchOnce(reused, settingsOf(r));
+            EXPECT_EQ(got, want) << "request " << i << " pass " << pass;
+            if (k % 2 == 1) reused.clearSearch(); // otherwise the next set-up finds it
+            // A second search on the same set-up starts over as well.
+            if (got.setUp && k % 3 == 0) {
+                reused.resetSearch();
+                reused.search();
+                EXPECT_EQ(getClosedCount(reused), want.closed) << i;
+                EXPECT_EQ(getOpenCount(reused), want.open) << i;
+            }
+        }
+    }
+}

@@ -15,6 +15,7 @@ void freePoolNodes(NodeFactory& pool) {
     std::free(pool.nodes);
     pool.nodes = nullptr;
     pool.capacity = 0;
+    pool.blockNodes = 0;
 }
 
 } // namespace
@@ -25,14 +26,19 @@ NodeFactory::~NodeFactory() {
 
 bool reserveNodePool(NodeFactory& pool, uint32_t count) {
     if (count == 0) return false;
-    freePoolNodes(pool);
     pool.used = 0;
+    if (pool.nodes != nullptr && count <= pool.blockNodes) {
+        pool.capacity = count;
+        return true;
+    }
+    freePoolNodes(pool);
     // Node is a plain record that malloc'd storage can hold. Its fields are left as they come:
     // a search writes every node it takes before reading it, so the pages of nodes never
     // handed out are never touched.
     pool.nodes = static_cast<Node*>(std::malloc(static_cast<std::size_t>(count) * sizeof(Node)));
     if (pool.nodes == nullptr) return false;
     pool.capacity = count;
+    pool.blockNodes = count;
     return true;
 }
 
@@ -85,8 +91,7 @@ NodeHashTable::~NodeHashTable() {
 }
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
-    if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
-    bits &= ~1u;
+    bits = effectiveHashBits(bits);
     Node** buckets = allocateBuckets(std::size_t{1} << bits, true);
     if (buckets == nullptr) return -1;
     std::free(table.buckets);
@@ -207,6 +212,8 @@ void freeOpenHeap(OpenHeap& heap) {
     heap.size = 0;
     heap.cells = 0;
     heap.nextOrder = 0;
+    heap.entryRoom = 0;
+    heap.slotRoom = 0;
 }
 
 } // namespace
@@ -216,6 +223,12 @@ OpenHeap::~OpenHeap() {
 }
 
 bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells) {
+    clearOpenHeap(heap); // every slot back to 0
+    if (capacity <= heap.entryRoom && cells <= heap.slotRoom) {
+        heap.capacity = capacity;
+        heap.cells = cells;
+        return true;
+    }
     freeOpenHeap(heap);
     // Entries are written before they are read; the slots must start at 0 and, like the
     // pool, arrive zeroed page by page.
@@ -231,6 +244,8 @@ bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells) {
     heap.slots = slots;
     heap.capacity = capacity;
     heap.cells = cells;
+    heap.entryRoom = capacity;
+    heap.slotRoom = cells;
     return true;
 }
 

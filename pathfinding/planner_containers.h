@@ -24,12 +24,14 @@ struct Node {
 // Creates all nodes at once, in one block, and hands them out in order. Nodes come back only
 // by count (a release names no node), so they return all together at the end of a search; a
 // node taken and released straight away is the same node handed out again. The fields of a
-// node are not initialised, so nodes never handed out cost address space only.
+// node are not initialised, so nodes never handed out cost address space only. A reserve for
+// no more nodes than the block holds keeps the block (its touched pages stay resident).
 class NodeFactory {
   public:
-    uint32_t capacity = 0; // nodes created
-    Node* nodes = nullptr; // `capacity` nodes, handed out from the first; owned
-    uint32_t used = 0;     // nodes handed out
+    uint32_t capacity = 0;   // nodes created
+    Node* nodes = nullptr;   // `capacity` nodes, handed out from the first; owned
+    uint32_t used = 0;       // nodes handed out
+    uint32_t blockNodes = 0; // nodes the block has room for (at least capacity)
 
     NodeFactory() = default;
     NodeFactory(const NodeFactory&) = delete;
@@ -38,8 +40,8 @@ class NodeFactory {
 };
 
 // Count 0: false and the pool stays as it is. Otherwise the old nodes go, `used` := 0 and
-// count nodes are created. False, with an empty pool, when the memory cannot be
-// had.
+// count nodes are created (in the old block when it has room for them). False, with an empty
+// pool, when the memory cannot be had.
 bool reserveNodePool(NodeFactory& pool, uint32_t count);
 // The node at `used` (and `used` += 1), or null when the pool is exhausted or never reserved.
 inline Node* takePoolNode(NodeFactory& pool) {
@@ -70,6 +72,11 @@ class NodeHashTable {
     virtual ~NodeHashTable();
 };
 
+// The bits a table resized to `bits` gets: above 24 becomes 24, an odd value the even one
+// below it.
+inline uint32_t effectiveHashBits(uint32_t bits) {
+    return (bits > MAX_HASH_BITS ? MAX_HASH_BITS : bits) & ~1u;
+}
 // Above 24 becomes 24 and an odd value the even value below it; the old buckets are freed
 // and 2^bits empty ones taken. Returns the bits, or -1 (table unchanged) when the memory
 // cannot be had.
@@ -163,7 +170,9 @@ struct OpenEntry {
 // in descending f where each node goes in front of its equals: smallest f first, and among
 // equal f the one that went in first. A NaN f (a NaN or out-of-range cost in the grid) has no
 // place in that order; it is keyed as +infinity, so such nodes leave after all others, among
-// themselves first in, first out. Capacity and slots are fixed when reserved.
+// themselves first in, first out. Capacity and slots are fixed when reserved. A slot is
+// non-zero only while its cell is open, so emptying the list resets exactly the slots it used
+// and a later reserve for no more entries and cells keeps both arrays as they are.
 class OpenHeap {
   public:
     OpenEntry* entries = nullptr; // `capacity` entries, the first `size` a heap; owned
@@ -172,6 +181,8 @@ class OpenHeap {
     uint32_t size = 0;
     uint32_t cells = 0;     // cells the slots cover
     uint64_t nextOrder = 0; // insertion number of the next insertion
+    uint32_t entryRoom = 0; // entries the entry array has room for (at least capacity)
+    uint32_t slotRoom = 0;  // cells the slot array has room for (at least cells), all 0
 
     OpenHeap() = default;
     OpenHeap(const OpenHeap&) = delete;
@@ -179,9 +190,10 @@ class OpenHeap {
     virtual ~OpenHeap();
 };
 
-// Storage for `capacity` entries over a grid of `cells` cells, empty, numbering from 0; the
-// old storage goes first. Capacity 0 gives a list that takes nothing. False, with capacity 0
-// and no cells, when the memory cannot be had.
+// Storage for `capacity` entries over a grid of `cells` cells, empty, numbering from 0. The
+// list is emptied first; arrays with room enough are kept, others replaced. Capacity 0 gives
+// a list that takes nothing. False, with capacity 0 and no cells, when the memory cannot be
+// had.
 bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells);
 // Empties the list (the slots of its entries back to 0) and numbers from 0 again.
 void clearOpenHeap(OpenHeap& heap);

@@ -287,26 +287,29 @@ StringValue intToHexText(int32_t v) {
 }
 
 namespace {
-// Appends the text that the constructor of the number's type builds.
-template <typename T, void (*Construct)(StringValue&, T)>
-StringValue& appendNumberText(StringValue& target, T v) {
-    StringValue text;
-    Construct(text, v);
-    return stringAppend(target, text);
+// Appends the text that the constructor of the number's type builds: the same writer fills a
+// buffer on the stack as large as the constructor's (a text has no zero byte inside, so its
+// C-string measure is the length the constructor's value gets), and no value is allocated.
+template <typename Writer> StringValue& appendNumberText(StringValue& target, Writer write) {
+    char text[80]; // the growth rule's capacity for the widest reserve, 63 bytes
+    static_assert(sizeof text >= ((WIDE_RESERVE + 1) & ~15u) + 16);
+    write(text);
+    text[sizeof text - 1] = 0;
+    return stringAppendCString(target, text);
 }
 } // namespace
 
 StringValue& stringAppendInt(StringValue& target, int32_t v) {
-    return appendNumberText<int32_t, stringFromInt>(target, v);
+    return appendNumberText(target, [v](char* buf) { intToText(v, buf); });
 }
 StringValue& stringAppendInt64(StringValue& target, int64_t v) {
-    return appendNumberText<int64_t, stringFromInt64>(target, v);
+    return appendNumberText(target, [v](char* buf) { int64ToText(v, buf, 10); });
 }
 StringValue& stringAppendFloat(StringValue& target, float v) {
-    return appendNumberText<float, stringFromFloat>(target, v);
+    return appendNumberText(target, [v](char* buf) { doubleToText(static_cast<double>(v), buf); });
 }
 StringValue& stringAppendDouble(StringValue& target, double v) {
-    return appendNumberText<double, stringFromDouble>(target, v);
+    return appendNumberText(target, [v](char* buf) { doubleToText(v, buf); });
 }
 
 int32_t stringToInt(const StringValue& value) {

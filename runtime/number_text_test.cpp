@@ -290,6 +290,33 @@ TEST(NumberText, AppendNumbers) {
     StringValue e;
     stringAppendInt(e, 7);
     EXPECT_EQ(e.capacity, 16u);
+
+    // Each append adds exactly the text its type's constructor makes, also for the widest.
+    const double doubles[] = {
+        -1.7976931348623157e308, -0.0, 1e-300, 0.1, 123456789.0, NAN, -INFINITY};
+    for (double d : doubles) {
+        StringValue made, appended("<");
+        stringFromDouble(made, d);
+        stringAppendDouble(appended, d);
+        EXPECT_EQ(std::string(appended.buf), "<" + std::string(made.buf)) << made.buf;
+        stringFromFloat(made, static_cast<float>(d));
+        stringAssignCString(appended, "<");
+        stringAppendFloat(appended, static_cast<float>(d));
+        EXPECT_EQ(std::string(appended.buf), "<" + std::string(made.buf)) << made.buf;
+    }
+    for (int64_t v : {INT64_MIN, INT64_MAX, int64_t{-1}, int64_t{0}}) {
+        StringValue made, appended("<");
+        stringFromInt64(made, v);
+        stringAppendInt64(appended, v);
+        EXPECT_EQ(std::string(appended.buf), "<" + std::string(made.buf));
+    }
+    for (int32_t v : {INT32_MIN, INT32_MAX, 0}) {
+        StringValue made, appended("<");
+        stringFromInt(made, v);
+        stringAppendInt(appended, v);
+        EXPECT_EQ(std::string(appended.buf), "<" + std::string(made.buf));
+        EXPECT_EQ(appended.length, made.length + 1);
+    }
 }
 
 TEST(NumberText, TextOfAValueToNumbers) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/end_of_run_hooks.h"
 #include "runtime/numeric_helpers.h"
@@ -47,6 +48,43 @@ int32_t stringArrayDimSize(const StringArray& array, int32_t n) {
     return arrayDimSize(array, n);
 }
 
+namespace {
+
+// Capacity of the block a push that has run out of room moves to: the DIM rule's capacity for
+// the new size, or twice the old capacity when that is larger (and still a block the rule
+// allows), so a long run of pushes moves each text a bounded number of times in all instead
+// of once per 64 elements. -1 when no block can hold the new size.
+int64_t pushCapacity(const StringArray& array, int32_t newSize) {
+    const int64_t rule = arrayCapacityFor(CapacityRule::RoundUp64, newSize, sizeof(StringValue));
+    const int64_t doubled =
+        arrayCapacityFor(CapacityRule::Exact, int64_t{array.capacity} * 2, sizeof(StringValue));
+    return doubled > rule ? doubled : rule;
+}
+
+// The REDIM of a push to newSize (dim0 + 1) of a one-dimensional array, into a block of the
+// push's capacity: the texts move into the new block (buffers handed over, none copied), the
+// old block goes. False, with the out-of-memory error raised, when no block can be had.
+bool growForPush(StringArray& array, int32_t newSize) {
+    const int64_t capacity = pushCapacity(array, newSize);
+    StringValue* block =
+        capacity < 0 ? nullptr : new (std::nothrow) StringValue[static_cast<size_t>(capacity)]();
+    if (block == nullptr) {
+        failArrayAllocation();
+        return false;
+    }
+    // A negative later size admits no index, so such an array has no text to carry over.
+    const int32_t kept = hasNegativeLaterSize(array) ? 0 : array.dim0;
+    for (int32_t i = 0; i < kept; ++i)
+        swapStringValues(block[i], array.data[i]);
+    delete[] array.data;
+    array.data = block;
+    array.capacity = static_cast<int32_t>(capacity);
+    applyArrayLayout(array, arrayLayoutFor(newSize, 0, 0, 0));
+    return true;
+}
+
+} // namespace
+
 void stringArrayPush(StringArray& array, const StringValue& text) {
     if (array.dim1 != 0) {
         raiseRuntimeError(ERR_APPEND_MULTI_DIM);
@@ -55,23 +93,29 @@ void stringArrayPush(StringArray& array, const StringValue& text) {
     }
     const int32_t newSize = array.dim0 + 1;
     if (newSize < array.capacity) {
-        // The block has room: the header becomes that of a one-dimensional array of newSize.
-        applyArrayLayout(array, arrayLayoutFor(newSize, 0, 0, 0));
-        stringAssign(arrayElement(array, newSize - 1), text);
+        // The block has room: the header becomes that of a one-dimensional array of newSize
+        // (as arrayLayoutFor(newSize, 0, 0, 0) gives it), and the text goes into the element.
+        array.dim0 = newSize;
+        array.dim2 = 0;
+        array.dim3 = 0;
+        array.stride1 = newSize;
+        array.stride2 = 0;
+        array.stride3 = 0;
+        array.count = newSize;
+        array.ndims = 1;
+        stringAssign(array.data[newSize - 1], text);
         return;
     }
-    // Re-dimensioning frees the old block, which may hold the text itself.
+    // Growing frees the old block, which may hold the text itself.
     const bool inBlock =
         array.data != nullptr && &text >= array.data && &text < array.data + array.capacity;
     if (inBlock) {
         const StringValue copy(text);
-        redimStringArray(array, newSize, 0, 0, 0);
-        if (array.dim0 != newSize) return;
+        if (!growForPush(array, newSize)) return;
         stringAssign(arrayElement(array, newSize - 1), copy);
         return;
     }
-    redimStringArray(array, newSize, 0, 0, 0);
-    if (array.dim0 != newSize) return; // the REDIM could not get its block
+    if (!growForPush(array, newSize)) return; // the block could not be had
     stringAssign(arrayElement(array, newSize - 1), text);
 }
 

@@ -30,7 +30,9 @@ int32_t stringArrayDimSize(const StringArray& array, int32_t n);
 
 // Appends text as the new last element of a one-dimensional string array; an array with a
 // second dimension raises the append error and ends the run. The text may be an element of
-// the array itself.
+// the array itself. When dim0 + 1 reaches the capacity, the texts move (without copying) to a
+// block of the DIM rule's capacity for dim0 + 1 or of twice the old capacity, whichever is
+// larger, so n pushes cost time in proportion to n; DIM and REDIM keep the rule's capacity.
 void stringArrayPush(StringArray& array, const StringValue& text);
 
 // Exchanges the buffer, capacity and length of two texts (no text is copied).

@@ -138,6 +138,39 @@ TEST(StringArrays, PushGrowsInStepsOf64) {
         EXPECT_EQ(text(arrayElement(s, n)), "x" + std::to_string(n));
 }
 
+// Past the first block, a push that runs out of room doubles the capacity: n pushes move the
+// texts about log2(n) times, each text keeps its own buffer (moved, not copied), and the
+// elements are the texts pushed.
+TEST(StringArrays, PushGrowsGeometrically) {
+    StringArray s;
+    int32_t moves = 0;
+    int32_t capacity = 0;
+    const char* firstBuffer = nullptr;
+    for (int32_t n = 0; n < 100000; ++n) {
+        stringArrayPush(s, StringValue(("t" + std::to_string(n)).c_str()));
+        if (n == 0) firstBuffer = arrayElement(s, 0).buf;
+        if (s.capacity != capacity) {
+            ++moves;
+            EXPECT_EQ(s.capacity, capacity == 0 ? 64 : 2 * capacity) << n;
+            capacity = s.capacity;
+        }
+    }
+    EXPECT_EQ(moves, 12); // 64, 128, ..., 131072
+    EXPECT_EQ(s.dim0, 100000);
+    EXPECT_EQ(s.count, 100000);
+    EXPECT_EQ(s.ndims, 1);
+    EXPECT_EQ(s.stride1, 100000);
+    EXPECT_EQ(arrayElement(s, 0).buf, firstBuffer);
+    for (int32_t n = 0; n < 100000; ++n)
+        ASSERT_EQ(text(arrayElement(s, n)), "t" + std::to_string(n));
+    // DIM and REDIM keep the rule's capacity.
+    redimStringArray(s, 200, 0, 0, 0);
+    EXPECT_EQ(s.capacity, 256);
+    EXPECT_EQ(text(arrayElement(s, 199)), "t199");
+    dimStringArray(s, 300, 0, 0, 0);
+    EXPECT_EQ(s.capacity, 320);
+}
+
 TEST(StringArrays, PushFastPathSetsTheWholeHeader) {
     StringArray s;
     dimStringArray(s, 3, 0, 0, 0);

@@ -135,8 +135,9 @@ TEST(StringConcatenation, NamedFormsWithNumbers) {
         {stringPlusFloat(x, 0.5f), "x0.5", 16},
         {stringPlusDouble(x, 2.0), "x2", 16},
         {stringPlusDouble(StringValue(""), 100.0), "100", 16},
+        // Outgrowing the start capacity doubles it (the rule alone would give 48).
         {intPlusCString(1, "0123456789012345678901234567890123456789"),
-         "10123456789012345678901234567890123456789", 48},
+         "10123456789012345678901234567890123456789", 64},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(c.result), c.want);

@@ -1,5 +1,5 @@
-// StringValue operations: the 16-byte growth rule, the outside-write protocol, construction,
-// assignment, appending, concatenation, equality and destruction.
+// StringValue operations: the 16-byte growth rule (doubling for appends), the outside-write
+// protocol, construction, assignment, appending, concatenation, equality and destruction.
 #include "runtime/string_value.h"
 
 #include <cstring>
@@ -63,6 +63,28 @@ void replaceBuffer(StringValue& value, char* buf, uint32_t capacity, int32_t len
     value.capacity = capacity;
     value.length = length;
     releaseBuffer(old);
+}
+
+// Capacity of the buffer an append that has run out of room moves to: the growth rule's
+// capacity for the new text, or twice the old capacity (rounded up to the 16-byte step) when
+// that is larger, so that a text built piece by piece moves each byte a bounded number of
+// times in all instead of once per 16 bytes of growth.
+uint32_t appendCapacity(const StringValue& value, uint32_t total) {
+    const uint32_t rule = grownCapacity(total);
+    const uint64_t doubled = (static_cast<uint64_t>(value.capacity) * 2 + 15) & ~uint64_t{15};
+    const uint64_t largest = grownCapacity(static_cast<uint32_t>(MAX_TEXT_LENGTH));
+    return doubled > rule ? static_cast<uint32_t>(doubled < largest ? doubled : largest) : rule;
+}
+
+// Makes room for `total` text bytes for an append, keeping the text (see appendCapacity).
+void reserveForAppend(StringValue& value, uint32_t total) {
+    if (fits(value, total)) return;
+    const uint32_t capacity = appendCapacity(value, total);
+    char* buf = new char[capacity];
+    const uint32_t length = static_cast<uint32_t>(value.length);
+    if (length > 0) std::memcpy(buf, value.buf, length);
+    buf[length] = 0;
+    replaceBuffer(value, buf, capacity, value.length);
 }
 
 // Builds fresh fields for `n` bytes at `bytes` (read before anything is released), then
@@ -140,10 +162,6 @@ StringValue::StringValue(const StringValue& other) : StringValue() {
     stringCopy(*this, other);
 }
 
-StringValue::~StringValue() {
-    stringDestroy(*this);
-}
-
 StringValue& StringValue::operator=(const StringValue& other) {
     return stringAssign(*this, other);
 }
@@ -206,7 +224,7 @@ StringValue& stringAppend(StringValue& target, const StringValue& source) {
     if (source.length == 0) return target;
     const uint32_t added = static_cast<uint32_t>(source.length);
     const uint32_t total = checkedTotal(static_cast<uint32_t>(target.length), added);
-    stringReserve(target, total, true);
+    reserveForAppend(target, total);
     // Read the source after the reserve: appended to itself, it now lives in the new buffer.
     std::memcpy(target.buf + target.length, source.buf, added);
     target.length = static_cast<int32_t>(total);
@@ -214,8 +232,7 @@ StringValue& stringAppend(StringValue& target, const StringValue& source) {
     return target;
 }
 
-StringValue& stringAppendCString(StringValue& target, const char* text) {
-    const size_t measured = measure(text);
+StringValue& stringAppendCStringGrowing(StringValue& target, const char* text, size_t measured) {
     if (measured == 0) return target;
     const uint32_t n = static_cast<uint32_t>(measured);
     const uint32_t length = static_cast<uint32_t>(target.length);
@@ -229,8 +246,8 @@ StringValue& stringAppendCString(StringValue& target, const char* text) {
     }
     // Growing: fill the new buffer from the old text and the source, then release the old
     // buffer, so a source inside it is still readable while it is copied.
-    uint32_t capacity = 0;
-    char* buf = allocateGrown(total, capacity);
+    const uint32_t capacity = appendCapacity(target, total);
+    char* buf = new char[capacity];
     std::memcpy(buf, target.buf, length);
     std::memcpy(buf + length, text, n);
     buf[total] = 0;
@@ -238,9 +255,9 @@ StringValue& stringAppendCString(StringValue& target, const char* text) {
     return target;
 }
 
-StringValue& stringAppendChar(StringValue& target, char c) {
+StringValue& stringAppendCharGrowing(StringValue& target, char c) {
     const uint32_t total = checkedTotal(static_cast<uint32_t>(target.length), 1);
-    stringReserve(target, total, true);
+    reserveForAppend(target, total);
     target.buf[total - 1] = c;
     target.buf[total] = 0;
     target.length = static_cast<int32_t>(total);

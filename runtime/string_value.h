@@ -3,13 +3,18 @@
 // concatenation of two texts, equality, trailing-control stripping and destruction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tdl {
 
 // The one process-wide empty buffer: a single zero byte in read-only storage. Every value
 // without a buffer of its own points here with capacity 0; a write through it faults.
 extern const char sharedEmptyBuffer[1];
+
+struct StringValue;
+void stringDestroy(StringValue& value);
 
 // Text of 8-bit bytes, always followed by a zero byte. Invariants kept by every operation:
 //  - capacity == 0 exactly when buf is sharedEmptyBuffer (which is never written or freed);
@@ -36,7 +41,11 @@ struct StringValue {
         other.capacity = 0;
         other.length = 0;
     }
-    ~StringValue();                                       // stringDestroy
+    // stringDestroy; a value without a buffer of its own (the common case of the elements
+    // of a string array) has nothing to release, which is tested here without a call.
+    ~StringValue() {
+        if (buf != sharedEmptyBuffer && buf != nullptr) stringDestroy(*this);
+    }
     StringValue& operator=(const StringValue& other);     // stringAssign
     StringValue& operator=(StringValue&& other) noexcept; // takes other's buffer, other empty
     StringValue& operator=(const char* text);             // stringAssignCString
@@ -87,16 +96,46 @@ StringValue& stringAssignCString(StringValue& target, const char* text);
 // the target to sharedEmptyBuffer. The text is copied before the old buffer is released.
 StringValue& stringAssignCStringExact(StringValue& target, const char* text);
 
-// Appending in place; each returns the target and keeps its text. Each reserves exactly the
-// resulting length; empty operands change nothing and allocate nothing.
+// Appending in place; each returns the target and keeps its text. While the resulting text
+// fits, the buffer stays. When it does not, the buffer grows to the growth rule's capacity
+// for the resulting length or to twice the old capacity (in the 16-byte step), whichever is
+// larger, so building a text by n appends costs time in proportion to n, not n squared.
+// Values made by construction, copy or assignment keep the rule's capacity exactly. Empty
+// operands change nothing and allocate nothing.
 
 // Appends source's length bytes, zero bytes included; a value appended to itself doubles.
 StringValue& stringAppend(StringValue& target, const StringValue& source);
 // Appends the C string's bytes up to its first zero byte (null appends nothing). A C string
-// inside the target's own buffer is read before the old buffer is released.
-StringValue& stringAppendCString(StringValue& target, const char* text);
-// Appends one byte; a zero byte is stored and counted like any other.
-StringValue& stringAppendChar(StringValue& target, char c);
+// inside the target's own buffer is read before the old buffer is released. The append that
+// fits is done here, where the caller can inline it (a literal's length is then known);
+// stringAppendCStringGrowing takes the rest, the text measured as n bytes.
+StringValue& stringAppendCStringGrowing(StringValue& target, const char* text, size_t n);
+inline StringValue& stringAppendCString(StringValue& target, const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    if (n == 0) return target;
+    const uint32_t length = static_cast<uint32_t>(target.length);
+    // No room, or a text longer than a value can hold (which the growing path refuses).
+    const uint64_t total = static_cast<uint64_t>(length) + n;
+    if (total >= target.capacity || total > INT32_MAX)
+        return stringAppendCStringGrowing(target, text, n);
+    // The text may lie in the target's own buffer (even past its terminator): memmove.
+    std::memmove(target.buf + length, text, n);
+    target.buf[length + n] = 0;
+    target.length = static_cast<int32_t>(length + n);
+    return target;
+}
+// Appends one byte; a zero byte is stored and counted like any other. As above, the append
+// that fits is done here and stringAppendCharGrowing takes the rest.
+StringValue& stringAppendCharGrowing(StringValue& target, char c);
+inline StringValue& stringAppendChar(StringValue& target, char c) {
+    const uint32_t length = static_cast<uint32_t>(target.length);
+    if (length + 1 >= target.capacity || length + 1 > INT32_MAX)
+        return stringAppendCharGrowing(target, c);
+    target.buf[length] = c;
+    target.buf[length + 1] = 0;
+    target.length = static_cast<int32_t>(length + 1);
+    return target;
+}
 
 // Concatenation of two texts into a new value; the operands are not changed.
 StringValue stringConcat(const StringValue& left, const StringValue& right);

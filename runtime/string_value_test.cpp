@@ -2,6 +2,8 @@
 // sources, embedded zero bytes, the outside-write protocol and the class face.
 #include "runtime/string_value.h"
 
+#include "runtime/number_text.h"
+
 #include "testing/text_values.h"
 
 #include <cstring>
@@ -196,6 +198,74 @@ TEST(StringValue, AppendRules) {
     stringAppendChar(empty, 'z');
     EXPECT_EQ(text(empty), "z");
     EXPECT_EQ(empty.capacity, 16u);
+}
+
+// Appends that run out of room double the capacity (never below the growth rule's value), so
+// a text built by n appends moves to a new buffer about log2(n) times, not n / 16 times; the
+// text is exactly what std::string builds from the same pieces.
+TEST(StringValue, AppendsGrowGeometrically) {
+    struct Case {
+        const char* what;
+        void (*append)(StringValue&, std::string&, int32_t);
+    } cases[] = {
+        {"char",
+         [](StringValue& v, std::string& want, int32_t n) {
+             const char c = static_cast<char>(n % 7); // zero bytes among them
+             stringAppendChar(v, c);
+             want += c;
+         }},
+        {"C string",
+         [](StringValue& v, std::string& want, int32_t n) {
+             const char* piece = n % 2 ? "abc" : "defghijklmnopqrstuvwxyz0123456789";
+             stringAppendCString(v, piece);
+             want += piece;
+         }},
+        {"value",
+         [](StringValue& v, std::string& want, int32_t n) {
+             const StringValue piece(std::to_string(n).c_str());
+             stringAppend(v, piece);
+             want += std::to_string(n);
+         }},
+        {"int",
+         [](StringValue& v, std::string& want, int32_t n) {
+             stringAppendInt(v, n * 7919 - 100000);
+             want += std::to_string(n * 7919 - 100000);
+         }},
+    };
+    for (const Case& c : cases) {
+        StringValue v;
+        std::string want;
+        int32_t moves = 0;
+        uint32_t capacity = 0;
+        for (int32_t n = 0; n < 100000; ++n) {
+            c.append(v, want, n);
+            if (v.capacity != capacity) {
+                ++moves;
+                EXPECT_GE(v.capacity, 2 * capacity) << c.what;
+                EXPECT_EQ(v.capacity % 16, 0u) << c.what;
+                capacity = v.capacity;
+            }
+        }
+        EXPECT_EQ(text(v), want) << c.what;
+        EXPECT_LT(v.length, static_cast<int32_t>(v.capacity)) << c.what;
+        EXPECT_LE(moves, 24) << c.what;
+    }
+
+    // A value made exactly (the INI reader's form) doubles from its exact capacity.
+    StringValue exact;
+    stringAssignCStringExact(exact, "abcde");
+    ASSERT_EQ(exact.capacity, 6u);
+    stringAppendChar(exact, 'f');
+    EXPECT_EQ(exact.capacity, 16u);
+    EXPECT_EQ(text(exact), "abcdef");
+    // Reserves and the outside-write protocol keep the rule's capacity.
+    StringValue reserved("0123456789abcdef"); // 16 bytes: capacity 32
+    stringReserveBuffer(reserved, 40);
+    EXPECT_EQ(reserved.capacity, 48u);
+    stringAppendChar(reserved, 'x'); // fits
+    EXPECT_EQ(reserved.capacity, 48u);
+    stringAppendCString(reserved, "0123456789012345678901234567890"); // 48 bytes: doubles
+    EXPECT_EQ(reserved.capacity, 96u);
 }
 
 // Every source below points into the target's own buffer; under AddressSanitizer a read of
