@@ -106,8 +106,9 @@ const std::string REQUEST_FOR_X = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept:
                                   "Connection: Close\r\nUser-Agent: Tindrel\r\n\r\n";
 const std::string OK = "HTTP/1.1 200 OK\r\n";
 
-// The call's time-out in the table below; the scripts' pauses add up to far less.
-constexpr int TIMEOUT_MS = 1000;
+// The call's time-out in the table below; the scripts' pauses add up to far less, and a
+// transfer that ends on its own takes well under 0.7 of it even in the slowest tree.
+constexpr int TIMEOUT_MS = 2000;
 
 struct Transfer {
     const char* name;

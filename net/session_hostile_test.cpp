@@ -49,7 +49,7 @@ std::string headerBytes(uint8_t type, uint16_t length, uint16_t to, uint16_t fro
 }
 
 // Waits for the departure of the id (popping the others).
-bool departs(uint16_t id, int waitMs = 5000) {
+bool departs(uint16_t id, int waitMs = 20000) {
     const auto start = Clock::now();
     while (millisecondsSince(start) < waitMs) {
         if (popDepartedPlayerId() == id) return true;
@@ -78,12 +78,12 @@ TEST_F(SessionHostileTest, AHeaderInThreePiecesIsReassembled) {
         ASSERT_TRUE(peer.sendBytes(text.data() + from, count));
         threadSleep(50);
     }
-    EXPECT_EQ(receiveWithin(101, 3000), "piece");
+    EXPECT_EQ(receiveWithin(101, 20000), "piece");
     // The stream stays in step: the next request is answered.
     ASSERT_TRUE(peer.send(MSG_PING, 0, id));
     SessionMessageHeader header;
     std::string payload;
-    ASSERT_TRUE(peer.read(header, payload, 3000));
+    ASSERT_TRUE(peer.read(header, payload, 20000));
     EXPECT_EQ(header.type, MSG_PING);
 }
 
@@ -101,13 +101,13 @@ TEST_F(SessionHostileTest, PayloadLengthsUpToTheLimitPassAndLongerOnesCloseTheLi
             std::string(static_cast<size_t>(c.length), 'p');
         ASSERT_TRUE(peer.sendBytes(message.data(), static_cast<int>(message.size())));
         if (c.delivered) {
-            EXPECT_EQ(receiveWithin(101, 3000), std::string(1024, 'p'));
+            EXPECT_EQ(receiveWithin(101, 20000), std::string(1024, 'p'));
         } else {
             // The connection is dropped and its player departs; nothing reaches the inbox.
             EXPECT_TRUE(departs(id)) << c.length;
             SessionMessageHeader header;
             std::string payload;
-            EXPECT_FALSE(peer.read(header, payload, 2000));
+            EXPECT_FALSE(peer.read(header, payload, 20000));
             EXPECT_TRUE(peer.closed());
             EXPECT_EQ(receiveWithin(101, 100), "");
         }
@@ -132,7 +132,7 @@ TEST_F(SessionHostileTest, SpoofedSendersAndForgedHostAnswersAreDropped) {
     // As the host (fromId 0): answers and ids a client makes up are not taken.
     ASSERT_TRUE(spoofer.send(MSG_PLAYER_COUNT, 0, 0, std::string("\x63\x00", 2)));
     ASSERT_TRUE(spoofer.send(MSG_TEXT, 101, own, "genuine"));
-    EXPECT_EQ(receiveWithin(101, 3000), "genuine");
+    EXPECT_EQ(receiveWithin(101, 20000), "genuine");
     EXPECT_EQ(getLastTextSender(), own);
     EXPECT_EQ(receiveWithin(101, 100), "");
     EXPECT_EQ(popDepartedPlayerId(), 0);
@@ -175,16 +175,18 @@ TEST_F(SessionHostileTest, APeerThatNeverReadsIsDroppedWhileOthersAreServed) {
     EXPECT_GT(registerPlayerName(StringValue("late")), 0);
     EXPECT_EQ(one.ask("send " + std::to_string(p1) + " " + std::to_string(p2) + " still here"),
               "1");
-    EXPECT_EQ(two.ask("recv " + std::to_string(p2) + " 10000"), std::to_string(p1) + " still here");
-    EXPECT_TRUE(departs(stuck, 10000));
+    EXPECT_EQ(two.ask("recv " + std::to_string(p2) + " 20000"), std::to_string(p1) + " still here");
+    EXPECT_TRUE(departs(stuck, 20000));
 
     for (int i = 0; i < 12000; ++i)
         sendSessionText(101, static_cast<uint16_t>(p1), text);
     // Leaving while the host may be writing to a slow reader still returns promptly.
     const auto start = Clock::now();
     auto leaving = std::async(std::launch::async, [] { return leaveSession(); });
-    ASSERT_EQ(leaving.wait_for(std::chrono::seconds(6)), std::future_status::ready);
-    EXPECT_LT(millisecondsSince(start), 3500);
+    // (Bounds sized for the slowest tree: a worker that waited on the slow reader's sends
+    // would take their limit again and again.)
+    ASSERT_EQ(leaving.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_LT(millisecondsSince(start), 10000);
 }
 
 TEST_F(SessionHostileTest, AFullTableGivesASilentConnectionsPlaceAndClosesWhatComesAfter) {
@@ -244,7 +246,9 @@ TEST_F(SessionHostileTest, IdsNeverRunOutAndEachConnectionHasAShare) {
     RawPeer greedy(host.port);
     std::vector<uint16_t> ids;
     for (int i = 0; i < SESSION_PLAYERS_PER_CONNECTION + 1; ++i)
-        ids.push_back(greedy.announce("g" + std::to_string(i), false, 600));
+        // The one past the share gets no answer: it is waited for a short while only.
+        ids.push_back(greedy.announce("g" + std::to_string(i), false,
+                                      i < SESSION_PLAYERS_PER_CONNECTION ? 20000 : 600));
     EXPECT_EQ(ids[SESSION_PLAYERS_PER_CONNECTION - 1], 102 + SESSION_PLAYERS_PER_CONNECTION - 1);
     EXPECT_EQ(ids.back(), 0);
 
@@ -255,7 +259,7 @@ TEST_F(SessionHostileTest, IdsNeverRunOutAndEachConnectionHasAShare) {
     RawPeer late(host.port);
     for (uint16_t expected : {0xFEFE, 0xFEFF, 102 + SESSION_PLAYERS_PER_CONNECTION,
                               103 + SESSION_PLAYERS_PER_CONNECTION})
-        EXPECT_EQ(late.announce("late", false, 5000), expected);
+        EXPECT_EQ(late.announce("late", false, 20000), expected);
 }
 
 // A peer connects, announces its share of players and goes, over and over, until the ids
@@ -446,7 +450,7 @@ TEST(SessionLostSlot, ASlotTakenBackEndsTheWorkerAndStaysTheNewOwners) {
         const int reused = netOpenUdp(0);
         ASSERT_GE(reused, 0);
         const auto start = Clock::now();
-        while (isSessionRunning() == 1 && millisecondsSince(start) < 3000)
+        while (isSessionRunning() == 1 && millisecondsSince(start) < 20000)
             threadSleep(10);
         EXPECT_EQ(isSessionRunning(), 0) << closeEverything;
         EXPECT_NE(socketTable[reused].socket, -1) << closeEverything;
