@@ -429,6 +429,22 @@ TEST_F(SessionHostileTest, AFullInboxDropsTheNewestTexts) {
     EXPECT_EQ(lastText, std::to_string(10000 + SESSION_QUEUE_LIMIT - 1));
 }
 
+// A connection that never announces is closed after a few seconds, even with room in the
+// table; the host's own link, which has announced nothing either, stays.
+TEST(SessionSilentConnections, AreClosedButTheHostsOwnLinkStays) {
+    HostedSession host;
+    ASSERT_TRUE(host.hosting);
+    RawPeer silent(host.port);
+    ASSERT_TRUE(silent.connected());
+    SessionMessageHeader header;
+    std::string payload;
+    EXPECT_FALSE(silent.read(header, payload, 20000));
+    EXPECT_TRUE(silent.closed());
+    EXPECT_EQ(isSessionRunning(), 1);
+    EXPECT_EQ(registerPlayerName(StringValue("host")), 101);
+    EXPECT_EQ(requestPlayerCount(), 1);
+}
+
 } // namespace
 
 // A slot the game closed under the session, even when the slot is taken again at once, or
