@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -195,14 +197,18 @@ TEST(SessionCommands, WhatGoesOnTheWireToTheHost) {
     answering.join();
 
     // A record whose id came too late: its id goes to no other record, and it leaves.
+    std::atomic<bool> gaveUp{false};
     std::thread late([&] {
         SessionMessageHeader h;
         std::string p;
-        if (!fake.link.read(h, p, 8000) || h.type != MSG_ANNOUNCE) return;
-        threadSleep(7000); // well past the registration's wait of about 5 s
+        if (!fake.link.read(h, p, 20000) || h.type != MSG_ANNOUNCE) return;
+        // The id comes once the registration has given up waiting for it.
+        for (int i = 0; i < 6000 && !gaveUp; ++i)
+            threadSleep(10);
         fake.link.send(MSG_ASSIGN_ID, 102, 0);
     });
     EXPECT_EQ(registerPlayerName(StringValue("slow")), 0);
+    gaveUp = true;
     late.join();
     std::thread next([&] {
         SessionMessageHeader h;
