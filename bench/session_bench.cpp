@@ -2,7 +2,9 @@
 // player-to-host-to-player round trip (p50, p99), for the engine's host worker and for a bare
 // TCP relay written here that does the same routing (announce → id, text → its receiver's
 // link). The players are the same plain blocking sockets for both. Prints the figures and
-// the engine / bare ratios.
+// the engine / bare ratios. Then the engine's figures for 8 players with a slow reader
+// beside them (a peer of 32 players that broadcasts 1 KB texts, 31 copies of each coming back
+// to it, while it reads 256 KB a second) against the same players without it.
 #include "net/net_session.h"
 #include "net/session_commands.h"
 #include "net/socket_layer.h"
@@ -84,6 +86,16 @@ bool readMessage(int fd, SessionMessageHeader& header, std::string& payload) {
     return header.payloadLength == 0 || readAll(fd, payload.data(), payload.size());
 }
 
+// The next message that is not a text from an id below honestFrom (the slow reader's
+// players, when one runs beside).
+bool readOwnMessage(int fd, SessionMessageHeader& header, std::string& payload,
+                    uint16_t honestFrom) {
+    for (;;) {
+        if (!readMessage(fd, header, payload)) return false;
+        if (header.type != MSG_TEXT || header.fromId >= honestFrom) return true;
+    }
+}
+
 struct Player {
     int fd = -1;
     uint16_t id = 0;
@@ -116,7 +128,8 @@ struct Figures {
     double p50Us = 0, p99Us = 0;
 };
 
-Figures measure(uint16_t port, int count) {
+// Texts from ids below honestFrom are not the players' own and are passed by.
+Figures measure(uint16_t port, int count, uint16_t honestFrom = 0) {
     std::vector<Player> players;
     for (int i = 0; i < count; ++i)
         players.push_back(connectPlayer(port));
@@ -138,7 +151,7 @@ Figures measure(uint16_t port, int count) {
             for (int r = 0; r < ROUNDS; ++r) {
                 if (!writeAll(me.fd, window.data(), window.size())) return;
                 for (int k = 0; k < WINDOW; ++k) {
-                    if (!readMessage(me.fd, header, payload)) return;
+                    if (!readOwnMessage(me.fd, header, payload, honestFrom)) return;
                     ++routed;
                 }
             }
@@ -155,7 +168,7 @@ Figures measure(uint16_t port, int count) {
     for (int i = 0; i < SAMPLES; ++i) {
         const auto t0 = Clock::now();
         if (!writeAll(players[0].fd, ping.data(), ping.size()) ||
-            !readMessage(players[0].fd, header, payload))
+            !readOwnMessage(players[0].fd, header, payload, honestFrom))
             break;
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
@@ -249,6 +262,84 @@ class BareRelay {
     std::thread worker;
 };
 
+// The slow reader: 32 players on one link; one thread broadcasts 1 KB texts from them in
+// turn, another reads 25.6 KB every 100 ms.
+class SlowReader {
+  public:
+    explicit SlowReader(uint16_t port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+        const std::string announce = message(MSG_ANNOUNCE, 0, 0, std::string(136, '\0'));
+        SessionMessageHeader header;
+        std::string payload;
+        for (int i = 0; i < SESSION_PLAYERS_PER_CONNECTION; ++i) {
+            writeAll(fd, announce.data(), announce.size());
+            while (readMessage(fd, header, payload) && header.type != MSG_ASSIGN_ID) {
+            }
+            ids.push_back(header.toId);
+        }
+        sender = std::thread([this] {
+            std::string text = message(MSG_TEXT, SESSION_ID_ALL, 0, std::string(1000, 's'));
+            for (size_t k = 0; !stop; ++k) {
+                setSessionFromId(reinterpret_cast<uint8_t*>(text.data()), ids[k % ids.size()]);
+                if (!writeAll(fd, text.data(), text.size())) return;
+                ++broadcasts;
+            }
+        });
+        reader = std::thread([this] {
+            std::vector<char> buffer(25600);
+            while (!stop) {
+                const ssize_t got = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (got == 0) {
+                    dropped = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SlowReader() {
+        stop = true;
+        shutdown(fd, SHUT_RDWR);
+        if (sender.joinable()) sender.join();
+        if (reader.joinable()) reader.join();
+        close(fd);
+    }
+    uint16_t lowestId() const { return ids.empty() ? 0 : ids.front(); }
+    std::atomic<long> broadcasts{0};
+    std::atomic<bool> dropped{false};
+
+  private:
+    int fd = -1;
+    std::vector<uint16_t> ids;
+    std::atomic<bool> stop{false};
+    std::thread sender, reader;
+};
+
+struct Hosted {
+    Hosted() {
+        netSession = createNetSession();
+        netStartup();
+        netStartup();
+        port = freePort();
+        hosting = hostSession(port) == 1;
+        if (!hosting) std::fprintf(stderr, "cannot host on %u\n", port);
+    }
+    ~Hosted() {
+        leaveSession();
+        destroyNetSession(netSession);
+        netSession = nullptr;
+        while (netStartupCount > 0)
+            netShutdown();
+    }
+    uint16_t port = 0;
+    bool hosting = false;
+};
+
 } // namespace
 
 int main() {
@@ -280,5 +371,35 @@ int main() {
                     engine.textsPerSecond / bare.textsPerSecond, engine.p50Us, engine.p99Us,
                     bare.p50Us, bare.p99Us);
     }
+
+    // The same 8 players with a slow reader beside them, and without it. Its players take
+    // the first 32 ids, so every id from the 33rd on is an honest player's.
+    constexpr int HONEST = 8;
+    Figures alone, beside;
+    long broadcasts = 0;
+    bool dropped = false;
+    {
+        Hosted host;
+        if (!host.hosting) return 1;
+        alone = measure(host.port, HONEST);
+    }
+    {
+        Hosted host;
+        if (!host.hosting) return 1;
+        SlowReader slow(host.port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        beside = measure(host.port, HONEST, static_cast<uint16_t>(slow.lowestId() + 32));
+        broadcasts = slow.broadcasts;
+        dropped = slow.dropped;
+    }
+    std::printf("\n8 players          texts/s   p50/p99 us\n");
+    std::printf("alone           %10.0f   %6.0f/%-6.0f\n", alone.textsPerSecond, alone.p50Us,
+                alone.p99Us);
+    std::printf("slow reader by  %10.0f   %6.0f/%-6.0f\n", beside.textsPerSecond, beside.p50Us,
+                beside.p99Us);
+    std::printf("ratio (by / alone): throughput %.2f, p99 %.2f; the slow reader sent %ld "
+                "broadcasts and was %s\n",
+                beside.textsPerSecond / alone.textsPerSecond, beside.p99Us / alone.p99Us,
+                broadcasts, dropped ? "dropped" : "kept, throttled to its own reading");
     return 0;
 }

@@ -105,7 +105,8 @@ int32_t receiveResponse(int slot, PlatformFile file, BodyText* text, int waitMs)
             continue;
         }
         if (got == 0) {
-            if (bodyLength >= 0 && bodyReceived < bodyLength) {
+            // A reply whose header never ended (or that never began) is cut short too.
+            if (!inBody || (bodyLength >= 0 && bodyReceived < bodyLength)) {
                 setNetLastError(HTTP_ERROR_BODY_CUT_SHORT);
                 return 0;
             }

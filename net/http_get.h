@@ -20,8 +20,8 @@ constexpr int HTTP_WAIT_LIMIT_MS = 30000;
 // Longest wait for readability between two receives, in milliseconds.
 constexpr int HTTP_READ_SLICE_MS = 5;
 // Last errors of the failures the transfer finds itself: no byte arrived within the call's
-// time-out; the connection ended before the body its header declared; the header grew past
-// its limit (HTTP_HEADER_LIMIT).
+// time-out; the connection ended before the header did (or before any byte), or before the
+// body its header declared; the header grew past its limit (HTTP_HEADER_LIMIT).
 constexpr int HTTP_ERROR_TIMED_OUT = 10060;
 constexpr int HTTP_ERROR_BODY_CUT_SHORT = 10054;
 constexpr int HTTP_ERROR_HEADER_TOO_LONG = 10040;
@@ -46,7 +46,8 @@ std::string httpRequestText(std::string_view host, std::string_view path);
 // file and its text can take no more. It fails, with nothing sent, for a host or path
 // holding a carriage return, line feed or zero byte; and when the connection cannot be
 // made, the request cannot be sent, the server is silent for the time-out, the header
-// exceeds 1 MiB, the connection ends before a declared Content-Length arrived, or the file
+// exceeds 1 MiB, the connection ends before the header's blank line (a reply cut short, or
+// none at all) or before a declared Content-Length arrived, or the file
 // does not take every byte. The start-up reference the call takes on the socket layer is
 // dropped on every path, with the last error kept as it was.
 int32_t httpGet(std::string_view host, std::string_view path, int32_t port, const char* fileName,

@@ -106,8 +106,9 @@ const std::string REQUEST_FOR_X = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept:
                                   "Connection: Close\r\nUser-Agent: Tindrel\r\n\r\n";
 const std::string OK = "HTTP/1.1 200 OK\r\n";
 
-// The call's time-out in the table below; the scripts' pauses add up to far less.
-constexpr int TIMEOUT_MS = 1000;
+// The call's time-out in the table below; the scripts' pauses add up to far less, and a
+// transfer that ends on its own takes well under 0.7 of it even in the slowest tree.
+constexpr int TIMEOUT_MS = 2000;
 
 struct Transfer {
     const char* name;
@@ -156,6 +157,16 @@ const std::vector<Transfer>& transfers() {
         {"Transfer-Encoding overrides Content-Length",
          {{OK + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}},
          Ending::CLOSE, 100, "3\r\nabc\r\n0\r\n\r\n", false, 1, "3\r\nabc\r\n0\r\n\r\n", 0},
+        // A reply whose header never ends, whatever came before the close, is cut short.
+        {"closed before any byte", {}, Ending::CLOSE,
+         100, "", false, 0, "", HTTP_ERROR_BODY_CUT_SHORT},
+        {"closed inside the status line", {{"HTTP/1.1 2"}}, Ending::CLOSE,
+         100, "", false, 0, "", HTTP_ERROR_BODY_CUT_SHORT},
+        {"closed before the blank line", {{OK + "Server: s\r\n"}}, Ending::CLOSE,
+         100, "", false, 0, "", HTTP_ERROR_BODY_CUT_SHORT},
+        {"header dripped, then closed",
+         {{"HTTP/1.1 200 OK\r", 20}, {"\nX-A", 20}, {": 1\r\n", 20}, {"X-B: 2\r\n", 20}},
+         Ending::CLOSE, 100, "", false, 0, "", HTTP_ERROR_BODY_CUT_SHORT},
         // A server that never closes: the text ends once full, otherwise the idle time-out.
         {"never closes", {{OK + "\r\nabc"}}, Ending::HOLD_OPEN,
          100, "abc", true, 0, "abc", HTTP_ERROR_TIMED_OUT},

@@ -11,6 +11,12 @@
 
 namespace tdl {
 
+// Player ids, as a game may rely on them: the host hands them out from 101 upward, one new
+// id for each player, and no two players present at the same time ever hold the same id.
+// Once the ids up to 0xFEFF are used up (a long session, or peers that come and go), a new
+// player gets an id that no present player holds: the one that left longest ago. So an id
+// that popDepartedPlayerId gave may later come back as a different player; the ids are
+// never used up while fewer players are present than there are ids.
 constexpr uint16_t SESSION_HOST_ID = 0;             // the host as target and answer sender
 constexpr uint16_t SESSION_FIRST_PLAYER_ID = 101;   // the first id the host hands out
 constexpr uint16_t SESSION_LAST_PLAYER_ID = 0xFEFF; // the highest player id

@@ -1,13 +1,17 @@
 // The session worker: announces local players, reads the server link and (on the host) the
 // client connections, delivers texts to local inboxes, and on the host routes texts,
 // answers requests and keeps the player table. Everything a client sends is checked against
-// the connection it came on.
+// the connection it came on. A client slows down nobody but itself: what it has not taken is
+// queued for it alone, a client with a full queue is not read until it takes some, and one
+// whose queue stays over its bound is dropped; a connection that never announces gives its
+// place up.
 #include "net/net_session.h"
 
 #include "net/socket_layer.h"
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,12 +23,23 @@ namespace {
 constexpr int IDLE_SLEEP_MS = 10;
 // The idle wait while some client still has bytes to take.
 constexpr int OUTBOX_RETRY_MS = 1;
-// Bytes queued for one client past which the host reads no client until it drains: the
-// senders then wait on their sockets, as they would on a host that sends in place.
+// Bytes queued for one client past which the host reads nothing more from that client
+// until it takes some: it waits on its own socket, and no other client waits with it.
 constexpr size_t OUTBOX_LIMIT = 256 * 1024;
+// A client whose queue holds more than this, or stays over OUTBOX_LIMIT for OUTBOX_OVER_MS
+// (whether it takes bytes meanwhile or not), does not keep up with its traffic: it is
+// dropped. The host's own link is never dropped: texts for it past this bound are dropped,
+// as a full inbox drops them.
+constexpr size_t OUTBOX_DROP_BYTES = 2 * 1024 * 1024;
+constexpr int OUTBOX_OVER_MS = 1000;
+// A connection that has not announced a player this long after it was accepted is closed;
+// while the table is full, the oldest such connection gives its place to a new one.
+constexpr int UNANNOUNCED_LIMIT_MS = 5000;
 // Messages the server link yields per pass, so that a flood cannot hold the worker away
 // from its stop request and its clients.
 constexpr int SERVER_READS_PER_PASS = 256;
+// Connections the host accepts per pass.
+constexpr int ACCEPTS_PER_PASS = 16;
 // The announce payload: socket (4 bytes), id (2), isQuery (1), isHost (1), name (128).
 constexpr int ANNOUNCE_PAYLOAD_SIZE = 136;
 constexpr int ANNOUNCE_IS_QUERY_OFFSET = 6;
@@ -36,8 +51,13 @@ using Clock = std::chrono::steady_clock;
 struct ClientConnection {
     int32_t slot = -1;
     uint32_t generation = 0;
-    uint32_t tag = 0;  // source tag of the messages read from it
-    bool lost = false; // a send to it failed: it is dropped at the end of the pass
+    uint32_t tag = 0;       // source tag of the messages read from it
+    bool lost = false;      // a send to it failed: it is dropped at the end of the pass
+    bool ownLink = false;   // the host's own server link: never paused, timed out or dropped
+    bool announced = false; // an announce of it was answered with an id
+    Clock::time_point acceptedAt;
+    bool over = false; // the outbox holds more than OUTBOX_LIMIT, since overSince
+    Clock::time_point overSince;
     SessionReader reader;
     // Messages for the client that its socket has not taken yet, from outboxSent on; the
     // worker never waits on a client, so one that does not read holds up no other.
@@ -45,6 +65,8 @@ struct ClientConnection {
     size_t outboxSent = 0;
     Clock::time_point lastProgress; // when the socket last took bytes of the outbox
     size_t queued() const { return outbox.size() - outboxSent; }
+    // Reading from it waits until it has taken what is queued for it.
+    bool paused() const { return !ownLink && queued() > OUTBOX_LIMIT; }
 };
 
 class Worker {
@@ -73,11 +95,17 @@ class Worker {
     ClientConnection* clientBySlot(int32_t slot);
     // Queues the message for the client connection and sends what its socket takes now.
     void sendToClient(int32_t slot, const uint8_t* message);
-    // Sends what the client's socket takes of its outbox; a failed send, or an outbox the
-    // socket has taken nothing of for SESSION_SEND_LIMIT_MS, marks it lost.
+    // Sends what the client's socket takes of its outbox; a failed send, an outbox the
+    // socket has taken nothing of for SESSION_SEND_LIMIT_MS, or one over its bounds (see
+    // OUTBOX_DROP_BYTES) marks it lost.
     void flushClient(ClientConnection& client);
     void flushClients();
-    bool clientBackedUp() const;
+    void checkOutboxBound(ClientConnection& client);
+    // Marks lost every connection that has not announced within UNANNOUNCED_LIMIT_MS.
+    void closeSilentConnections();
+    // The table's place of the connection that has waited longest without announcing; -1
+    // when there is none.
+    int oldestSilentClient() const;
     bool anyQueued() const;
     // The worker's own messages on the server link go out only when its socket takes bytes
     // at once: on the host the same worker drains that link, so it must not wait on it.
@@ -93,11 +121,18 @@ class Worker {
     uint32_t nextClientTag = 1; // 0 is the server link's tag
     SessionReader serverReader;
     std::vector<uint16_t> abandonedIds; // ids the host gave records that went away
-    bool linkLost = false;              // the server link (or the listener) is gone
+    // Ids of players that left, oldest first: once the ids from 101 up are used up, new
+    // players get these again (see nextFreePlayerId).
+    std::deque<uint16_t> freedIds;
+    uint16_t nextFreePlayerId();
+    NetAddress ownLinkAddress; // the server link's own end, as the listener sees it
+    bool ownLinkFound = false;
+    bool linkLost = false; // the server link (or the listener) is gone
     bool activity = false;
 };
 
 void Worker::run() {
+    if (s.listenSocket != -1) ownLinkAddress = netLocalAddress(s.serverSocket);
     lock();
     s.stopRequest = 0;
     s.running = 1;
@@ -118,7 +153,7 @@ void Worker::run() {
             if (!netSlotStillHolds(s.listenSocket, s.listenGeneration)) break;
             acceptConnection();
             flushClients();
-            if (!clientBackedUp()) readClients();
+            readClients();
         }
         lock();
         deliverLocally();
@@ -196,27 +231,64 @@ void Worker::acceptConnection() {
     const bool accepting = s.acceptNewPlayers != 0;
     unlock();
     if (!accepting) return;
-    const int slot = netAcceptTcp(s.listenSocket, nullptr);
-    if (slot < 0) return;
-    activity = true;
-    // A full table takes no more connections: they are accepted and closed at once.
-    if (clientCount >= SESSION_CLIENT_MAX) {
-        netCloseSocket(slot);
-        return;
+    // Several per pass: the listener's queue is short, and a connection it has no room for
+    // waits a second or more for the system to try again.
+    for (int n = 0; n < ACCEPTS_PER_PASS; ++n) {
+        NetAddress peer;
+        const int slot = netAcceptTcp(s.listenSocket, &peer);
+        if (slot < 0) return;
+        activity = true;
+        // A full table makes room by closing its oldest connection that has not announced;
+        // without one the new connection is closed at once.
+        if (clientCount >= SESSION_CLIENT_MAX) {
+            const int silent = oldestSilentClient();
+            if (silent < 0) {
+                netCloseSocket(slot);
+                continue;
+            }
+            dropClient(silent);
+        }
+        // Messages are small and each is sent whole: they go out at once.
+        netSetNoDelay(slot);
+        ClientConnection& client = clients[clientCount++];
+        client = ClientConnection{};
+        client.slot = slot;
+        client.generation = netSlotGeneration(slot);
+        client.tag = nextClientTag++;
+        client.acceptedAt = Clock::now();
+        if (!ownLinkFound && ownLinkAddress.port != 0 && peer.address == ownLinkAddress.address &&
+            peer.port == ownLinkAddress.port) {
+            client.ownLink = true;
+            ownLinkFound = true;
+        }
     }
-    // Messages are small and each is sent whole: they go out at once.
-    netSetNoDelay(slot);
-    ClientConnection& client = clients[clientCount++];
-    client = ClientConnection{};
-    client.slot = slot;
-    client.generation = netSlotGeneration(slot);
-    client.tag = nextClientTag++;
+}
+
+int Worker::oldestSilentClient() const {
+    int oldest = -1;
+    for (int i = 0; i < clientCount; ++i) {
+        const ClientConnection& c = clients[i];
+        if (c.ownLink || c.announced) continue;
+        if (oldest < 0 || c.acceptedAt < clients[oldest].acceptedAt) oldest = i;
+    }
+    return oldest;
+}
+
+void Worker::closeSilentConnections() {
+    const Clock::time_point now = Clock::now();
+    for (int i = 0; i < clientCount; ++i) {
+        ClientConnection& c = clients[i];
+        if (!c.ownLink && !c.announced &&
+            now - c.acceptedAt >= std::chrono::milliseconds(UNANNOUNCED_LIMIT_MS))
+            c.lost = true;
+    }
 }
 
 void Worker::readClients() {
     const int present = clientCount;
     for (int i = 0; i < present && i < clientCount; ++i) {
         ClientConnection& client = clients[i];
+        if (client.paused()) continue;
         if (!netSlotStillHolds(client.slot, client.generation)) {
             dropClient(i);
             activity = true;
@@ -253,6 +325,7 @@ void Worker::removePlayer(SessionPlayer* player) {
     DepartedId* departed = new DepartedId;
     departed->id = player->id;
     s.departedIds.append(departed);
+    freedIds.push_back(player->id);
     delete s.players.unlink(player);
 }
 
@@ -304,7 +377,12 @@ ClientConnection* Worker::clientBySlot(int32_t slot) {
 void Worker::sendToClient(int32_t slot, const uint8_t* message) {
     ClientConnection* client = clientBySlot(slot);
     if (client == nullptr || client->lost) return;
-    const int length = SESSION_HEADER_SIZE + readSessionHeader(message).payloadLength;
+    const SessionMessageHeader header = readSessionHeader(message);
+    const int length = SESSION_HEADER_SIZE + header.payloadLength;
+    // The host's own link is never dropped: a text it has no room for is.
+    if (client->ownLink && header.type == MSG_TEXT &&
+        client->queued() + static_cast<size_t>(length) > OUTBOX_DROP_BYTES)
+        return;
     if (client->queued() == 0) {
         client->outbox.clear();
         client->outboxSent = 0;
@@ -339,6 +417,24 @@ void Worker::flushClient(ClientConnection& client) {
                             client.outbox.begin() + static_cast<std::ptrdiff_t>(client.outboxSent));
         client.outboxSent = 0;
     }
+    checkOutboxBound(client);
+}
+
+void Worker::checkOutboxBound(ClientConnection& client) {
+    if (client.ownLink || client.lost) return;
+    const size_t queued = client.queued();
+    if (queued <= OUTBOX_LIMIT) {
+        client.over = false;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!client.over) {
+        client.over = true;
+        client.overSince = now;
+    }
+    if (queued > OUTBOX_DROP_BYTES ||
+        now - client.overSince >= std::chrono::milliseconds(OUTBOX_OVER_MS))
+        client.lost = true;
 }
 
 void Worker::flushClients() {
@@ -348,12 +444,6 @@ void Worker::flushClients() {
         flushClient(clients[i]);
         if (clients[i].queued() != before || clients[i].lost) activity = true;
     }
-}
-
-bool Worker::clientBackedUp() const {
-    for (int i = 0; i < clientCount; ++i)
-        if (clients[i].queued() > OUTBOX_LIMIT) return true;
-    return false;
 }
 
 bool Worker::anyQueued() const {
@@ -423,19 +513,20 @@ void Worker::answerAsHost(const uint8_t* message, uint32_t source) {
     };
     switch (header.type) {
     case MSG_ANNOUNCE: {
-        // No answer while not accepting, once the ids are used up, past the connection's
-        // share of players, or when the connection is gone already.
+        // No answer while not accepting, past the connection's share of players, or when
+        // the connection is gone already.
         ClientConnection* client = clientByTag(source);
-        if (s.acceptNewPlayers == 0 || s.nextPlayerId > SESSION_LAST_PLAYER_ID ||
-            client == nullptr || client->lost)
-            return;
+        if (s.acceptNewPlayers == 0 || client == nullptr || client->lost) return;
         int owned = 0;
         for (SessionPlayer* p = s.players.first; p != nullptr; p = p->next)
             owned += p->tag == source ? 1 : 0;
         if (owned >= SESSION_PLAYERS_PER_CONNECTION) return;
+        const uint16_t id = nextFreePlayerId();
+        if (id == 0) return;
+        client->announced = true;
         SessionPlayer* player = new SessionPlayer;
         player->socket = client->slot;
-        player->id = s.nextPlayerId++;
+        player->id = id;
         player->tag = source;
         const uint8_t* payload = payloadOf(message);
         const int length = header.payloadLength;
@@ -492,6 +583,24 @@ void Worker::answerAsHost(const uint8_t* message, uint32_t source) {
     }
 }
 
+uint16_t Worker::nextFreePlayerId() {
+    if (s.nextPlayerId >= SESSION_FIRST_PLAYER_ID && s.nextPlayerId <= SESSION_LAST_PLAYER_ID)
+        return s.nextPlayerId++;
+    // Used up: the id that left longest ago, or else the lowest id from 101 up that nobody
+    // holds (the table holds far fewer players than there are ids).
+    std::vector<bool> held(SESSION_LAST_PLAYER_ID + 1, false);
+    for (SessionPlayer* p = s.players.first; p != nullptr; p = p->next)
+        if (p->id <= SESSION_LAST_PLAYER_ID) held[p->id] = true;
+    while (!freedIds.empty()) {
+        const uint16_t id = freedIds.front();
+        freedIds.pop_front();
+        if (!held[id]) return id;
+    }
+    for (uint32_t id = SESSION_FIRST_PLAYER_ID; id <= SESSION_LAST_PLAYER_ID; ++id)
+        if (!held[id]) return static_cast<uint16_t>(id);
+    return 0;
+}
+
 void Worker::handleServerMessages() {
     for (SessionMessage* m = s.incoming.first; m != nullptr; m = m->next) {
         const SessionMessageHeader header = readSessionHeader(m->buffer);
@@ -528,6 +637,7 @@ void Worker::afterPass() {
     }
     abandonedIds.erase(abandonedIds.begin(),
                        abandonedIds.begin() + static_cast<std::ptrdiff_t>(left));
+    if (s.listenSocket != -1) closeSilentConnections();
     for (int i = clientCount - 1; i >= 0; --i)
         if (clients[i].lost) dropClient(i);
 }
@@ -542,8 +652,9 @@ void Worker::waitIdle() {
     const bool accepting = s.acceptNewPlayers != 0;
     unlock();
     if (s.listenSocket != -1 && accepting) slots[count++] = s.listenSocket;
+    // A paused client is not read, so its waiting bytes must not end the wait.
     for (int i = 0; i < clientCount; ++i)
-        slots[count++] = clients[i].slot;
+        if (!clients[i].paused()) slots[count++] = clients[i].slot;
     netWaitAnyReadable(slots, count, anyQueued() ? OUTBOX_RETRY_MS : IDLE_SLEEP_MS);
 }
 

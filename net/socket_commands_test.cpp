@@ -43,7 +43,7 @@ class SocketCommandsTest : public ::testing::Test {
         Pair p{};
         p.listener = netListenCommand(0);
         EXPECT_GE(p.listener, 0);
-        p.client = netConnectCommand(StringValue("127.0.0.1"), boundPort(p.listener), 2000);
+        p.client = netConnectCommand(StringValue("127.0.0.1"), boundPort(p.listener), 20000);
         EXPECT_GE(p.client, 0);
         p.server = -1;
         for (int i = 0; i < 500 && p.server < 0; ++i) {

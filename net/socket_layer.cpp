@@ -599,6 +599,14 @@ NetAddress netSocketAddress(int slot) {
     return NetAddress{entry.address.address, entry.address.port};
 }
 
+NetAddress netLocalAddress(int slot) {
+    const SlotUse use(slot);
+    if (use.entry.socket < 0) return NetAddress{};
+    SocketAddressV4 bound;
+    if (socketBoundAddress(use.entry.socket, &bound) != 0) return NetAddress{};
+    return NetAddress{bound.address, bound.port};
+}
+
 NetAddress netResolveHost(const char* name, uint16_t port) {
     uint32_t address = 0;
     bool resolved = false;

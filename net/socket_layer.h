@@ -91,6 +91,9 @@ int netSetBlocking(int slot, int blocking);
 int netSetNoDelay(int slot);
 // The slot's recorded address; all zero for a free slot.
 NetAddress netSocketAddress(int slot);
+// The slot's own end of its connection (or the address it is bound to); all zero for a
+// free slot or when the system cannot tell. The last error is left as it was.
+NetAddress netLocalAddress(int slot);
 // The first address of a host name or dotted address with the port; for a null or empty
 // name this machine's first listed address. All zero when unresolved.
 NetAddress netResolveHost(const char* name, uint16_t port);

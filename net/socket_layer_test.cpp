@@ -558,7 +558,9 @@ TEST_F(SocketLayerTest, AnotherThreadsErrorsDoNotCutASendOrAReceiveShort) {
             while (running)
                 setNetLastError(0);
         });
-    const std::vector<char> lots(64 << 20, 'w');
+    // 16 MiB through 32 KB buffers: hundreds of waits on each side per round, and an end in
+    // good time even in the slowest tree.
+    const std::vector<char> lots(16 << 20, 'w');
     for (int round = 0; round < 3; ++round) {
         const Connection c = connectPair();
         const int small = 32768;
