@@ -10,6 +10,7 @@
 
 #include "graphics/gl_extensions.h"
 #include "graphics/render_state.h"
+#include "platform/memory.h"
 
 namespace tdl {
 
@@ -25,6 +26,7 @@ template <typename T> T* newConstructedBlock(uint64_t capacity) {
     if (capacity > (SIZE_MAX / 2) / sizeof(T)) return nullptr;
     T* block = static_cast<T*>(::operator new(sizeof(T) * capacity, std::nothrow));
     if (!block) return nullptr;
+    adviseLargeBlock(block, sizeof(T) * capacity); // before its pages are first written
     for (uint64_t i = 0; i < capacity; ++i)
         new (&block[i]) T();
     return block;
