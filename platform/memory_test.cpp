@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -32,9 +34,22 @@ bool mappingAdvisedHuge(uintptr_t address) {
     return false;
 }
 
+// Whether every whole page inside [block, block + bytes) is resident.
+bool pagesResident(const uint8_t* block, size_t bytes) {
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
+    std::string resident((last - first) / 4096, '\0');
+    if (mincore(reinterpret_cast<void*>(first), last - first,
+                reinterpret_cast<unsigned char*>(resident.data())) != 0)
+        return false;
+    for (char c : resident)
+        if ((c & 1) == 0) return false;
+    return true;
+}
+
 } // namespace
 
-TEST(Memory, LargeBlockAdviceKeepsTheBlockAndMarksItsWholeLargePages) {
+TEST(Memory, PreparedBlocksKeepTheirContentsAndGetTheirPagesAhead) {
     // A block that starts off any page boundary, filled before and after the advice.
     const size_t bytes = (size_t{9} << 20) + 123;
     uint8_t* raw = static_cast<uint8_t*>(std::malloc(bytes + 1));
@@ -42,7 +57,7 @@ TEST(Memory, LargeBlockAdviceKeepsTheBlockAndMarksItsWholeLargePages) {
     uint8_t* block = raw + 1;
     for (size_t i = 0; i < bytes; i += 4096)
         block[i] = static_cast<uint8_t>(i >> 12);
-    adviseLargeBlock(block, bytes);
+    prepareLargeBlock(block, bytes);
     for (size_t i = 0; i < bytes; i += 4096)
         ASSERT_EQ(block[i], static_cast<uint8_t>(i >> 12)) << i;
     block[bytes - 1] = 7;
@@ -58,9 +73,22 @@ TEST(Memory, LargeBlockAdviceKeepsTheBlockAndMarksItsWholeLargePages) {
     }
     std::free(raw);
 
+    // A fresh mapping, never written, has all its pages once prepared (where the kernel
+    // provides pages ahead).
+    const size_t mapped = size_t{8} << 20;
+    void* fresh = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(fresh, 4096, MADV_POPULATE_WRITE) == 0) {
+        prepareLargeBlock(fresh, mapped);
+        EXPECT_TRUE(pagesResident(static_cast<uint8_t*>(fresh), mapped));
+    }
+#endif
+    munmap(fresh, mapped);
+
     // Small and null blocks are left alone.
     uint8_t small[64] = {1, 2, 3};
-    adviseLargeBlock(small, sizeof small);
+    prepareLargeBlock(small, sizeof small);
     EXPECT_EQ(small[2], 3);
-    adviseLargeBlock(nullptr, size_t{64} << 20);
+    prepareLargeBlock(nullptr, size_t{64} << 20);
 }

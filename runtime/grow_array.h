@@ -87,7 +87,7 @@ template <typename T> struct GrowArray {
         if (static_cast<uint64_t>(newCapacity) * sizeof(T) > SIZE_MAX / 2) return false;
         T* block = static_cast<T*>(::operator new(sizeof(T) * newCapacity, std::nothrow));
         if (!block) return false;
-        adviseLargeBlock(block, sizeof(T) * newCapacity); // before its pages are first written
+        prepareLargeBlock(block, sizeof(T) * newCapacity); // written whole just below
         for (uint32_t i = 0; i < count; ++i)
             new (&block[i]) T(std::move(data[i]));
         // Slots past count are value-initialised, so a block always holds live elements.
