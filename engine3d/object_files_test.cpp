@@ -105,6 +105,37 @@ TEST_F(ObjectFilesTest, LoadingFillsOrEmptiesTheSlot) {
     EXPECT_EQ(slot(5).textureNames.count, 0u);
 }
 
+TEST_F(ObjectFilesTest, TextsCutShortAreRefusedAndLogged) {
+    const std::string cases[] = {
+        TRIANGLE.substr(0, TRIANGLE.size() - 4), // the last vertex short of two numbers
+        "VXMA 1.1 0 1 \n",                       // stops after its face count
+        "VXMA 1.1 3 0.5 0.5 0.25",               // three texture pairs in three numbers
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(loadObject(*e, world.c_str(), 4));
+        std::filesystem::remove(folder.at("ErrorLog.txt"));
+        const std::string path = folder.write("short.vxa", text);
+        EXPECT_FALSE(loadObject(*e, path.c_str(), 4));
+        EXPECT_EQ(slot(4).used, 0);
+        EXPECT_EQ(slot(4).surfaces.count, 0u);
+        EXPECT_EQ(slot(4).textureNames.count, 0u);
+        EXPECT_EQ(folder.read("ErrorLog.txt"), "# read error\n" + path + "\n");
+    }
+}
+
+TEST_F(ObjectFilesTest, ACommentOf512CharactersIsSkippedWhole) {
+    // A red and a green triangle with a comment of 512 characters between them.
+    const std::string text = "VXMA 1.1 0 2 255 0 0 3 0 0 1 0 2 0\n#" + std::string(511, 'x') +
+                             "7\n0 255 0 3 0 0 2 0 1 0\n"
+                             "1 3 0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\n";
+    ASSERT_TRUE(loadObject(*e, folder.write("comment.vxa", text).c_str(), 6));
+    const GrowArray<MeshVertex>& corners = slot(6).surfaces[0].frames[0].triangleVertices;
+    ASSERT_EQ(corners.count, 6u);
+    EXPECT_EQ(corners[0].colour, 0x0000FFu);
+    EXPECT_EQ(corners[3].colour, 0x00FF00u);
+}
+
 TEST_F(ObjectFilesTest, LoadsFromMemoryFileNames) {
     testing::MemoryFile text(TRIANGLE);
     EXPECT_TRUE(loadObject(*e, text.name.c_str(), 9));

@@ -1,6 +1,6 @@
 // Fuzz target for the VXMA text reader: a parse either fails with the document empty or
-// converts into a mesh within the node limit whose palette indexes lie inside the palette;
-// the mesh then goes through triangle building.
+// converts into a mesh of at most VXMA_NODES_PER_BYTE nodes per byte of its text, whose
+// palette indexes lie inside the palette; the mesh then goes through triangle building.
 #include "mesh/triangle_lists.h"
 #include "mesh/vxma_file.h"
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < frame.nodes.count; ++i)
             if (frame.nodes[i].paletteIndex >= surface.palette.count) std::abort();
     }
-    if (nodes > tdl::VXMA_MAX_NODES) std::abort();
+    if (nodes > tdl::VXMA_NODES_PER_BYTE * static_cast<int64_t>(size)) std::abort();
     tdl::buildTriangles(surface);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "graphics/gl_extensions.h"
 #include "graphics/render_state.h"
+#include "platform/memory.h"
 
 namespace tdl {
 
@@ -18,14 +19,17 @@ namespace {
 // Largest request the reserve rule can serve: the new capacity must exceed n in 32 bits.
 constexpr int64_t MAX_RESERVE = static_cast<int64_t>(UINT32_MAX) - 1;
 
-// A block of `capacity` records, every one constructed; null when the size does not fit or
-// memory runs out.
-template <typename T> T* newConstructedBlock(uint64_t capacity) {
-    if (capacity == 0 || capacity > UINT32_MAX) return nullptr;
+// A block of `capacity` records, every one constructed from record `filled` on; null when
+// the size does not fit or memory runs out. Only plain data may leave records before
+// `filled` to the caller, who copies them in as whole blocks next.
+template <typename T> T* newConstructedBlock(uint64_t capacity, uint64_t filled = 0) {
+    if (!std::is_trivially_copyable_v<T>) filled = 0;
+    if (capacity == 0 || capacity > UINT32_MAX || filled > capacity) return nullptr;
     if (capacity > (SIZE_MAX / 2) / sizeof(T)) return nullptr;
     T* block = static_cast<T*>(::operator new(sizeof(T) * capacity, std::nothrow));
     if (!block) return nullptr;
-    for (uint64_t i = 0; i < capacity; ++i)
+    prepareLargeBlock(block, sizeof(T) * capacity); // written whole just below
+    for (uint64_t i = filled; i < capacity; ++i)
         new (&block[i]) T();
     return block;
 }
@@ -100,7 +104,8 @@ bool assignArrayCopy(GrowArray<T>& destination, const GrowArray<T>& source, Copy
     }
     const uint64_t capacity =
         source.capacity <= 512 ? 512 : (static_cast<uint64_t>(source.capacity) / 128 + 1) * 128;
-    T* block = newConstructedBlock<T>(capacity);
+    // Plain records before the count are copied in whole below, not constructed first.
+    T* block = newConstructedBlock<T>(capacity, source.count);
     if (!block) return false;
     if (!copyLiveRecords(block, source.data, source.count, copyRecord)) {
         for (uint32_t i = 0; i < source.count; ++i)

@@ -3,13 +3,20 @@
 // left in the shared entries.
 #include "mesh/mesh_normals.h"
 
+#include <bit>
 #include <cmath>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "mesh/intersection.h"
 
 namespace tdl {
 
 namespace {
+
+// Palette entries a node's one-byte palette index reaches.
+constexpr uint32_t PALETTE_INDEX_REACH = 256;
 
 // Truncation toward zero of an extended-precision value to 64 bits as the x87 did it: NaN
 // and values outside the range give the "integer indefinite" INT64_MIN.
@@ -45,21 +52,34 @@ void addTo(Vec3& sum, const Vec3& add) {
     sum.z += add.z;
 }
 
-// The accumulator entry with this key, scanning from the newest entry back; a zeroed entry
-// is appended when there is none. False when the table cannot grow.
-bool findCornerEntry(GrowArray<MeshVertex>& table, uint32_t key, uint32_t& entry) {
-    for (uint32_t i = table.count; i > 0; --i) {
-        if (table[i - 1].colour == key) {
-            entry = i - 1;
+// The corner table: one accumulator per distinct key, with an index from key to entry.
+// Keys in the table are distinct, so the entry found is the one a scan from the newest entry
+// back would find.
+struct CornerTable {
+    GrowArray<MeshVertex> entries; // key in colour, sums in the vectors
+    std::unordered_map<uint32_t, uint32_t> entryOf;
+
+    // The entry with this key; a zeroed one is appended when there is none. False when the
+    // table cannot grow.
+    bool find(uint32_t key, uint32_t& entry) {
+        try {
+            const auto [it, added] = entryOf.try_emplace(key, entries.count);
+            if (added) {
+                MeshVertex fresh;
+                fresh.colour = key;
+                if (!entries.reserveDoubling(entries.count + 1)) {
+                    entryOf.erase(it);
+                    return false;
+                }
+                entries[entries.count++] = fresh;
+            }
+            entry = it->second;
             return true;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
     }
-    MeshVertex fresh;
-    fresh.colour = key;
-    if (!table.push(fresh)) return false;
-    entry = table.count - 1;
-    return true;
-}
+};
 
 // Distance between two colours in 8-bit RGB, squared.
 int32_t colourDistance(uint32_t a, uint32_t b) {
@@ -72,37 +92,78 @@ int32_t colourDistance(uint32_t a, uint32_t b) {
     return sum;
 }
 
+// Whether the nodes hold more distinct colour words than a one-byte index reaches, and how
+// many distinct markers they hold.
+struct PaletteCensus {
+    bool overflows = false;
+    uint32_t markers = 0;
+};
+
+PaletteCensus takePaletteCensus(const MeshObject& mesh) {
+    PaletteCensus census;
+    uint32_t markerSeen = 0; // bit per marker word (-1 to -4)
+    std::unordered_set<uint32_t> colours;
+    uint32_t last = 0;
+    bool haveLast = false;
+    for (uint32_t f = 0; f < mesh.frames.count; ++f) {
+        const MeshFrame& frame = mesh.frames[f];
+        for (uint32_t i = 0; i < frame.nodes.count; ++i) {
+            const uint32_t colour = frame.nodes[i].colour;
+            if (haveLast && colour == last) continue;
+            last = colour;
+            haveLast = true;
+            if (isGroupMarker(colour))
+                markerSeen |= 1u << (0xFFFFFFFFu - colour);
+            else if (colours.size() <= PALETTE_INDEX_REACH) // more is only "too many"
+                colours.insert(colour);
+        }
+    }
+    census.markers = static_cast<uint32_t>(std::popcount(markerSeen));
+    census.overflows = colours.size() + census.markers > PALETTE_INDEX_REACH;
+    return census;
+}
+
 // The palette pass: with a limit of real colours, a new colour beyond it takes the nearest
-// real palette colour's index instead of an entry. False when the palette cannot grow.
+// real palette colour's index instead of an entry. A map from each colour word met to the
+// index its nodes take gives the first match of a palette search; once the limit is reached
+// the real colours no longer change, so a colour's nearest entry is found once. False when
+// the palette cannot grow.
 bool collectPalette(MeshObject& mesh, uint32_t realColourLimit) {
     GrowArray<uint32_t>& palette = mesh.palette;
     palette.count = 0;
     uint32_t realColours = 0;
+    std::unordered_map<uint32_t, uint32_t> indexOf;
+    uint32_t last = 0, lastIndex = 0;
+    bool haveLast = false;
     for (uint32_t f = 0; f < mesh.frames.count; ++f) {
         MeshFrame& frame = mesh.frames[f];
         for (uint32_t i = 0; i < frame.nodes.count; ++i) {
             MeshVertex& node = frame.nodes[i];
-            uint32_t index = 0;
-            while (index < palette.count && palette[index] != node.colour)
-                ++index;
-            if (index == palette.count) {
-                const bool marker = isGroupMarker(node.colour);
-                if (marker || realColours < realColourLimit) {
-                    if (!palette.push(node.colour)) return false;
-                    if (!marker) ++realColours;
-                } else {
-                    int32_t best = INT32_MAX;
-                    for (uint32_t j = 0; j < palette.count; ++j) {
-                        if (isGroupMarker(palette[j])) continue;
-                        const int32_t d = colourDistance(palette[j], node.colour);
-                        if (d < best) {
-                            best = d;
-                            index = j;
+            if (!haveLast || node.colour != last) {
+                const auto [it, added] = indexOf.try_emplace(node.colour, palette.count);
+                if (added) {
+                    const bool marker = isGroupMarker(node.colour);
+                    if (marker || realColours < realColourLimit) {
+                        if (!palette.push(node.colour)) return false;
+                        if (!marker) ++realColours;
+                    } else {
+                        int32_t best = INT32_MAX;
+                        for (uint32_t j = 0; j < palette.count; ++j) {
+                            if (isGroupMarker(palette[j])) continue;
+                            const int32_t d = colourDistance(palette[j], node.colour);
+                            if (d < best) {
+                                best = d;
+                                it->second = j;
+                            }
                         }
+                        if (best == INT32_MAX) it->second = palette.count; // none to take
                     }
                 }
+                last = node.colour;
+                lastIndex = it->second;
+                haveLast = true;
             }
-            node.paletteIndex = static_cast<uint8_t>(index);
+            node.paletteIndex = static_cast<uint8_t>(lastIndex);
         }
     }
     return true;
@@ -118,9 +179,16 @@ void computeMeshNormals(MeshObject& mesh, bool doNormals, bool smoothByPosition,
     const int32_t normalsBefore = mesh.normalsValid;
     mesh.normalsValid = 1;
 
-    GrowArray<MeshVertex> table;     // distinct corners: key in colour, sums in the vectors
+    CornerTable cornerTable; // distinct corners
+    GrowArray<MeshVertex>& table = cornerTable.entries;
     GrowArray<uint32_t> nodeEntries; // per node of the current frame: its table entry
     if (!table.reserve(mesh.frames[0].nodes.count + 1)) {
+        mesh.normalsValid = normalsBefore;
+        return;
+    }
+    try {
+        cornerTable.entryOf.reserve(mesh.frames[0].nodes.count + 1);
+    } catch (const std::bad_alloc&) {
         mesh.normalsValid = normalsBefore;
         return;
     }
@@ -154,7 +222,7 @@ void computeMeshNormals(MeshObject& mesh, bool doNormals, bool smoothByPosition,
                 corner.u = node.u;
                 corner.v = node.v;
             }
-            if (!findCornerEntry(table, cornerKey(node, i, smoothByPosition), corner.entry)) {
+            if (!cornerTable.find(cornerKey(node, i, smoothByPosition), corner.entry)) {
                 mesh.normalsValid = normalsBefore;
                 return;
             }
@@ -229,12 +297,9 @@ void computeMeshNormals(MeshObject& mesh, bool doNormals, bool smoothByPosition,
 }
 
 void rebuildMeshPalette(MeshObject& mesh) {
-    if (!collectPalette(mesh, UINT32_MAX) || mesh.palette.count <= 256) return;
     // More distinct words than a one-byte index reaches: keep room for every marker.
-    uint32_t markers = 0;
-    for (uint32_t j = 0; j < mesh.palette.count; ++j)
-        if (isGroupMarker(mesh.palette[j])) ++markers;
-    collectPalette(mesh, 256 - markers);
+    const PaletteCensus census = takePaletteCensus(mesh);
+    collectPalette(mesh, census.overflows ? PALETTE_INDEX_REACH - census.markers : UINT32_MAX);
 }
 
 } // namespace tdl

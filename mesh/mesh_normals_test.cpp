@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace tdl {
@@ -269,6 +271,84 @@ TEST(MeshPalette, MoreWordsThanOneByteIndexes) {
     EXPECT_EQ(frame.nodes[255].paletteIndex, 253);
     EXPECT_EQ(frame.nodes[256].paletteIndex, 0); // 0x000100 -> black
     EXPECT_EQ(frame.nodes[257].paletteIndex, 1); // 0x000101 -> 0x000001
+}
+
+// The palette rule as the header states it, searched the plain way: the distinct words in
+// order of first appearance; with more than 256 of them, the markers and the first real
+// colours that leave room for them, and each further colour at its nearest (first nearest)
+// real entry. Gives the palette and every node's index.
+void referencePalette(const MeshObject& mesh, std::vector<uint32_t>& palette,
+                      std::vector<uint8_t>& indices) {
+    std::vector<uint32_t> distinct;
+    for (uint32_t f = 0; f < mesh.frames.count; ++f)
+        for (uint32_t i = 0; i < mesh.frames[f].nodes.count; ++i) {
+            const uint32_t c = mesh.frames[f].nodes[i].colour;
+            if (std::find(distinct.begin(), distinct.end(), c) == distinct.end())
+                distinct.push_back(c);
+        }
+    const auto markers = std::count_if(distinct.begin(), distinct.end(), isGroupMarker);
+    const size_t realRoom = distinct.size() > 256 ? 256 - markers : distinct.size();
+    palette.clear();
+    size_t reals = 0;
+    for (uint32_t c : distinct) {
+        if (isGroupMarker(c) || reals < realRoom) palette.push_back(c);
+        if (!isGroupMarker(c) && reals < realRoom) ++reals;
+    }
+    indices.clear();
+    for (uint32_t f = 0; f < mesh.frames.count; ++f)
+        for (uint32_t i = 0; i < mesh.frames[f].nodes.count; ++i) {
+            const uint32_t c = mesh.frames[f].nodes[i].colour;
+            const auto at = std::find(palette.begin(), palette.end(), c);
+            size_t index = static_cast<size_t>(at - palette.begin());
+            if (at == palette.end()) {
+                int best = INT32_MAX;
+                for (size_t j = 0; j < palette.size(); ++j) {
+                    if (isGroupMarker(palette[j])) continue;
+                    int d = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int e = int((palette[j] >> shift) & 255) - int((c >> shift) & 255);
+                        d += e * e;
+                    }
+                    if (d < best) {
+                        best = d;
+                        index = j;
+                    }
+                }
+            }
+            indices.push_back(static_cast<uint8_t>(index));
+        }
+}
+
+TEST(MeshPalette, ManyColoursAcrossFramesFollowTheRule) {
+    // Runs of one colour (a face's corners), markers between them, colours coming back
+    // later and in a second frame; once with few colours and once with 4,000.
+    for (const uint32_t colours : {200u, 4000u}) {
+        SCOPED_TRACE(colours);
+        MeshObject mesh;
+        uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int f = 0; f < 2; ++f) {
+            std::vector<NodeSpec> nodes;
+            for (int face = 0; face < 3000; ++face) {
+                nodes.push_back(marker(face % 7 == 3 ? MESH_GROUP_STRIP : MESH_GROUP_FAN));
+                const uint32_t c = (next() >> 8) % colours * 0x010307u & 0xFFFFFFu;
+                for (int k = 0; k < 4; ++k)
+                    nodes.push_back(NodeSpec{0, 0, 0, c});
+            }
+            addFrame(mesh, nodes);
+        }
+        std::vector<uint32_t> palette;
+        std::vector<uint8_t> indices;
+        referencePalette(mesh, palette, indices);
+        rebuildMeshPalette(mesh);
+        ASSERT_EQ(std::vector<uint32_t>(mesh.palette.data, mesh.palette.data + mesh.palette.count),
+                  palette);
+        std::vector<uint8_t> got;
+        for (uint32_t f = 0; f < mesh.frames.count; ++f)
+            for (uint32_t i = 0; i < mesh.frames[f].nodes.count; ++i)
+                got.push_back(mesh.frames[f].nodes[i].paletteIndex);
+        EXPECT_EQ(got, indices);
+    }
 }
 
 } // namespace

@@ -14,19 +14,17 @@ namespace {
 
 enum class GroupType { List, Strip, Fan };
 
-// Appends the triangles of one frame's nodes to its (emptied) triangle list. False when the
-// list cannot grow; what was appended so far stays.
-bool buildFrameTriangles(MeshFrame& frame, const GrowArray<uint32_t>& palette) {
-    GrowArray<MeshVertex>& out = frame.triangleVertices;
-    out.count = 0;
-    if (!reserveVertexArray(out, frame.nodes.count / 3)) return false;
-    MeshVertex corner[3];
+// Walks one frame's nodes as the groups they form and calls emit(c0, c1, c2) with the node
+// indices of each triangle's corners, in drawing order.
+template <typename Emit>
+bool walkFrameTriangles(const MeshFrame& frame, const GrowArray<uint32_t>& palette, Emit emit) {
+    uint32_t corner[3] = {0, 0, 0};
     uint32_t k = 0;
     GroupType type = GroupType::List;
     int parity = 0;
     for (uint32_t i = 0; i < frame.nodes.count; ++i) {
-        const MeshVertex& node = frame.nodes[i];
-        const uint32_t colour = node.paletteIndex < palette.count ? palette[node.paletteIndex] : 0;
+        const uint8_t index = frame.nodes[i].paletteIndex;
+        const uint32_t colour = index < palette.count ? palette[index] : 0;
         if (colour == MESH_GROUP_STRIP) {
             k = 0;
             type = GroupType::Strip;
@@ -43,10 +41,9 @@ bool buildFrameTriangles(MeshFrame& frame, const GrowArray<uint32_t>& palette) {
             type = GroupType::Fan;
             continue;
         }
-        corner[k++] = node;
+        corner[k++] = i;
         if (k < 3) continue;
-        for (const MeshVertex& c : corner)
-            if (!out.push(c)) return false;
+        if (!emit(corner[0], corner[1], corner[2])) return false;
         switch (type) {
         case GroupType::List:
             k = 0;
@@ -66,6 +63,36 @@ bool buildFrameTriangles(MeshFrame& frame, const GrowArray<uint32_t>& palette) {
             break;
         }
     }
+    return true;
+}
+
+// Replaces one frame's triangle list with the triangles of its nodes. The corners are
+// counted first and the list is reserved once: for a third of the node count when they fit
+// the block that gives, else for all of them, so that no block is filled and then left.
+// False when the list cannot grow; the list is then empty.
+bool buildFrameTriangles(MeshFrame& frame, const GrowArray<uint32_t>& palette) {
+    GrowArray<MeshVertex>& out = frame.triangleVertices;
+    out.count = 0;
+    uint64_t corners = 0;
+    walkFrameTriangles(frame, palette, [&](uint32_t, uint32_t, uint32_t) {
+        corners += 3;
+        return true;
+    });
+    const uint32_t third = frame.nodes.count / 3;
+    const uint64_t thirdBlock =
+        out.capacity > third ? out.capacity
+                             : growArrayCapacityFor(third, out.growthStep, out.minimumCapacity);
+    if (!reserveVertexArray(out, corners <= thirdBlock ? third : static_cast<int64_t>(corners)))
+        return false;
+    const MeshVertex* nodes = frame.nodes.data;
+    MeshVertex* to = out.data;
+    walkFrameTriangles(frame, palette, [&](uint32_t a, uint32_t b, uint32_t c) {
+        to[out.count] = nodes[a];
+        to[out.count + 1] = nodes[b];
+        to[out.count + 2] = nodes[c];
+        out.count += 3;
+        return true;
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Reading VXMA text. The file is read once whole and tokenised from memory; every count it
 // states is checked against the bytes left (each entry takes at least one byte) and the
-// limits before it sizes a list, and every index against its list before the mesh is made.
+// mesh's size against the file's before it sizes a list, every index against its list before
+// the mesh is made, and a text that ends before its last number is refused.
 #include "mesh/vxma_file.h"
 
 #include <cstring>
@@ -38,19 +39,19 @@ bool isVxmaSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Skips the comment after a "#" as the file reader's line read into a 512-byte buffer
-// would: the line with its LF when the LF comes within 512 bytes (or the text ends first),
-// else its first 511 bytes only.
+// Skips the comment after a "#": the line with its LF when the LF comes within
+// VXMA_COMMENT_LINE_SIZE + 1 bytes (or the text ends first), else its first
+// VXMA_COMMENT_LINE_SIZE characters only.
 void skipComment(VxmaText& text) {
     const int64_t left = text.size - text.position;
-    const int64_t window = left < VXMA_COMMENT_LINE_SIZE ? left : VXMA_COMMENT_LINE_SIZE;
+    const int64_t window = left <= VXMA_COMMENT_LINE_SIZE ? left : VXMA_COMMENT_LINE_SIZE + 1;
     const void* lf = std::memchr(text.data + text.position, '\n', static_cast<size_t>(window));
     if (lf != nullptr)
         text.position = static_cast<const uint8_t*>(lf) - text.data + 1;
-    else if (left < VXMA_COMMENT_LINE_SIZE)
+    else if (left <= VXMA_COMMENT_LINE_SIZE)
         text.position = text.size;
     else
-        text.position += VXMA_COMMENT_LINE_SIZE - 1;
+        text.position += VXMA_COMMENT_LINE_SIZE;
 }
 
 int64_t bytesLeft(const VxmaText& text) {
@@ -109,10 +110,10 @@ bool readFrame(VxmaDocument& document, VxmaText& text, VxmaFrame& frame, bool wi
     return true;
 }
 
-// The checks that keep the converter inside its lists and the limits.
+// The checks that keep the converter inside its lists: a frame's nodes fit one array, and
+// every index lies inside its list.
 bool withinLimits(const VxmaDocument& document) {
-    if (document.frames.count > VXMA_MAX_FRAMES) return false;
-    if (int64_t{document.frames.count} * nodesPerFrame(document) > VXMA_MAX_NODES) return false;
+    if (document.frames.count > 0 && nodesPerFrame(document) >= int64_t{UINT32_MAX}) return false;
     uint32_t vertices = UINT32_MAX; // the smallest vertex count of any frame
     for (uint32_t k = 0; k < document.frames.count; ++k)
         if (document.frames[k].vertices.count < vertices)
@@ -148,14 +149,17 @@ bool parseBody(VxmaDocument& document, VxmaText& text) {
     for (int32_t i = 0; i < n; ++i)
         if (!readFace(document, text, document.faces[document.faces.count++])) return false;
 
-    if (!readCount(document, text, n) || n > VXMA_MAX_FRAMES ||
-        int64_t{n} * nodesPerFrame(document) > VXMA_MAX_NODES || !reserveExact(document.frames, n))
+    // The mesh holds a marker and the corners of every face per frame, and a frame record.
+    if (!readCount(document, text, n) ||
+        int64_t{n} * (nodesPerFrame(document) + 1) > VXMA_NODES_PER_BYTE * text.size ||
+        !reserveExact(document.frames, n))
         return false;
     const bool withNormals = document.version >= VXMA_VERSION;
     for (int32_t i = 0; i < n; ++i)
         if (!readFrame(document, text, document.frames[document.frames.count++], withNormals))
             return false;
-    return withinLimits(document);
+    // A text cut short reads its missing numbers as 0: refused.
+    return !text.ranOut && withinLimits(document);
 }
 
 } // namespace
@@ -204,7 +208,10 @@ bool readVxmaToken(VxmaDocument& document, VxmaText& text) {
 }
 
 float readVxmaNumber(VxmaDocument& document, VxmaText& text) {
-    if (!readVxmaToken(document, text)) return 0;
+    if (!readVxmaToken(document, text)) {
+        text.ranOut = true;
+        return 0;
+    }
     return static_cast<float>(cStringToDouble(document.token));
 }
 

@@ -12,15 +12,16 @@ namespace tdl {
 
 // Room of the token buffer: a token keeps at most VXMA_TOKEN_SIZE - 1 characters.
 inline constexpr int32_t VXMA_TOKEN_SIZE = 1024;
-// A comment is skipped like a line read into a buffer of this many bytes: at most 511
-// characters after the "#" go, a longer comment goes on as ordinary text after them.
+// A comment runs to the end of its line for at most this many characters after the "#"; a
+// longer comment goes on as ordinary text after them.
 inline constexpr int32_t VXMA_COMMENT_LINE_SIZE = 512;
 // The newest version read; files of this version and above give vertex normals.
 inline constexpr float VXMA_VERSION = 1.1f;
-// Limits on what a file may ask for: frames, and nodes of the mesh it becomes (frames times
-// the markers and corners of all faces), so that a small file cannot demand gigabytes.
-inline constexpr int64_t VXMA_MAX_FRAMES = 65536;
-inline constexpr int64_t VXMA_MAX_NODES = int64_t{1} << 22;
+// Nodes (and frame records) the mesh of a file may hold per byte of the file. Every count is
+// bounded by the bytes left, but frames share the faces, so frames times corners is not: a
+// small file could otherwise demand gigabytes. Real objects stay far below this (a frame's
+// vertices take at least six bytes each, and a 50 MB grid gives 0.1 nodes per byte).
+inline constexpr int64_t VXMA_NODES_PER_BYTE = 4;
 
 struct VxmaTexCoord {
     float u = 0, v = 0;
@@ -66,6 +67,7 @@ struct VxmaText {
     const uint8_t* data = nullptr;
     int64_t size = 0;
     int64_t position = 0;
+    bool ranOut = false; // a number was asked for after the last token
 };
 
 // Reads the next token into document.token. White space is blank, tab, LF and CR; "#" is
@@ -74,16 +76,17 @@ struct VxmaText {
 bool readVxmaToken(VxmaDocument& document, VxmaText& text);
 
 // The next token as a number by the engine's decimal scan (no hex, "inf", "nan" or locale),
-// as f32; 0 for a token that is no number and when no token is left.
+// as f32; 0 for a token that is no number, and 0 with text.ranOut set when no token is left.
 float readVxmaNumber(VxmaDocument& document, VxmaText& text);
 
 // Empties the document, then parses the file (a path or a memory-file name, read once
 // whole) into it. False, with the document empty, when the file cannot be opened or read,
-// its first token is not exactly "VXMA", its version is above 1.1, a count is larger than
-// the bytes left in the file or beyond the frame and node limits, or an index lies outside
-// its list (a vertex index at or beyond the vertex count of any frame, a texture index at
-// or beyond the texture-coordinate count when there are texture coordinates). Negative
-// counts read no entries; numbers missing at the end of the text read as 0.
+// its first token is not exactly "VXMA", its version is above 1.1, it ends before the last
+// number its counts call for, a count is larger than the bytes left in the file, the mesh
+// would hold more than VXMA_NODES_PER_BYTE nodes per byte of it, or an index lies outside
+// its list (a vertex index at or beyond the vertex count of any frame, a texture index at or
+// beyond the texture-coordinate count when there are texture coordinates). Negative counts
+// read no entries; nothing after the last frame is read.
 bool parseVxmaFile(VxmaDocument& document, const char* path);
 // The same over a block of text.
 bool parseVxmaText(VxmaDocument& document, const uint8_t* data, int64_t size);
@@ -100,8 +103,8 @@ VxmaFace& copyVxmaFace(VxmaFace& destination, const VxmaFace& source);
 // of its texture coordinate when the document has any, the face colour with every
 // component & 255); then the palette and palette indices. Files of version 1.1 and above
 // give the normals and normalsValid 1; older files give none, so the normals are computed
-// by position. False, with the mesh empty, when memory runs out or the document breaks the
-// limits parseVxmaFile checks.
+// by position. False, with the mesh empty, when memory runs out, a frame's nodes do not fit
+// one array, or an index lies outside its list (as parseVxmaFile checks).
 bool convertVxmaToMesh(const VxmaDocument& document, MeshObject& mesh);
 
 } // namespace tdl

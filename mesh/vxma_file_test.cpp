@@ -157,11 +157,14 @@ TEST(VxmaFile, TokensAndNumbers) {
         {"no hex, inf, nan", "0x10 inf nan 1,5", {0, 0, 0, 1}},
         {"a blank run longer than the buffer", std::string(1500, ' ') + "9", {9}},
         {"2000 newlines", std::string(2000, '\n') + "8", {8}},
-        // A comment gives up its first 511 characters after the "#"; what is left of a
-        // longer one is read as text.
+        // A comment runs for up to 512 characters after the "#"; what is left of a longer
+        // one is read as text.
         {"comment of 511", "#" + std::string(508, 'x') + "123\n7", {7}},
-        {"comment of 512", "#" + std::string(509, 'x') + "123\n7", {3, 7}},
-        {"comment of 513", "#" + std::string(510, 'x') + "123\n7", {23, 7}},
+        {"comment of 512", "#" + std::string(509, 'x') + "123\n7", {7}},
+        {"comment of 512 before CR LF", "#" + std::string(509, 'x') + "123\r\n7", {7}},
+        {"comment of 512 at the end", "#" + std::string(509, 'x') + "123", {}},
+        {"comment of 513", "#" + std::string(510, 'x') + "123\n7", {3, 7}},
+        {"comment of 514", "#" + std::string(511, 'x') + "123\n7", {23, 7}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(numbers(c.text), c.expected) << c.what;
@@ -178,11 +181,28 @@ TEST(VxmaFile, TokensAndNumbers) {
     EXPECT_EQ(document.token[0], 0);
 }
 
+// One face of `corners` corners on vertex 0, then `frames` frames of one vertex, then blanks
+// (ignored after the last frame) to make the text `size` bytes long.
+std::string manyFramesOfOneFace(int corners, int frames, size_t size) {
+    std::string text = "VXMA 1.1 0 1 0 0 0 " + std::to_string(corners) + " ";
+    for (int i = 0; i < corners; ++i)
+        text += "0 0 ";
+    text += std::to_string(frames) + " ";
+    for (int i = 0; i < frames; ++i)
+        text += "1 0 0 0 0 0 1 ";
+    if (text.size() < size) text.append(size - text.size(), ' ');
+    return text;
+}
+
 TEST(VxmaFile, HeadersAndLimits) {
-    const std::string padding(70000, ' ');
-    std::string faces65;
-    for (int i = 0; i < 65; ++i)
-        faces65 += "0 0 0 0 ";
+    // 100 frames of a 1000-corner face make a mesh of 100 * (1001 + 1) nodes and frame
+    // records: four per byte of a text of 25,050 bytes.
+    const int64_t atLimit = 100 * 1002 / VXMA_NODES_PER_BYTE;
+    // 2000 frames of a 2100-corner face: 4.2 million nodes, more than 1 << 22.
+    const size_t beyondOldNodeLimit = (2000 * 2102 + 3) / VXMA_NODES_PER_BYTE;
+    std::string frames70k = "VXMA 1.1 0 0 70000";
+    for (int i = 0; i < 70000; ++i)
+        frames70k += " 0";
     struct Case {
         const char* what;
         std::string text;
@@ -192,8 +212,8 @@ TEST(VxmaFile, HeadersAndLimits) {
         {"blanks and comments only", "  \n# VXMA\n\t", false},
         {"longer magic", "VXMAX 1.1", false},
         {"lower-case magic", "vxma 1.1", false},
-        {"magic ended by a comment", "VXMA#c\n1.1", true},
-        {"magic alone", "VXMA", true},
+        {"magic ended by a comment", "VXMA#c\n1.1 0 0 0", true},
+        {"magic alone", "VXMA", false},
         {"2000 newlines first", std::string(2000, '\n') + TRIANGLE, true},
         {"version 1.2", "VXMA 1.2 0 0 0", false},
         {"version 1.1", "VXMA 1.1 0 0 0", true},
@@ -203,9 +223,17 @@ TEST(VxmaFile, HeadersAndLimits) {
         {"1e9 corners", "VXMA 1.1 0 1 0 0 0 1e9 0 0", false},
         {"1e9 frames", "VXMA 1.1 0 0 1e9", false},
         {"1e9 vertices", "VXMA 1.1 0 0 1 1e9", false},
-        {"frames beyond the limit", "VXMA 1.1 0 0 65537" + padding, false},
-        {"nodes at the limit", "VXMA 1.1 0 64 " + faces65.substr(8) + "65536" + padding, true},
-        {"nodes beyond the limit", "VXMA 1.1 0 65 " + faces65 + "65536" + padding, false},
+        {"70,000 frames", frames70k, true},
+        {"nodes at four per byte", manyFramesOfOneFace(1000, 100, atLimit), true},
+        {"nodes beyond four per byte", manyFramesOfOneFace(1000, 100, atLimit - 1), false},
+        {"4.2 million nodes", manyFramesOfOneFace(2100, 2000, beyondOldNodeLimit), true},
+        // Texts cut short: their missing numbers would read as 0.
+        {"a last vertex short of two numbers", TRIANGLE.substr(0, TRIANGLE.size() - 4), false},
+        {"stopping after the face count", "VXMA 1.1 0 1 \r\n", false},
+        {"stopping after the faces", "VXMA 1.1 0 1 255 0 0 3 0 0 1 0 2 0 ", false},
+        {"three texture pairs short of three numbers", "VXMA 1.1 3 0.5 0.5 0.25", false},
+        {"no version", "VXMA ", false},
+        {"the whole triangle", TRIANGLE, true},
         {"vertex index = vertex count", "VXMA 1.1 0 1 0 0 0 1 3 0 1 3 0 0 0 0 0 0 0 0 0", false},
         {"negative vertex index", "VXMA 1.1 0 1 0 0 0 1 -1 0 1 1 0 0 0 0 0 0", false},
         {"index beyond a later, shorter frame", "VXMA 1.0 0 1 0 0 0 1 1 0 2 2 0 0 0 1 1 1 1 0 0 0",

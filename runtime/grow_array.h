@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/memory.h"
+
 namespace tdl {
 
 // Capacity the reserve rule gives for a request of n elements when the block must grow.
@@ -85,6 +87,7 @@ template <typename T> struct GrowArray {
         if (static_cast<uint64_t>(newCapacity) * sizeof(T) > SIZE_MAX / 2) return false;
         T* block = static_cast<T*>(::operator new(sizeof(T) * newCapacity, std::nothrow));
         if (!block) return false;
+        prepareLargeBlock(block, sizeof(T) * newCapacity); // written whole just below
         for (uint32_t i = 0; i < count; ++i)
             new (&block[i]) T(std::move(data[i]));
         // Slots past count are value-initialised, so a block always holds live elements.
