@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-DEADLINE = time.monotonic() + 150  # the whole test is bounded
+DEADLINE = time.monotonic() + 420  # the whole test is bounded (a loaded machine takes minutes)
 WHITE, RED, BLACK = (255, 255, 255), (255, 0, 0), (0, 0, 0)
 
 

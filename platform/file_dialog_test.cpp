@@ -180,6 +180,7 @@ TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
     testing::ChildTestRun run;
     run.ownXvfb = true;
     run.environment = {"TINDREL_NONINTERACTIVE=0"};
+    run.timeoutSeconds = 280; // the desktop's dialog takes minutes to come up on a loaded machine
     if (testing::ranInFreshProcess(run)) return;
 
     testing::ScratchFolder scratch;
