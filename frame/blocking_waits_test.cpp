@@ -112,7 +112,7 @@ TEST_F(BlockingWaitTest, MouseWaitSeesAHeldButtonReleasedThenPressAndReleaseAndS
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(hookCalls, 900);
-    EXPECT_LT(wall, 30.0);
+    // The processor time against the time waited: a busy machine only makes the wait longer.
     EXPECT_LT(cpuSeconds() - cpu, wall * 0.5) << "the wait kept the processor busy";
 }
 
@@ -187,52 +187,63 @@ TEST_F(BlockingWaitTest, TextEntryEditing) {
     EXPECT_EQ(d, 25.0);
 }
 
-// The cursor shows from the 21st idle frame on.
+// The frames the cursor test sees: most lit pixels near (0, 0) in each frame presented since
+// the test began, read back just before its swap.
+struct CursorFrames {
+    int height = 0;
+    uint64_t swapsAtStart = 0;
+    std::map<uint64_t, int> litByFrame;
+    WindowHandle window{};
+    bool endPushed = false;
+};
+CursorFrames* cursorFrames = nullptr;
+
+void readCursorFrame() {
+    CursorFrames& c = *cursorFrames;
+    const uint64_t frame = bufferSwapCount() - c.swapsAtStart;
+    unsigned char pixels[32 * 32 * 4];
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, c.height - 32, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    int lit = 0;
+    for (int i = 0; i < 32 * 32; ++i)
+        if (pixels[4 * i] > 128) ++lit;
+    c.litByFrame[frame] = lit;
+    // Return ends the entry; it is read in the frame after this one.
+    if (frame >= 45 && !c.endPushed) {
+        c.endPushed = true;
+        pushControlKeyDown(c.window, 13);
+    }
+}
+
+// The cursor shows from the 21st idle frame on, for 21 frames. Every presented frame is read
+// back before its swap, so the count holds however the frames are spread in time.
 TEST_F(BlockingWaitTest, CursorAppearsAfterTwentyOneIdleFrames) {
     // The frame count is taken from a fresh window: after earlier entries in the same window
     // the first lit frame moves, so the test runs in a process of its own.
     if (testing::ranInFreshProcess()) return;
-    int w = 0, h = 0;
-    ASSERT_TRUE(getWindowSize(window(), w, h));
-    const uint64_t swapsAtStart = bufferSwapCount();
-    // Frames presented so far -> most lit pixels near (0, 0) seen by a hook call (calls after
-    // a swap see the cleared buffer, calls before it the frame's drawing).
-    std::map<uint64_t, int> litByFrame;
-    bool endPushed = false;
-    everyCall = [&] {
-        const uint64_t frames = bufferSwapCount() - swapsAtStart;
-        unsigned char pixels[32 * 32 * 4];
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, h - 32, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        int lit = 0;
-        for (int i = 0; i < 32 * 32; ++i)
-            if (pixels[4 * i] > 128) ++lit;
-        if (lit > litByFrame[frames]) litByFrame[frames] = lit;
-        if (frames >= 45 && !endPushed) {
-            endPushed = true;
-            pushControlKeyDown(window(), 13);
-        }
-    };
+    CursorFrames frames;
+    int width = 0;
+    ASSERT_TRUE(getWindowSize(window(), width, frames.height));
+    frames.swapsAtStart = bufferSwapCount();
+    frames.window = window();
+    cursorFrames = &frames;
+    setBufferSwapObserver(readCursorFrame);
     StringValue text("");
     inputText(text, 0, 0, 0);
-    everyCall = nullptr;
+    setBufferSwapObserver(nullptr);
+    cursorFrames = nullptr;
     std::string seen;
-    for (const auto& [frame, lit] : litByFrame)
+    for (const auto& [frame, lit] : frames.litByFrame)
         seen += std::to_string(frame) + ":" + std::to_string(lit) + " ";
-    // The hook is called from the pump, so under load a frame can pass without a call: look
-    // at the frames that were seen. The cursor is on from the 21st idle frame for 21 frames.
-    int seenWithCursor = 0, cursor = 0;
-    for (const auto& [frame, lit] : litByFrame) {
-        if (frame <= 20) {
-            EXPECT_EQ(lit, 0) << "cursor before its time, frame " << frame;
-        }
-        if (frame >= 21 && frame <= 40) {
-            ++seenWithCursor;
-            cursor += lit;
+    // Frame 0 is the entry's first (the text without cursor), frame k its k-th pass.
+    ASSERT_GE(frames.litByFrame.size(), 46u) << seen;
+    for (const auto& [frame, lit] : frames.litByFrame) {
+        if (frame <= 20 || (frame >= 42 && frame <= 45)) {
+            EXPECT_EQ(lit, 0) << "cursor out of its time, frame " << frame << ": " << seen;
+        } else if (frame >= 21 && frame <= 41) {
+            EXPECT_GT(lit, 0) << "no cursor in idle frame " << frame << ": " << seen;
         }
     }
-    ASSERT_GT(seenWithCursor, 0) << seen;
-    EXPECT_GT(cursor, 0) << "no cursor after 21 idle frames: " << seen;
 }
 
 TEST_F(BlockingWaitTest, EscapeDuringEntryEndsTheRun) {

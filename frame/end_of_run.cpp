@@ -78,14 +78,24 @@ void shutdownEngine() {
     appendErrorLog("tdl is shut down\n");
 }
 
-void endApplication() {
+namespace {
+void endRun(int exitStatus) {
     if (endOfRunUnderWay) return;
     endOfRunUnderWay = true;
     if (debugModeSetting != 0) appendEndReport();
     shutdownEngine();
     // Windows also invalidated the whole screen here so every window repainted; X11 and
     // compositors repaint what the closed window uncovered by themselves.
-    exitAfterEndOfRun();
+    exitAfterEndOfRun(exitStatus);
+}
+} // namespace
+
+void endApplication() {
+    endRun(0);
+}
+
+void endApplicationAfterFailedStart() {
+    endRun(1);
 }
 
 void setSourceLine(int32_t module, int32_t line) {

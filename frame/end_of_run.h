@@ -18,6 +18,11 @@ namespace tdl {
 // instance from the game's quit callback), which returns at once without doing anything.
 void endApplication();
 
+// The end of a run whose start-up failed (no display could be made): the same end as
+// endApplication, but the process exits with code 1, so whoever started the program sees
+// that it did not run.
+void endApplicationAfterFailedStart();
+
 // The shutdown sequence: calls the game's "TDL_ON_QUIT" once per process, then, while a
 // graphics object exists, tears the engine objects down in the fixed shutdown order,
 // logging "Shut down TDL\n" before and "tdl is shut down\n" after. Safe to call again: a

@@ -25,8 +25,8 @@ int runApplication(ModuleInstance instance, ModuleInstance, const char*, int32_t
     setCommandLine(processCommandLine().c_str());
     applyProjectSettings();
     // A failed display creation leaves only the graphics object: the run ends here in
-    // order instead of running the game without engine objects.
-    if (!startEngine(instance, showFlag, getProgramNameRef())) endApplication();
+    // order instead of running the game without engine objects, and the process fails.
+    if (!startEngine(instance, showFlag, getProgramNameRef())) endApplicationAfterFailedStart();
     clearErrorState();
     gameEntry();
     if (findSubByName(StringValue(SUB_ON_LOOP)) != nullptr) runLoopSub(StringValue(SUB_ON_LOOP));

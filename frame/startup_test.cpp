@@ -47,8 +47,8 @@ class RunTest : public ::testing::Test {
     std::string stdoutText() { return scratch.read("stdout.txt"); }
     std::string stderrText() { return scratch.read("stderr.txt"); }
     // Runs the whole program in a child whose standard output goes to stdout.txt and its
-    // standard error to stderr.txt.
-    void runProgram() {
+    // standard error to stderr.txt; it must exit with exitCode.
+    void runProgram(int exitCode = 0) {
         std::string out = (dir / "stdout.txt").string();
         std::string err = (dir / "stderr.txt").string();
         EXPECT_EXIT(
@@ -57,7 +57,7 @@ class RunTest : public ::testing::Test {
                 if (!std::freopen(err.c_str(), "w", stderr)) std::abort();
                 runApplication(nullptr, nullptr, nullptr, 1);
             },
-            ::testing::ExitedWithCode(0), "");
+            ::testing::ExitedWithCode(exitCode), "");
     }
 
     testing::ScratchFolder scratch{testing::ScratchFolder::SharedWithChildren{}};
@@ -120,7 +120,7 @@ TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {
     fs::create_directory(dir / "ErrorLog.txt");
     {
         testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no-such-driver");
-        runProgram();
+        runProgram(1); // the same clean end, but a failure to whoever started the program
     }
     std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 5u);
@@ -143,7 +143,7 @@ TEST_F(RunTest, NoDisplayIsAFailedDisplayCreation) {
         testing::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", nullptr);
         testing::ScopedEnvironmentVariable display("DISPLAY", nullptr);
         testing::ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", nullptr);
-        runProgram();
+        runProgram(1);
     }
     const std::string line = "no display: DISPLAY is not set, WAYLAND_DISPLAY is not set "
                              "(SDL_VIDEODRIVER=offscreen runs "

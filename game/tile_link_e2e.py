@@ -3,7 +3,9 @@
 
 Checks the first log lines, the drawn picture against the link rule, that holding Space
 changes the layout, and that Escape and closing the window both end the run in order
-(exit code 0, "exit" last on stdout, the log ending "tdl is shut down").
+(exit code 0, "exit" last on stdout, the log ending "tdl is shut down"); then that without
+a display the program ends the same way but with exit code 1. Keys are held until what they
+do is seen, so a slow machine only makes the test take longer.
 Exits 77 (skipped) only when Xvfb is not installed.
 """
 import ctypes
@@ -15,7 +17,7 @@ import sys
 import tempfile
 import time
 
-DEADLINE = time.monotonic() + 150  # the whole test is bounded
+DEADLINE = time.monotonic() + 420  # the whole test is bounded (a loaded machine takes minutes)
 WHITE, RED, BLACK = (255, 255, 255), (255, 0, 0), (0, 0, 0)
 
 
@@ -99,23 +101,47 @@ class Game:
 
     def finish(self, how):
         try:
-            code = self.proc.wait(timeout=max(1, min(15, DEADLINE - time.monotonic())))
+            code = self.proc.wait(timeout=max(1, min(30, DEADLINE - time.monotonic())))
         except subprocess.TimeoutExpired:
             self.proc.kill()
             fail(how + ": tile_link did not end")
-        self.out.seek(0)
-        stdout = self.out.read().decode("latin-1")
-        if code != 0:
-            fail("%s: exit code %d" % (how, code))
-        lines = stdout.splitlines()
-        if not lines or lines[-1] != "exit":
-            fail("%s: stdout does not end with exit: %r" % (how, stdout[-200:]))
-        log = self.log_text()
-        if not log.endswith("tdl is shut down\n"):
-            fail("%s: log does not end with the shutdown line: %r" % (how, log[-300:]))
-        if log.count("tdl is shut down\n") != 1:
-            fail(how + ": shutdown ran more than once")
+        check_clean_end(how, code, 0, self.out, self.log_text())
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def check_clean_end(how, code, expected_code, out, log):
+    """The end of a run in order: the exit code, "exit" last on stdout, one shutdown."""
+    out.seek(0)
+    stdout = out.read().decode("latin-1")
+    if code != expected_code:
+        fail("%s: exit code %d, not %d" % (how, code, expected_code))
+    lines = stdout.splitlines()
+    if not lines or lines[-1] != "exit":
+        fail("%s: stdout does not end with exit: %r" % (how, stdout[-200:]))
+    if not log.endswith("tdl is shut down\n"):
+        fail("%s: log does not end with the shutdown line: %r" % (how, log[-300:]))
+    if log.count("tdl is shut down\n") != 1:
+        fail(how + ": shutdown ran more than once")
+
+
+def run_without_display(exe):
+    """The real program with no display and no video driver chosen: a clean end, code 1."""
+    tmp = tempfile.mkdtemp(prefix="tile_link_e2e.")
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(TMPDIR=tmp, SDL_AUDIODRIVER="dummy", TINDREL_NONINTERACTIVE="1")
+    with open(os.path.join(tmp, "stdout.txt"), "w+b") as out:
+        try:
+            proc = subprocess.run([exe], env=env, stdout=out, stderr=subprocess.PIPE, cwd=tmp,
+                                  timeout=max(1, min(60, DEADLINE - time.monotonic())))
+        except subprocess.TimeoutExpired:
+            fail("without a display: tile_link did not end")
+        with open(os.path.join(tmp, "ErrorLog.txt"), "rb") as f:
+            log = f.read().decode("latin-1")
+        check_clean_end("without a display", proc.returncode, 1, out, log)
+    if "\nno display: " not in log or b"no display: " not in proc.stderr:
+        fail("without a display: no \"no display: \" line: %r" % log[-300:])
+    shutil.rmtree(tmp, ignore_errors=True)
 
 
 def parse_xwd(data):
@@ -259,16 +285,19 @@ def main():
             fail("the layout changed without Space")
         game.xdotool("windowactivate", "--sync", str(game.window))
         game.xdotool("windowfocus", "--sync", str(game.window))
+        # Space is read as state once a layout has been shown 20 frames: held until a new
+        # layout shows, however long those frames take.
         game.xdotool("keydown", "space")
-        time.sleep(1.0)  # about 60 frames: at least two new layouts
+        wait_for(lambda: check_layout(game.capture()) != first, 60, "a layout after Space")
         game.xdotool("keyup", "space")
         time.sleep(0.3)
-        second = check_layout(game.capture())
-        if second == first:
-            fail("holding Space did not change the layout")
-        # Keys are read as state once per frame: hold Escape across a few frames.
+        check_layout(game.capture())
+        # Escape too is read once per frame: held until the program has ended.
         game.xdotool("keydown", "Escape")
-        time.sleep(0.2)
+        try:
+            game.proc.wait(timeout=max(1, min(30, DEADLINE - time.monotonic())))
+        except subprocess.TimeoutExpired:
+            pass
         game.xdotool("keyup", "Escape")
         game.finish("Escape")
 
@@ -276,6 +305,7 @@ def main():
         check_layout(game.capture())
         send_close(display, game.window)
         game.finish("closing the window")
+        run_without_display(exe)
     finally:
         xvfb.terminate()
         try:

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "graphics/backgrounds.h"
 #include "graphics/fonts.h"
@@ -27,9 +28,12 @@ namespace tdl {
 namespace {
 
 int framesShown = 0;
+std::vector<double> frameStarts, frameEnds; // the engine's clock at each frame's start and end
 void countFrame() {
     ++framesShown;
+    frameStarts.push_back(getTimerMsSinceStart());
     sleepMs(5);
+    frameEnds.push_back(getTimerMsSinceStart());
 }
 
 class FontCommands : public testing::GraphicsObjectTest {
@@ -167,12 +171,20 @@ TEST_F(FontCommands, PictureShownForATimeBecomesTheBackground) {
     EXPECT_EQ(readScreenPixel(*g, 5, 5), 0xFA0000u);
 
     framesShown = 0;
-    const double start = getTimerMs();
+    frameStarts.clear();
+    frameEnds.clear();
+    const double start = getTimerMsSinceStart();
     showPictureFading(StringValue(file.c_str()), 100);
-    EXPECT_GE(getTimerMs() - start, 95.0);
-    // Passes repeat until the time is over; how many fit depends on the machine's load.
-    EXPECT_GT(framesShown, 2);
-    EXPECT_LT(framesShown, 30);
+    // Passes repeat until the clock says the time is over, then the final frame: how many
+    // fit depends on the machine's load, when the loop stops does not. The end is set
+    // before the first pass starts, so every pass that was followed by another ended
+    // before the first start plus the time, and the final frame comes after the end.
+    ASSERT_GE(framesShown, 2);
+    ASSERT_EQ(frameStarts.size(), static_cast<size_t>(framesShown));
+    for (size_t i = 0; i + 2 < frameEnds.size(); ++i)
+        EXPECT_LT(frameEnds[i], frameStarts[0] + 100.0) << "pass " << i << " of " << framesShown;
+    EXPECT_GE(frameStarts.back(), start + 100.0);
+    EXPECT_LE(framesShown, 100 / 5 + 2) << "each pass sleeps 5 ms";
 
     framesShown = 0;
     showPictureFading(StringValue((dir / "none.png").c_str()), 100);

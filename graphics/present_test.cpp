@@ -237,15 +237,25 @@ TEST_F(PresentGl, ClearFrameFollowsTheFlags) {
 }
 
 TEST_F(PresentGl, PresentAdvancesTheDueTime) {
-    // A long period, so a loaded machine cannot make a frame a whole period late.
-    g->framePeriod = framePeriodFor(5);
+    // The next due time follows the clock reading the present left at, which lies between
+    // the readings before and after the call: on a machine that keeps up both give one
+    // period later; a loaded one may make a frame late, and the due time moves with it.
+    const double period = framePeriodFor(5);
+    g->framePeriod = period;
     g->nextFrameDue = getTimerMs();
     const double first = g->nextFrameDue;
     EXPECT_EQ(presentFrame(*g, nullptr), 1); // the first frame is due at once
-    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 200.0);
+    const double afterFirst = getTimerMs();
+    const double second = g->nextFrameDue;
+    EXPECT_GE(second, nextDueTime(first, period, first));
+    EXPECT_LE(second, nextDueTime(first, period, afterFirst));
+    EXPECT_GE(second, first + period);
     EXPECT_EQ(presentFrame(*g, nullptr), 1);
-    EXPECT_GE(getTimerMs(), first + 200.0 - 1.0); // it returned no earlier than 1 ms before due
-    EXPECT_DOUBLE_EQ(g->nextFrameDue, first + 400.0);
+    const double afterSecond = getTimerMs();
+    EXPECT_GE(afterSecond, second - 1.0); // it returned no earlier than 1 ms before due
+    EXPECT_GE(g->nextFrameDue, nextDueTime(second, period, second - 1.0));
+    EXPECT_LE(g->nextFrameDue, nextDueTime(second, period, afterSecond));
+    EXPECT_GE(g->nextFrameDue, second + period);
 }
 
 int swapIntervalCalls = 0;

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <limits>
 #include <gtest/gtest.h>
@@ -7,6 +9,13 @@
 using namespace tdl;
 
 namespace {
+// The calling thread's voluntary context switches so far: each time it blocked.
+long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 double steadyMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -47,10 +56,11 @@ TEST(Clock, SleepUntilWakesAtTheDeadlineNotBefore) {
     sleepUntilMonotonicMilliseconds(deadline);
     const double woke = monotonicMilliseconds();
     EXPECT_GE(woke, deadline);
-    // A deadline already passed, or none at all, returns at once.
-    const double start = monotonicMilliseconds();
-    sleepUntilMonotonicMilliseconds(start - 50.0);
+    // A deadline already passed, or none at all, returns at once: the thread never blocks
+    // (a sleep is a voluntary switch; the scheduler taking the processor away is not).
+    const long switchesBefore = voluntarySwitches();
+    sleepUntilMonotonicMilliseconds(monotonicMilliseconds() - 50.0);
     sleepUntilMonotonicMilliseconds(0.0);
     sleepUntilMonotonicMilliseconds(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_LT(monotonicMilliseconds() - start, 20.0);
+    EXPECT_EQ(voluntarySwitches(), switchesBefore);
 }

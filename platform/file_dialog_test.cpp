@@ -53,19 +53,30 @@ std::string runForOutput(const std::vector<std::string>& argv) {
     return output;
 }
 
-// Waits for the dialog's window, gives it the keyboard focus, then sends the keys.
+bool dialogShown() {
+    return !runForOutput(
+                {"timeout", "10", "xdotool", "search", "--onlyvisible", "--class", "zenity"})
+                .empty();
+}
+
+// Waits for the dialog's window, gives it the keyboard focus, then sends the keys. The file
+// chooser takes its focus widget some time after it is mapped, and keys sent before that
+// are lost, with nothing to tell when it is ready: so the keys (which start from a cleared
+// entry) go again until the dialog is gone, however slowly it comes up.
 void answerDialog(const std::vector<std::vector<std::string>>& keys) {
     std::string window = runForOutput(
-        {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
+        {"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
     window = window.substr(0, window.find('\n'));
     if (window.empty()) return;
-    runForOutput({"xdotool", "windowfocus", "--sync", window});
-    usleep(500 * 1000); // the file chooser takes its focus widget after mapping
-    for (const std::vector<std::string>& k : keys) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), k.begin(), k.end());
-        runForOutput(argv);
-        usleep(200 * 1000);
+    for (int attempt = 0; attempt < 50 && dialogShown(); ++attempt) {
+        runForOutput({"timeout", "10", "xdotool", "windowfocus", "--sync", window});
+        for (const std::vector<std::string>& k : keys) {
+            std::vector<std::string> argv = {"timeout", "10", "xdotool"};
+            argv.insert(argv.end(), k.begin(), k.end());
+            runForOutput(argv);
+        }
+        for (int poll = 0; poll < 20 && dialogShown(); ++poll)
+            usleep(50 * 1000);
     }
 }
 
@@ -169,6 +180,7 @@ TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
     testing::ChildTestRun run;
     run.ownXvfb = true;
     run.environment = {"TINDREL_NONINTERACTIVE=0"};
+    run.timeoutSeconds = 280; // the desktop's dialog takes minutes to come up on a loaded machine
     if (testing::ranInFreshProcess(run)) return;
 
     testing::ScratchFolder scratch;
@@ -178,7 +190,12 @@ TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
         bool answered;
     };
     for (const Case& c : std::vector<Case>{
-             {{{"type", "--delay", "20", chosen}, {"key", "Return"}}, true},
+             // The location entry, its text selected, then the path replaces it.
+             {{{"key", "ctrl+l"},
+               {"key", "ctrl+a"},
+               {"type", "--delay", "20", chosen},
+               {"key", "Return"}},
+              true},
              {{{"key", "Escape"}}, false},
          }) {
         std::thread driver(answerDialog, c.keys);

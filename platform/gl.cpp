@@ -34,10 +34,16 @@ bool setSwapInterval(int interval) {
 
 namespace {
 uint64_t swapsDone = 0;
+void (*swapObserver)() = nullptr;
 } // namespace
+
+void setBufferSwapObserver(void (*observer)()) {
+    swapObserver = observer;
+}
 
 void swapWindowBuffers(WindowHandle window) {
     if (SDL_Window* sdl = sdlWindowOf(window)) {
+        if (swapObserver != nullptr) swapObserver();
         SDL_GL_SwapWindow(sdl);
         ++swapsDone;
     }

@@ -29,6 +29,9 @@ bool setSwapInterval(int interval);
 void swapWindowBuffers(WindowHandle window);
 // Swaps done on live windows since the process started (for diagnostics and tests).
 uint64_t bufferSwapCount();
+// For tests: a function called before each of those swaps, with the frame about to be shown
+// in the back buffer (null: none). It sees every frame, whatever else runs or how fast.
+void setBufferSwapObserver(void (*observer)());
 
 // True when a window and context of this format can be made: tried on a throwaway hidden
 // window, after which the previously current context is current again.

@@ -126,7 +126,7 @@ bool zombieOrAlive(ProcessId id) {
 TEST(StartProcess, UnwaitedChildrenAreReaped) {
     const ProcessId id = startProcess({"true"}, false);
     ASSERT_NE(id, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (zombieOrAlive(id) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(zombieOrAlive(id));
@@ -146,7 +146,7 @@ std::string argumentsOfOpener(const std::string& document) {
     setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
     EXPECT_TRUE(openWithDesktop(document.c_str()));
     setenv("PATH", oldPath.c_str(), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!dir.has("args") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ifstream in(dir.path() + "/args");

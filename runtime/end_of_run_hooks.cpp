@@ -56,10 +56,10 @@ void callQuitSubOnce() {
     callSubByName(StringValue(SUB_ON_QUIT));
 }
 
-void exitAfterEndOfRun() {
+void exitAfterEndOfRun(int status) {
     std::fputs("exit\n", stdout);
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(status);
 }
 
 } // namespace tdl

@@ -37,7 +37,8 @@ void requestShutdown();
 void callQuitSubOnce();
 
 // The last step of the end of the run: "exit" on standard output, flushed, then the process
-// exits with code 0 through the C runtime (exit functions and static destructors run).
-[[noreturn]] void exitAfterEndOfRun();
+// exits with `status` (0: the run ended as the game asked) through the C runtime (exit
+// functions and static destructors run).
+[[noreturn]] void exitAfterEndOfRun(int status = 0);
 
 } // namespace tdl
