@@ -1,6 +1,7 @@
 // Building a text piece by piece beside std::string: n appends of one character, of a number's
 // decimal text and of a short C string onto an empty text.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -84,5 +85,11 @@ TEXT_PAIR(AppendInt);
 TEXT_PAIR(AppendCString);
 
 int main(int argc, char** argv) {
+    // The allocator's adaptive threshold decides, from what earlier cases freed, whether a
+    // multi-megabyte buffer comes from reused heap memory or from fresh pages; in one run that
+    // favours whichever side's sizes it happened to learn (run alone, both sides take fresh
+    // pages and the 1e6 rows are within 1.4x). A fixed threshold gives both the same heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return bench::runWithPeerRatios(argc, argv);
 }
