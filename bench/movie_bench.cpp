@@ -156,15 +156,15 @@ BENCHMARK(BM_MovieDecodeScaleUpload)
 // Picture time minus sound time at each picture shown; the last one is the drift.
 double lastDriftMs = 0.0;
 int driftPictures = 0;
-void recordDrift(int32_t picture) {
+void recordDrift(int32_t picture, double pictureMs) {
     driftPictures = picture + 1;
-    if (tdl::soundDevice == nullptr || tdl::soundDevice->device == nullptr ||
+    if (pictureMs < 0.0 || tdl::soundDevice == nullptr || tdl::soundDevice->device == nullptr ||
         tdl::soundDevice->device->stream == nullptr)
         return;
     const double soundMs =
         static_cast<double>(tdl::soundStreamConsumed(*tdl::soundDevice->device->stream)) * 1000.0 /
         22050.0;
-    lastDriftMs = picture * 1000.0 / 30.0 - soundMs;
+    lastDriftMs = pictureMs - soundMs;
 }
 
 void BM_MovieDriftAfter30s(benchmark::State& state) {
