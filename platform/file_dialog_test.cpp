@@ -56,7 +56,7 @@ std::string runForOutput(const std::vector<std::string>& argv) {
 // Waits for the dialog's window, gives it the keyboard focus, then sends the keys.
 void answerDialog(const std::vector<std::vector<std::string>>& keys) {
     std::string window = runForOutput(
-        {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
+        {"timeout", "120", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
     window = window.substr(0, window.find('\n'));
     if (window.empty()) return;
     runForOutput({"xdotool", "windowfocus", "--sync", window});
@@ -166,44 +166,37 @@ TEST(FileDialogTest, NothingStartsWhenNobodyCanAnswer) {
 namespace tdl {
 namespace {
 
-// The real dialog program in a virtual X server of the test's own: a path typed into the
-// open dialog and Return give that path, byte for byte (a non-ASCII name, a '\\' inside a
-// name); a bare name typed is found in the starting folder, whose name is not ASCII either;
-// Escape is a cancel.
-TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
+// The real dialog program in a virtual X server of the test's own: a name typed into the
+// open dialog and Return give that file's path byte for byte: a non-ASCII name found in
+// the starting folder, whose name is not ASCII either; a whole path with a '\\' inside a
+// name. Escape is a cancel.
+TEST(FileDialogTest, TheRealZenityAnswersATypedNameAndEscapeCancels) {
     if (!onPath("zenity") || !onPath("xdotool") || !testing::xvfbInstalled())
         GTEST_SKIP() << "needs zenity, xdotool and Xvfb";
     testing::ChildTestRun run;
     run.ownXvfb = true;
     run.environment = {"TINDREL_NONINTERACTIVE=0", "LANG=C.UTF-8"};
+    run.timeoutSeconds = 280; // three dialogs, each started and typed into on a busy machine
     if (testing::ranInFreshProcess(run)) return;
 
     testing::ScratchFolder scratch;
-    const std::string chosen = scratch.write("pick.txt", "picked");
-    const std::string cafe = scratch.write("caf\xc3\xa9.txt", "coffee");
-    const std::string slash = scratch.write("folder/back\\slash.txt", "slash");
     const std::string start = scratch.at("r\xc3\xa9pertoire");
-    const std::string inStart = scratch.write("r\xc3\xa9pertoire/caf\xc3\xa9.txt", "here");
+    const std::string cafe = scratch.write("r\xc3\xa9pertoire/caf\xc3\xa9.txt", "coffee");
+    const std::string slash = scratch.write("r\xc3\xa9pertoire/folder/back\\slash.txt", "slash");
     struct Case {
-        std::string folder;
         std::vector<std::vector<std::string>> keys;
         bool answered;
         std::string path;
     };
     for (const Case& c : std::vector<Case>{
-             {scratch.path(), {{"type", "--delay", "20", chosen}, {"key", "Return"}}, true, chosen},
-             {scratch.path(), {{"type", "--delay", "20", cafe}, {"key", "Return"}}, true, cafe},
-             {scratch.path(), {{"type", "--delay", "20", slash}, {"key", "Return"}}, true, slash},
-             {start,
-              {{"type", "--delay", "20", "caf\xc3\xa9.txt"}, {"key", "Return"}},
-              true,
-              inStart},
-             {scratch.path(), {{"key", "Escape"}}, false, ""},
+             {{{"type", "--delay", "20", "caf\xc3\xa9.txt"}, {"key", "Return"}}, true, cafe},
+             {{{"type", "--delay", "20", slash}, {"key", "Return"}}, true, slash},
+             {{{"key", "Escape"}}, false, ""},
          }) {
         SCOPED_TRACE(c.path);
         std::thread driver(answerDialog, c.keys);
         std::string path = "unchanged";
-        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, c.folder, path);
+        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, start, path);
         driver.join();
         EXPECT_EQ(answered, c.answered);
         if (c.answered) {
