@@ -189,7 +189,10 @@ TEST(FileDialogTest, TheRealZenityAnswersATypedNameAndEscapeCancels) {
         std::string path;
     };
     for (const Case& c : std::vector<Case>{
-             {{{"type", "--delay", "20", "caf\xc3\xa9.txt"}, {"key", "Return"}}, true, cafe},
+             // Ctrl+L opens the location entry, where a bare name is taken in the folder shown.
+             {{{"key", "ctrl+l"}, {"type", "--delay", "20", "caf\xc3\xa9.txt"}, {"key", "Return"}},
+              true,
+              cafe},
              {{{"type", "--delay", "20", slash}, {"key", "Return"}}, true, slash},
              {{{"key", "Escape"}}, false, ""},
          }) {
