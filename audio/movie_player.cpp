@@ -1,6 +1,9 @@
 // The movie loop: decode on the main thread, sound into the mixer's stream, each picture
 // drawn into one texture at the destination rectangle (the rest black) and shown when the
-// movie's clock reaches it; the clock is the sound the mixer has taken, or the timer.
+// movie's clock reaches it; the clock is the sound the mixer has taken, or the timer. Each
+// pass first decodes its first picture and some sound; the clock and the sound start with
+// the first picture shown (black when the pictures start later). A picture whose successor
+// is already due is skipped, so a decoder that falls behind catches up with the clock.
 #include "audio/movie_player.h"
 
 #include <GL/gl.h>
@@ -33,11 +36,10 @@ constexpr int DECODE_STEPS_PER_PASS = 64;
 // behind), the clock goes on by the timer; while sound is queued it runs ahead of the last
 // taken block by no more than this (ms), as the mixer takes sound in blocks.
 constexpr double SOUND_CLOCK_LEAD_MS = 100.0;
-// The stream goes onto the mixer once this much sound is queued (frames, about 0.25 s), the
-// file has ended, or PRIME_LIMIT_MS have passed: a stream taken while it is being filled
-// would sound with gaps.
+// A pass starts once this much sound is queued (frames, about 0.25 s) beside the first
+// picture, the file has ended, or the held sound is at its limit: a stream taken while it is
+// being filled would sound with gaps.
 constexpr uint32_t PRIME_FRAMES = AUDIO_DEVICE_RATE / 4;
-constexpr double PRIME_LIMIT_MS = 250.0;
 
 MovieInput movieInput;
 MovieFrameObserver frameObserver = nullptr;
@@ -53,13 +55,23 @@ struct Movie {
     int32_t clientWidth = 0, clientHeight = 0;
     bool showsPicture = false;
     std::vector<int16_t> heldSound;
-    bool ended = false; // the file is at its end and the decoders drained
-    // The clock: ms of the movie since the start of this pass through it.
+    bool ended = false;   // the file is at its end and the decoders drained
+    bool blocked = false; // decoding waits for the ready picture to be taken
+    double framePeriodMs = 40.0;
+    // The clock: ms of the movie since the start of this pass through it; it runs once the
+    // pass has started (its first picture, or black, shown and the stream attached).
+    bool started = false;
     double passStartTimer = 0.0;
     uint64_t lastConsumed = 0;
     double lastSoundMs = 0.0;
     double lastSoundTimer = 0.0;
     int32_t pictures = 0;
+    bool shownThisPass = false; // a picture of this pass was shown (the first is never skipped)
+    // The last picture skipped, kept until a later one is shown: the file's last picture is
+    // shown even when it came late.
+    std::vector<uint8_t> skipped;
+    bool skippedPending = false;
+    double skippedMs = 0.0;
 };
 Movie* activeMovie = nullptr;
 
@@ -70,8 +82,11 @@ bool mouseButtonDown() {
     return movieInput.anyMouseButtonDown != nullptr && movieInput.anyMouseButtonDown();
 }
 
-void startClock(Movie& m) {
-    m.passStartTimer = m.lastSoundTimer = getTimerMs();
+// A new pass: the clock stops, the stream comes off the mixer empty.
+void resetPass(Movie& m) {
+    m.started = false;
+    m.shownThisPass = false;
+    m.skippedPending = false;
     m.lastConsumed = 0;
     m.lastSoundMs = 0.0;
     if (m.stream == nullptr) return;
@@ -80,18 +95,26 @@ void startClock(Movie& m) {
     clearSoundStream(*m.stream);
 }
 
-void attachWhenPrimed(Movie& m) {
-    if (m.stream == nullptr || m.streamOn) return;
-    if (soundStreamQueued(*m.stream) < PRIME_FRAMES && !m.ended &&
-        getTimerMs() - m.passStartTimer < PRIME_LIMIT_MS)
-        return;
-    m.streamOn = attachSoundStream(*m.mixer, *m.stream);
-    m.lastSoundTimer = getTimerMs();
+// Whether the pass can start: its first picture decoded and some sound queued, or as much
+// as there will be.
+bool readyToStart(Movie& m) {
+    const bool full = m.heldSound.size() >= HELD_SOUND_SAMPLES;
+    const bool picture = !m.showsPicture || mediaFrame(m.media, nullptr) != nullptr;
+    const bool sound = m.stream == nullptr || soundStreamQueued(*m.stream) >= PRIME_FRAMES;
+    return m.ended || full || (picture && (sound || m.blocked));
+}
+
+// The clock starts at 0 now, and the sound with it.
+void startClock(Movie& m) {
+    m.started = true;
+    m.passStartTimer = m.lastSoundTimer = getTimerMs();
+    if (m.stream != nullptr) m.streamOn = attachSoundStream(*m.mixer, *m.stream);
 }
 
 double movieClock(Movie& m) {
     const double now = getTimerMs();
-    if (m.stream == nullptr) return now - m.passStartTimer;
+    if (!m.started) return 0.0;
+    if (m.stream == nullptr || !m.streamOn) return now - m.passStartTimer;
     const uint64_t consumed = soundStreamConsumed(*m.stream);
     if (consumed != m.lastConsumed) {
         m.lastConsumed = consumed;
@@ -130,7 +153,8 @@ void decodeAhead(Movie& m) {
         if (result == MediaStep::End) m.ended = true;
         takeMediaSound(m.media, m.heldSound);
         feedStream(m);
-        if (result == MediaStep::Full) break;
+        m.blocked = result == MediaStep::Full;
+        if (m.blocked) break;
     }
 }
 
@@ -187,10 +211,24 @@ void drawBlack(Movie& m) {
     endDraw();
 }
 
-void show(Movie& m, OpenGLLumora& g) {
-    if (frameObserver != nullptr) frameObserver(m.pictures);
+void show(Movie& m, OpenGLLumora& g, double pictureMs) {
+    if (frameObserver != nullptr) frameObserver(m.pictures, pictureMs);
     ++m.pictures;
     swapWindowBuffers(g.window);
+}
+
+void showPicture(Movie& m, OpenGLLumora& g, const uint8_t* rgba, double pictureMs) {
+    drawPicture(m, rgba);
+    show(m, g, pictureMs);
+    m.shownThisPass = true;
+    m.skippedPending = false;
+}
+
+// Keeps a copy of a picture that is skipped, in case it is the file's last.
+void skipPicture(Movie& m, const uint8_t* rgba, double pictureMs) {
+    m.skipped.assign(rgba, rgba + static_cast<size_t>(m.dest.width) * m.dest.height * 4);
+    m.skippedPending = true;
+    m.skippedMs = pictureMs;
 }
 
 // Capabilities the picture needs off; their recorded states come back after the movie.
@@ -220,40 +258,56 @@ void freeMovie(Movie& m) {
 
 // Plays an opened movie to its end (again and again with loop) or to a character or button.
 void runMovie(Movie& m, OpenGLLumora& g, bool loop) {
-    startClock(m);
-    if (!m.showsPicture) {
-        drawBlack(m);
-        show(m, g);
-    }
+    resetPass(m);
     for (;;) {
         decodeAhead(m);
         feedStream(m);
-        attachWhenPrimed(m);
-        const double clock = movieClock(m);
         double pictureMs = 0.0;
         const uint8_t* picture = m.showsPicture ? mediaFrame(m.media, &pictureMs) : nullptr;
-        if (picture != nullptr && pictureMs <= clock) {
-            drawPicture(m, picture);
-            show(m, g);
-            takeMediaFrame(m.media);
-            picture = nullptr;
+        if (!m.started && readyToStart(m)) {
+            // The first picture shown starts the clock; black stands in until pictures that
+            // start later (or for a movie without pictures).
+            if (picture != nullptr && pictureMs <= 0.0) {
+                showPicture(m, g, picture, pictureMs);
+                takeMediaFrame(m.media);
+                picture = nullptr;
+            } else {
+                drawBlack(m);
+                show(m, g, -1.0);
+            }
+            startClock(m);
+        }
+        if (m.started) {
+            const double clock = movieClock(m);
+            if (picture != nullptr && pictureMs <= clock) {
+                if (m.shownThisPass && pictureMs + m.framePeriodMs <= clock)
+                    skipPicture(m, picture, pictureMs);
+                else
+                    showPicture(m, g, picture, pictureMs);
+                takeMediaFrame(m.media);
+                picture = nullptr;
+            }
+            if (m.ended && m.skippedPending && mediaFrame(m.media, nullptr) == nullptr)
+                showPicture(m, g, m.skipped.data(), m.skippedMs);
         }
         if (typedCharTaken() || mouseButtonDown()) return;
         checkMusicLoop();
         pumpMessages(g, currentMessageHook());
         const bool soundLeft =
             !m.heldSound.empty() || (m.stream != nullptr && soundStreamQueued(*m.stream) > 0);
-        if (m.ended && picture == nullptr && mediaFrame(m.media, nullptr) == nullptr &&
+        if (m.started && m.ended && picture == nullptr && mediaFrame(m.media, nullptr) == nullptr &&
             !soundLeft) {
             if (!loop || !rewindMedia(m.media)) return;
             m.ended = false;
-            startClock(m);
+            resetPass(m);
             continue;
         }
         // Sleep until the next picture is due (at most MOVIE_MAX_WAIT_MS), or not at all
-        // while a picture is still to be decoded.
+        // while the pass waits to start or a picture is still to be decoded.
         double wait = MOVIE_MAX_WAIT_MS;
-        if (picture != nullptr) {
+        if (!m.started) {
+            wait = 0.0;
+        } else if (picture != nullptr) {
             const double due = pictureMs - movieClock(m);
             wait = due < wait ? due : wait;
         } else if (!m.ended && m.showsPicture && m.heldSound.size() < HELD_SOUND_SAMPLES) {
@@ -298,6 +352,7 @@ int32_t playMovie(StringValue name, int32_t loop) {
     activeMovie = &m;
     getWindowSize(g.window, m.clientWidth, m.clientHeight);
     const MediaInfo& info = mediaInfo(m.media);
+    m.framePeriodMs = info.framePeriodMs;
     m.showsPicture =
         info.hasVideo &&
         movieDestination(info.width, info.height, m.clientWidth, m.clientHeight, m.dest) &&

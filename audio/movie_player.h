@@ -23,9 +23,10 @@ struct MovieInput {
 };
 void setMovieInput(const MovieInput& input);
 
-// Called after each picture is drawn, before it is shown, with its number from 0 (tests
-// read the picture back here). Null = none.
-using MovieFrameObserver = void (*)(int32_t picture);
+// Called after each picture is drawn, before it is shown, with its number from 0 and its
+// time in the movie in ms (-1 for the black picture shown while there is no picture yet);
+// tests read the picture back here. Null = none.
+using MovieFrameObserver = void (*)(int32_t picture, double pictureMs);
 void setMovieFrameObserver(MovieFrameObserver observer);
 
 // Where a source picture goes in a client area: scaled by the smaller of the two ratios,

@@ -1,8 +1,9 @@
 // Movie player: the destination rule; movies written at test time played on the offscreen
 // GL window and read back (filling, black bands), what stops a movie (a held key or button
 // at the call does not; a character through the pump does), the music loop check during a
-// movie, the movie's sound on the disk driver, damaged and sound-only files, and a shutdown
-// from inside the loop.
+// movie, the movie's sound on the disk driver, damaged and sound-only files, a shutdown
+// from inside the loop; the movie's clock: it starts with the first picture shown, pictures
+// that start late are held until their time, and pictures the clock has passed are skipped.
 #include "audio/movie_player.h"
 
 #include "audio/audio_steps.h"
@@ -14,6 +15,7 @@
 #include "graphics/graphics_object.h"
 #include "graphics/present.h"
 #include "graphics/render_state.h"
+#include "platform/audio.h"
 #include "platform/movie_writer_testlib.h"
 #include "testing/scratch_folder.h"
 #include "platform/typed_input_testlib.h"
@@ -71,6 +73,17 @@ struct Seen {
     int pictures = 0;
     int typeAtPicture = -1; // the observer types a character at this picture
     WindowHandle window = nullptr;
+    // Every picture shown: its centre pixel, its time in the movie, the timer when it was
+    // drawn and the movie's sound the mixer had taken by then (ms; -1 without sound).
+    struct Shown {
+        uint32_t centre;
+        double pictureMs, timerMs, soundMs;
+        double heldUntil; // the timer value the observer held it until (0: not held)
+    };
+    std::vector<Shown> shown;
+    // The observer holds picture number n (from 0) until the timer has gone on by holdMs[n],
+    // as a slow show or a slow decode would.
+    std::vector<double> holdMs;
 };
 Seen seen;
 
@@ -83,7 +96,7 @@ uint32_t readPixel(int x, int yFromTop) {
     return uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
 }
 
-void observePicture(int32_t picture) {
+void observePicture(int32_t picture, double pictureMs) {
     seen.pictures = picture + 1;
     if (picture == 0) {
         seen.firstPicture.clear();
@@ -91,6 +104,29 @@ void observePicture(int32_t picture) {
             seen.firstPicture.push_back(readPixel(p[0], p[1]));
     }
     if (picture == seen.typeAtPicture) testing::pushTypedText(seen.window, "q");
+    double soundMs = -1.0;
+    if (soundDevice != nullptr && soundDevice->device != nullptr &&
+        soundDevice->device->stream != nullptr)
+        soundMs = static_cast<double>(soundStreamConsumed(*soundDevice->device->stream)) * 1000.0 /
+                  AUDIO_DEVICE_RATE;
+    const double now = getTimerMs();
+    double heldUntil = 0.0;
+    if (static_cast<size_t>(picture) < seen.holdMs.size() && seen.holdMs[picture] > 0) {
+        heldUntil = now + seen.holdMs[picture];
+        sleepUntilTimerMs(heldUntil);
+    }
+    seen.shown.push_back({readPixel(320, 240), pictureMs, now, soundMs, heldUntil});
+}
+
+// The pictures of a movie of `count` at `perSecond` were shown in their order, none twice,
+// ending with its last (a picture the clock has passed may be skipped on a busy machine).
+void expectShownInOrderToTheLast(int count, int perSecond, const char* what) {
+    ASSERT_GE(seen.shown.size(), 2u) << what;
+    EXPECT_LE(seen.shown.size(), static_cast<size_t>(count)) << what;
+    EXPECT_EQ(seen.shown.front().pictureMs, 0.0) << what;
+    for (size_t i = 1; i < seen.shown.size(); ++i)
+        EXPECT_GT(seen.shown[i].pictureMs, seen.shown[i - 1].pictureMs) << what;
+    EXPECT_NEAR(seen.shown.back().pictureMs, (count - 1) * 1000.0 / perSecond, 1.0) << what;
 }
 
 bool near(uint32_t a, uint32_t b, int tolerance = 24) {
@@ -177,12 +213,13 @@ TEST_F(MoviePlayerTest, PicturesFillTheClientAreaOrLeaveBlackBands) {
         recipe.soundSeconds = 0;
         recipe.colours.assign(12, 0x00D02020);
         seen.pictures = 0;
+        seen.shown.clear();
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         int32_t result = -1;
         const double took = timedPlay(movie("fill.avi", recipe), 0, &result);
         EXPECT_EQ(result, 0) << c.what;
-        EXPECT_EQ(seen.pictures, 12) << c.what;
-        // Twelve pictures at 24 per second are timed by the clock: about half a second.
+        expectShownInOrderToTheLast(12, 24, c.what);
+        // Twelve pictures at 24 per second are timed by the clock: half a second at least.
         EXPECT_GE(took, 400.0) << c.what;
         GLfloat clear[4] = {};
         glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -272,7 +309,7 @@ TEST_F(MoviePlayerTest, DamagedMissingAndSoundOnlyFilesReturnPromptly) {
         int minPictures, maxPictures;
     };
     const Case cases[] = {
-        {scratch.at("cut.avi"), 0, 3, 9}, // ends at the end of its data
+        {scratch.at("cut.avi"), 0, 2, 9}, // ends at the end of its data
         {scratch.at("garbage.avi"), 0, 0, 0},
         {scratch.at("missing.avi"), 3, 0, 0},
         {std::string(MOVIE_NAME_SIZE, 'm'), 3, 0, 0},
@@ -281,7 +318,7 @@ TEST_F(MoviePlayerTest, DamagedMissingAndSoundOnlyFilesReturnPromptly) {
     for (const Case& c : cases) {
         seen.pictures = 0;
         int32_t result = -1;
-        result = playMovie(StringValue(c.path.c_str()), 0);
+        timedPlay(c.path, 0, &result);
         EXPECT_EQ(result, c.result) << c.path.substr(0, 80);
         EXPECT_GE(seen.pictures, c.minPictures) << c.path.substr(0, 80);
         EXPECT_LE(seen.pictures, c.maxPictures) << c.path.substr(0, 80);
@@ -304,9 +341,9 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     ASSERT_NE(device.device, nullptr);
     soundDevice = &device;
     int32_t result = -1;
-    result = playMovie(StringValue(path.c_str()), 0);
+    timedPlay(path, 0, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(seen.pictures, 12);
+    expectShownInOrderToTheLast(12, 24, "tone.avi");
     EXPECT_EQ(device.device->stream, nullptr) << "the stream is off the mixer after the movie";
     soundDevice = nullptr;
     releaseSoundDevice(device);
@@ -328,6 +365,105 @@ TEST_F(MoviePlayerTest, TheMoviesToneReachesTheDiskOutput) {
     EXPECT_EQ(off, 0);
 }
 
+// Pictures of a colour each, told apart by the two channels they step: picture i has red
+// 20 + 40 (i % 6) and green 20 + 40 (i / 6).
+uint32_t indexColour(int i) {
+    return static_cast<uint32_t>(20 + 40 * (i % 6)) << 16 |
+           static_cast<uint32_t>(20 + 40 * (i / 6)) << 8 | 0x40;
+}
+int colourIndex(uint32_t c) {
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF);
+    return static_cast<int>(std::lround((r - 20) / 40.0)) +
+           6 * static_cast<int>(std::lround((g - 20) / 40.0));
+}
+
+// A first picture slow to show does not start the clock early, so no burst of pictures
+// follows it; once a picture is held long, the pictures the clock has passed are skipped
+// rather than played fast, and the file's last picture is still shown.
+TEST_F(MoviePlayerTest, TheClockStartsWithTheFirstPictureAndPassedPicturesAreSkipped) {
+    testing::TestMovie recipe;
+    recipe.framesPerSecond = 24;
+    recipe.soundSeconds = 0;
+    recipe.colours.clear();
+    for (int i = 0; i < 24; ++i)
+        recipe.colours.push_back(indexColour(i));
+    const std::string path = movie("skip.avi", recipe);
+    seen.holdMs = {300.0, 500.0};
+    int32_t result = -1;
+    timedPlay(path, 0, &result);
+    EXPECT_EQ(result, 0);
+    ASSERT_GE(seen.shown.size(), 3u);
+    const double period = 1000.0 / 24;
+    std::vector<int> order;
+    for (const Seen::Shown& p : seen.shown) {
+        const int index = colourIndex(p.centre);
+        order.push_back(index);
+        EXPECT_NEAR(p.pictureMs, index * period, 1.0) << "picture " << index;
+        EXPECT_TRUE(near(p.centre, indexColour(index))) << std::hex << p.centre;
+        // The clock starts once the first picture is shown (after its hold): no picture is
+        // shown before its time on it.
+        if (order.size() > 1) {
+            EXPECT_GE(p.timerMs - seen.shown[0].heldUntil, p.pictureMs - 1.0)
+                << "picture " << index;
+        }
+    }
+    EXPECT_EQ(order[0], 0);
+    EXPECT_EQ(order[1], 1);
+    // Held 500 ms at picture 1: the clock stood at 541.7 ms or later after it, so pictures
+    // up to 12 (whose successors were due) were skipped.
+    EXPECT_GE(order[2], 12);
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_GT(order[i], order[i - 1]);
+    EXPECT_EQ(order.back(), 23) << "the last picture is shown";
+    EXPECT_LT(order.size(), 24u);
+}
+
+// Pictures that start after the sound (1 s later, as ffprobe reads the file): black is shown
+// first and the first picture waits until the sound the mixer has taken reaches its time; the
+// movie's tone goes out from the start.
+TEST_F(MoviePlayerTest, PicturesThatStartLateAreHeldUntilTheirTimeOnTheSoundsClock) {
+    const std::string path = scratch.at("late_pictures.mkv");
+    if (!testing::runFfmpeg({"-itsoffset", "1.023", "-f", "lavfi", "-i",
+                             "color=c=0xD02020:size=320x240:rate=24:d=0.5", "-f", "lavfi", "-i",
+                             "sine=frequency=441:sample_rate=22050:d=1.8", "-c:v", "mpeg4", "-c:a",
+                             "pcm_s16le", path}))
+        GTEST_SKIP() << "needs the ffmpeg program";
+    const double pictureStart =
+        testing::ffprobeStartMs(path, "v") - testing::ffprobeStartMs(path, "");
+    ASSERT_GT(pictureStart, 1000.0);
+
+    const std::string outFile = scratch.at("mixed.raw");
+    testing::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    testing::ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", outFile.c_str());
+    SoundDevice device;
+    constructSoundDevice(device);
+    openSoundDevice(device, nullptr);
+    ASSERT_NE(device.device, nullptr);
+    soundDevice = &device;
+    int32_t result = -1;
+    timedPlay(path, 0, &result);
+    soundDevice = nullptr;
+    releaseSoundDevice(device);
+    EXPECT_EQ(result, 0);
+
+    // Black, then the twelve pictures (some may be skipped on a busy machine, never the last).
+    ASSERT_GE(seen.shown.size(), 3u);
+    EXPECT_LE(seen.shown.size(), 13u);
+    EXPECT_NEAR(seen.shown.back().pictureMs, pictureStart + 11 * 1000.0 / 24, 1.0);
+    EXPECT_EQ(seen.shown[0].pictureMs, -1.0);
+    EXPECT_TRUE(near(seen.shown[0].centre, 0)) << "black until the pictures start";
+    EXPECT_NEAR(seen.shown[1].pictureMs, pictureStart, 0.5);
+    EXPECT_TRUE(near(seen.shown[1].centre, 0xD02020));
+    // The clock runs at most SOUND_CLOCK_LEAD_MS (100 ms) ahead of the sound taken.
+    for (size_t i = 1; i < seen.shown.size(); ++i)
+        EXPECT_GE(seen.shown[i].soundMs, seen.shown[i].pictureMs - 100.0) << "picture " << i;
+    const std::vector<int16_t> out = readRawSamples(outFile);
+    size_t loud = 0;
+    for (int16_t v : out)
+        loud += std::abs(v) > 1000;
+    EXPECT_GT(loud, out.size() / 4) << "the tone is in the output";
+}
+
 TEST_F(MoviePlayerTest, ShutdownInsideTheLoopTakesTheStreamOffTheMixerFirst) {
     testing::TestMovie recipe;
     recipe.soundSeconds = 1.0;
@@ -342,7 +478,7 @@ TEST_F(MoviePlayerTest, ShutdownInsideTheLoopTakesTheStreamOffTheMixerFirst) {
             static SoundDevice* shutDown = nullptr;
             shutDown = &device;
             // What a window close does in the loop: the shutdown's steps, then the exit.
-            setMovieFrameObserver([](int32_t picture) {
+            setMovieFrameObserver([](int32_t picture, double) {
                 if (picture < 2) return;
                 stopMusicForShutdown();
                 const bool detached =

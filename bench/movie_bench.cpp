@@ -1,7 +1,9 @@
 // Movies and music: decode + scale + upload pictures per second at 640x480 and 1280x720
 // beside the ffmpeg program decoding the same file to nothing in the same run (the ratio
 // of the two times is our overhead over plain decoding); the drift between picture and
-// sound after 30 s of a movie on the disk audio driver; and the start latency of music.
+// sound after 30 s of a movie on the disk audio driver; the offset between sound and pictures
+// of files whose streams start at different times, beside ffprobe's reading of their start
+// times; and the start latency of music.
 // Runs headless with SDL_VIDEODRIVER=offscreen; needs the ffmpeg program for the files.
 #include "audio/movie_player.h"
 #include "audio/music_player.h"
@@ -10,6 +12,7 @@
 #include "graphics/display_window.h"
 #include "graphics/graphics_object.h"
 #include "graphics/render_state.h"
+#include "platform/audio.h"
 #include "platform/gl.h"
 #include "platform/media.h"
 #include "runtime/timer.h"
@@ -17,6 +20,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -156,15 +160,15 @@ BENCHMARK(BM_MovieDecodeScaleUpload)
 // Picture time minus sound time at each picture shown; the last one is the drift.
 double lastDriftMs = 0.0;
 int driftPictures = 0;
-void recordDrift(int32_t picture) {
+void recordDrift(int32_t picture, double pictureMs) {
     driftPictures = picture + 1;
-    if (tdl::soundDevice == nullptr || tdl::soundDevice->device == nullptr ||
+    if (pictureMs < 0.0 || tdl::soundDevice == nullptr || tdl::soundDevice->device == nullptr ||
         tdl::soundDevice->device->stream == nullptr)
         return;
     const double soundMs =
         static_cast<double>(tdl::soundStreamConsumed(*tdl::soundDevice->device->stream)) * 1000.0 /
         22050.0;
-    lastDriftMs = picture * 1000.0 / 30.0 - soundMs;
+    lastDriftMs = pictureMs - soundMs;
 }
 
 void BM_MovieDriftAfter30s(benchmark::State& state) {
@@ -189,6 +193,109 @@ void BM_MovieDriftAfter30s(benchmark::State& state) {
     state.counters["drift_ms"] = lastDriftMs;
 }
 BENCHMARK(BM_MovieDriftAfter30s)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Files whose sound or pictures start late (-itsoffset moves a stream's time stamps), made by
+// the ffmpeg program: name, picture offset, sound offset (s), and the codecs.
+struct LateStart {
+    const char* name;
+    const char* pictureOffset;
+    const char* soundOffset;
+    const char* videoCodec;
+    const char* audioCodec;
+};
+constexpr LateStart LATE_STARTS[] = {
+    {"late_sound.mkv", "0", "0.977", "mpeg4", "pcm_s16le"},
+    {"late_pictures.mkv", "1.023", "0", "mpeg4", "pcm_s16le"},
+    {"late_sound.mp4", "0", "0.977", "libx264", "aac"},
+    {"late_pictures.mp4", "1.023", "0", "libx264", "aac"},
+};
+
+std::string lateStartMovie(const LateStart& f) {
+    const fs::path path = workFolder() / f.name;
+    if (!fs::exists(path)) {
+        const bench::ChildRun run = bench::runChild({"/usr/bin/ffmpeg",
+                                                     "-nostdin",
+                                                     "-loglevel",
+                                                     "error",
+                                                     "-y",
+                                                     "-itsoffset",
+                                                     f.pictureOffset,
+                                                     "-f",
+                                                     "lavfi",
+                                                     "-i",
+                                                     "testsrc=size=320x240:rate=24:d=3",
+                                                     "-itsoffset",
+                                                     f.soundOffset,
+                                                     "-f",
+                                                     "lavfi",
+                                                     "-i",
+                                                     "sine=frequency=441:sample_rate=22050:d=3",
+                                                     "-c:v",
+                                                     f.videoCodec,
+                                                     "-c:a",
+                                                     f.audioCodec,
+                                                     path.string()});
+        if (!run.exitedWithZero) return "";
+    }
+    return path.string();
+}
+
+// ffprobe's start time of the first stream of a kind ("v", "a"), in ms.
+double ffprobeStartMs(const std::string& path, const std::string& stream) {
+    const bench::ChildRun run =
+        bench::runChild({"/usr/bin/ffprobe", "-v", "error", "-select_streams", stream + ":0",
+                         "-show_entries", "stream=start_time", "-of", "csv=p=0", path});
+    return run.exitedWithZero && !run.output.empty() ? std::atof(run.output.c_str()) * 1000.0 : NAN;
+}
+
+// Our decode: the first picture's time and where the sound is first heard, in ms.
+bool ourStarts(const std::string& path, double* pictureMs, double* soundMs) {
+    tdl::MediaFile* media = tdl::openMediaFile(path.c_str());
+    if (media == nullptr || !tdl::setMediaOutputSize(media, 32, 24)) return false;
+    std::vector<int16_t> sound;
+    *pictureMs = NAN;
+    for (;;) {
+        const tdl::MediaStep step = tdl::decodeMedia(media);
+        tdl::takeMediaSound(media, sound);
+        double ms = 0.0;
+        if (tdl::mediaFrame(media, &ms) != nullptr) {
+            if (std::isnan(*pictureMs)) *pictureMs = ms;
+            tdl::takeMediaFrame(media);
+        }
+        if (step == tdl::MediaStep::End) break;
+    }
+    tdl::closeMediaFile(media);
+    *soundMs = NAN;
+    for (size_t i = 0; i < sound.size(); i += 2)
+        if (std::abs(sound[i]) > 100) {
+            *soundMs = static_cast<double>(i / 2) * 1000.0 / tdl::AUDIO_DEVICE_RATE;
+            break;
+        }
+    return !std::isnan(*pictureMs) && !std::isnan(*soundMs);
+}
+
+// Sound start minus picture start: ours (as the player times them) and ffprobe's reading of
+// the streams' start times; their difference is our error in ms.
+void BM_MovieLateStartOffset(benchmark::State& state) {
+    const LateStart& f = LATE_STARTS[state.range(0)];
+    const std::string path = lateStartMovie(f);
+    if (path.empty()) {
+        state.SkipWithError("no ffmpeg program");
+        return;
+    }
+    double picture = 0, sound = 0;
+    for (auto _ : state)
+        if (!ourStarts(path, &picture, &sound)) {
+            state.SkipWithError("the file did not decode");
+            return;
+        }
+    const double peer = ffprobeStartMs(path, "a") - ffprobeStartMs(path, "v");
+    state.SetLabel(f.name);
+    state.counters["ours_av_offset_ms"] = sound - picture;
+    state.counters["ffprobe_av_offset_ms"] = peer;
+    state.counters["difference_ms"] = sound - picture - peer;
+}
+BENCHMARK(BM_MovieLateStartOffset)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MusicStartLatency(benchmark::State& state) {
     const fs::path wav = workFolder() / "music.ogg";

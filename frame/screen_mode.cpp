@@ -112,9 +112,9 @@ StringValue requestFileName(int32_t openFlag, const StringValue& filter) {
             rebindWindowPointers();
         }
     }
+    // The answer as the dialog gave it: its separators are already '/', and a '\\' in it is
+    // part of a name.
     if (!chosen || path.empty()) return StringValue("NO_FILE");
-    for (char& c : path)
-        if (c == '\\') c = '/';
     return StringValue(path.c_str());
 }
 

@@ -26,7 +26,8 @@ void setScreenMode(int32_t width, int32_t height, int32_t fullscreen);
 
 // The file dialog: open (flag non-zero) or save, file types from "description|pattern|..."
 // (patterns "*.txt;*.doc"). Leaves fullscreen for the dialog and restores the mode after it,
-// and the working directory. The chosen path with '/' separators, or "NO_FILE".
+// and the working directory. The chosen path as the dialog gives it (the file system's bytes,
+// '/' separators, a '\\' kept as part of a name), or "NO_FILE".
 StringValue requestFileName(int32_t openFlag, const StringValue& filter);
 
 // Filter text as the dialog's buffer holds it: at most DIALOG_BUFFER_BYTES - 2 bytes, each

@@ -97,9 +97,9 @@ TEST_F(ScreenModeTest, DialogArgumentsAnswersAndTheWorkingDirectory) {
     } cases[] = {
         {1,
          "Text|*.txt|All|*.*",
-         "C:\\games\\save 1.txt\n",
+         "/games/caf\xc3\xa9/back\\slash 1.txt\n", // returned as it stands
          DialogScript::Ending::Exit0,
-         "C:/games/save 1.txt",
+         "/games/caf\xc3\xa9/back\\slash 1.txt",
          {"--filename=" + before.string() + "/", "--file-filter=Text | *.[tT][xX][tT]",
           "--file-filter=All | *"}},
         {0,

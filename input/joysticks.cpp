@@ -190,6 +190,13 @@ int32_t readJoystickState(const InputState& state, JoystickState* out, int32_t i
     out->lX = f.axes[0];
     out->lY = f.axes[1];
     out->lZ = f.axes[2];
+    out->lRx = f.axes[3];
+    out->lRy = f.axes[4];
+    out->lRz = f.axes[5];
+    out->rglSlider[0] = f.axes[6];
+    out->rglSlider[1] = f.axes[7];
+    for (int i = 0; i < 4; ++i)
+        out->rgdwPOV[i] = f.hats[i];
     for (int i = 0; i < 8; ++i)
         out->rgbButtons[i] = static_cast<uint8_t>(f.buttons & (1u << i));
     return 1;

@@ -1,6 +1,8 @@
 // Tests of the game controllers on SDL's virtual joystick: axes and their turns, digital
 // thresholds, hats, buttons, names, out-of-range numbers and detached devices, the idle
-// wait's activity test, and constant forces through the stand-in force-feedback service.
+// wait's activity test, and constant forces through the stand-in force-feedback service;
+// the fallback path over joystick device files, with a file and a pipe of joystick events
+// standing in for the devices.
 #include "graphics/graphics_object.h"
 #include "input/fake_haptic_testlib.h"
 #include "input/fake_keyboard_testlib.h"
@@ -10,13 +12,18 @@
 #include "input/joysticks.h"
 #include "platform/virtual_joystick_testlib.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tdl {
 namespace {
@@ -342,6 +349,109 @@ TEST(JoystickSetUpTest, WithoutForceFeedbackNothingPlaysAndTenDevicesAtMost) {
     inputState = nullptr;
     for (auto& p : pads)
         p.reset();
+    env.close();
+}
+
+// The events a device file starts with: every axis and button's current value.
+std::vector<js_event> initialEvents(const std::vector<std::pair<uint8_t, int16_t>>& axes,
+                                    const std::vector<std::pair<uint8_t, int16_t>>& buttons) {
+    std::vector<js_event> events;
+    for (const auto& [number, value] : axes)
+        events.push_back({0, value, JS_EVENT_AXIS | JS_EVENT_INIT, number});
+    for (const auto& [number, value] : buttons)
+        events.push_back({0, value, JS_EVENT_BUTTON | JS_EVENT_INIT, number});
+    return events;
+}
+
+bool writeEvents(int fd, const std::vector<js_event>& events) {
+    const auto bytes = static_cast<ssize_t>(events.size() * sizeof(js_event));
+    return ::write(fd, events.data(), static_cast<size_t>(bytes)) == bytes;
+}
+
+// The fallback's device files, read through the controller commands. A file that is not a
+// driver's device has no axis map: its axis numbers are the event codes (0 X .. 5 Rz, 6 and
+// 7 the sliders, 16 and 17 hat 0), so hat axes come out as the point-of-view value.
+TEST(JoystickFallbackTest, DeviceFilesGiveEveryAxisTheHatAndTheButtons) {
+    fakeKeyboard = FakeKeyboard{};
+    fakeKeyboard.available = false; // no keyboard service: the fallback path
+    fakePointer = FakePointer{};
+    InputTestWindow env;
+    ASSERT_TRUE(env.open("joystick files"));
+    testing::ScratchFolder devices;
+    setFallbackJoystickFolder(devices.path());
+    struct Case {
+        int16_t hatX, hatY;
+        uint32_t pov;
+        int32_t hx, hy;
+    };
+    const Case cases[] = {
+        {0, -32767, 0, 0, -1},
+        {32767, -32767, 4500, 1, -1},
+        {32767, 0, 9000, 1, 0},
+        {20000, 32767, 13500, 1, 1},
+        {-32767, 32767, 22500, -1, 1},
+        {-32767, 0, 27000, -1, 0},
+        {0, 0, JOYSTICK_HAT_CENTRED, 0, 0},
+        {5000, -5000, JOYSTICK_HAT_CENTRED, 0, 0},
+    };
+    // js1: a pipe whose writer stays open, as a device that has nothing more to say.
+    const std::string pipePath = devices.at("js1");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int pipeFd = ::open(pipePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipeFd, 0);
+    devices.write("js0", "");
+
+    InputState state;
+    inputState = &state;
+    constructInput(state);
+    initInput(state, env.window, nullptr, false);
+    EXPECT_EQ(state.joystickCount, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hatX << "," << c.hatY);
+        std::vector<js_event> events = initialEvents({{0, 100},
+                                                      {1, -200},
+                                                      {2, 300},
+                                                      {3, -400},
+                                                      {4, 500},
+                                                      {5, -600},
+                                                      {6, 700},
+                                                      {7, -800},
+                                                      {16, c.hatX},
+                                                      {17, c.hatY}},
+                                                     {{0, 1}, {2, 0}, {3, 1}});
+        events.push_back({5, 1, JS_EVENT_BUTTON, 2}); // pressed after the open's events
+        events.push_back({6, 0, JS_EVENT_BUTTON, 3}); // released
+        {
+            const int fd = ::open(devices.at("js0").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(writeEvents(fd, events));
+            ::close(fd);
+        }
+        ASSERT_TRUE(writeEvents(pipeFd, events));
+        for (int32_t joystick = 0; joystick < 2; ++joystick) {
+            SCOPED_TRACE(joystick == 0 ? "file" : "pipe");
+            JoystickState s;
+            ASSERT_EQ(readJoystickState(state, &s, joystick), 1);
+            const int32_t axes[8] = {s.lX,  s.lY,  s.lZ,           s.lRx,
+                                     s.lRy, s.lRz, s.rglSlider[0], s.rglSlider[1]};
+            for (int a = 0; a < 8; ++a)
+                EXPECT_EQ(axes[a], (a % 2 == 0 ? 1 : -1) * 100 * (a + 1)) << "axis " << a;
+            EXPECT_EQ(s.rgdwPOV[0], c.pov);
+            EXPECT_EQ(s.rgdwPOV[1], JOYSTICK_HAT_CENTRED);
+            EXPECT_EQ(s.rgbButtons[0], 1);
+            EXPECT_EQ(s.rgbButtons[1], 0);
+            EXPECT_EQ(s.rgbButtons[2], 4); // the button's bit value
+            EXPECT_EQ(s.rgbButtons[3], 0);
+        }
+        // The commands on the file (the pipe has been read empty).
+        EXPECT_EQ(getJoystickHatX(0), c.hx);
+        EXPECT_EQ(getJoystickHatY(0), c.hy);
+        EXPECT_DOUBLE_EQ(getJoystickRZ(0), static_cast<float>(-600 / 32767.0));
+    }
+    ::close(pipeFd);
+    destroyInput(state);
+    inputState = nullptr;
+    setFallbackJoystickFolder("/dev/input/");
     env.close();
 }
 

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <atomic>
 #include <string>
 
 namespace tdl {
@@ -15,7 +16,8 @@ SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 
 namespace {
 
-bool deviceOpen = false;
+// Set by an open that may run on the helper thread while the engine thread asks.
+std::atomic<bool> deviceOpen{false};
 // The audio subsystem is started by the first open and, once an open has failed, left
 // running: taking it down waits for its device watch thread to end a sleep of up to 100 ms,
 // and a later open uses it as it is. Closing an open device takes it down.
@@ -124,7 +126,7 @@ bool openAudioDevice() {
 }
 
 void beginOpeningAudioDevice() {
-    if (deviceOpen || pendingOpen != nullptr) return;
+    if (pendingOpen != nullptr || deviceOpen) return;
     pendingResult = false;
     pendingOpen = SDL_CreateThread(openOnHelperThread, "tdl audio open", nullptr);
     // Without a thread the open simply happens when it is asked for.

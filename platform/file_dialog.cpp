@@ -13,9 +13,9 @@ namespace tdl {
 
 namespace {
 
-// The folder as the dialogs take it: UTF-8, ending with '/'.
+// The folder as the dialogs take it: the file system's own bytes, ending with '/'.
 std::string folderArgument(const std::string& folder) {
-    std::string out = windows1252ToUtf8(folder.c_str());
+    std::string out = folder;
     if (out.empty() || out.back() != '/') out += '/';
     return out;
 }
@@ -132,10 +132,10 @@ bool runFileDialog(bool open, const std::vector<FileDialogFilter>& filters,
     if (output.empty() || output.find('\n') != std::string::npos ||
         output.find('\0') != std::string::npos)
         return false;
-    const std::string local = utf8ToWindows1252(output.c_str());
-    if (windows1252ToUtf8(local.c_str()) != output || local.size() > FILE_DIALOG_PATH_LIMIT)
-        return false;
-    path = local;
+    // The name's own bytes, as the file system holds them (the engine's file calls take
+    // those unchanged).
+    if (output.size() > FILE_DIALOG_PATH_LIMIT) return false;
+    path = output;
     return true;
 }
 

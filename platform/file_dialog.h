@@ -21,11 +21,12 @@ constexpr size_t FILE_DIALOG_PATH_LIMIT = 1023;
 // pattern made case-blind ("*.Txt" gives "*.[tT][xX][tT]") and "*.*" given as "*".
 std::string zenityFilterArgument(const FileDialogFilter& filter);
 
-// Shows the open (open true) or save dialog starting in folder (Windows-1252, '/' separators)
-// with the given file types. True with the chosen path (Windows-1252) in path when the user
-// chose one; false when the dialog was cancelled, failed, was killed, printed nothing, gave a
-// path of more than FILE_DIALOG_PATH_LIMIT bytes or one Windows-1252 cannot hold, when no
-// dialog program exists, or when nobody can answer
+// Shows the open (open true) or save dialog starting in folder (the file system's bytes, '/'
+// separators) with the given file types (descriptions in Windows-1252). True with the chosen
+// path in path, byte for byte as the dialog printed it (the file system's bytes, so the
+// engine's file calls find it), when the user chose one; false when the dialog was cancelled,
+// failed, was killed, printed nothing or more than one line, gave a path of more than
+// FILE_DIALOG_PATH_LIMIT bytes, when no dialog program exists, or when nobody can answer
 // (desktopCanBeAsked false: then nothing is started).
 bool runFileDialog(bool open, const std::vector<FileDialogFilter>& filters,
                    const std::string& folder, std::string& path);

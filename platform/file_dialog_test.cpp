@@ -65,7 +65,7 @@ bool dialogShown() {
 // entry) go again until the dialog is gone, however slowly it comes up.
 void answerDialog(const std::vector<std::vector<std::string>>& keys) {
     std::string window = runForOutput(
-        {"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
+        {"timeout", "120", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
     window = window.substr(0, window.find('\n'));
     if (window.empty()) return;
     for (int attempt = 0; attempt < 50 && dialogShown(); ++attempt) {
@@ -91,10 +91,13 @@ TEST(FileDialogTest, ZenityArgumentsForOpenAndSave) {
               (std::vector<std::string>{"--file-selection", "--filename=/home/me/",
                                         "--file-filter=Text | *.[tT][xX][tT] *.[dD][oO][cC]",
                                         "--file-filter=All files | *"}));
-    ASSERT_TRUE(runFileDialog(false, {}, "/f\xe9", path));
+    // The folder goes as the file system's bytes; only the descriptions are the game's
+    // Windows-1252 texts.
+    ASSERT_TRUE(runFileDialog(false, {{"Fen\xeatres", "*.win"}}, "/f\xc3\xa9", path));
     EXPECT_EQ(script.arguments(),
               (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
-                                        "--filename=/f\xc3\xa9/"}));
+                                        "--filename=/f\xc3\xa9/",
+                                        "--file-filter=Fen\xc3\xaatres | *.[wW][iI][nN]"}));
 }
 
 TEST(FileDialogTest, OnlyACleanSinglePathCounts) {
@@ -106,14 +109,16 @@ TEST(FileDialogTest, OnlyACleanSinglePathCounts) {
         std::string path;
     } cases[] = {
         {"/d/\xc3\xa9t\xc3\xa9.png\n", Ending::Exit0, true,
-         "/d/\xe9t\xe9.png"},                          // UTF-8 to Windows-1252
-        {"/d/a.png", Ending::Exit0, true, "/d/a.png"}, // no line end
-        {"/d/a.png\n", Ending::Exit1, false, ""},      // cancelled
+         "/d/\xc3\xa9t\xc3\xa9.png"}, // the name's own bytes
+        {"/d/back\\slash.txt\n", Ending::Exit0, true, "/d/back\\slash.txt"},
+        {"/d/caf\xe9.txt\n", Ending::Exit0, true, "/d/caf\xe9.txt"}, // not UTF-8: as it stands
+        {"/d/a.png", Ending::Exit0, true, "/d/a.png"},               // no line end
+        {"/d/a.png\n", Ending::Exit1, false, ""},                    // cancelled
         {"/d/a.png\n", Ending::Killed, false, ""},
         {"", Ending::Exit0, false, ""}, // printed nothing
         {"\n", Ending::Exit0, false, ""},
-        {"/a\n/b\n", Ending::Exit0, false, ""},                      // two paths
-        {"/d/\xe2\x82\xac\xe2\x98\x83\n", Ending::Exit0, false, ""}, // a snowman has no byte
+        {"/a\n/b\n", Ending::Exit0, false, ""},                        // two paths
+        {"/d/\xe2\x98\x83\n", Ending::Exit0, true, "/d/\xe2\x98\x83"}, // any name the system holds
         {longest + "\n", Ending::Exit0, true, longest},
         {longest + "q\n", Ending::Exit0, false, ""},                 // 1024 bytes: never cut
         {std::string(100000, 'p') + "\n", Ending::Exit0, false, ""}, // more than a pipe holds
@@ -172,39 +177,54 @@ TEST(FileDialogTest, NothingStartsWhenNobodyCanAnswer) {
 namespace tdl {
 namespace {
 
-// The real dialog program in a virtual X server of the test's own: a path typed into the
-// open dialog and Return give that path; Escape is a cancel.
-TEST(FileDialogTest, TheRealZenityAnswersATypedPathAndEscapeCancels) {
+// The real dialog program in a virtual X server of the test's own: a name typed into the
+// open dialog and Return give that file's path byte for byte: a non-ASCII name found in
+// the starting folder, whose name is not ASCII either; a whole path with a '\\' inside a
+// name. Escape is a cancel.
+TEST(FileDialogTest, TheRealZenityAnswersATypedNameAndEscapeCancels) {
     if (!onPath("zenity") || !onPath("xdotool") || !testing::xvfbInstalled())
         GTEST_SKIP() << "needs zenity, xdotool and Xvfb";
     testing::ChildTestRun run;
     run.ownXvfb = true;
-    run.environment = {"TINDREL_NONINTERACTIVE=0"};
-    run.timeoutSeconds = 280; // the desktop's dialog takes minutes to come up on a loaded machine
+    run.environment = {"TINDREL_NONINTERACTIVE=0", "LANG=C.UTF-8"};
+    run.timeoutSeconds = 280; // three dialogs, each started and typed into on a busy machine
     if (testing::ranInFreshProcess(run)) return;
 
     testing::ScratchFolder scratch;
-    const std::string chosen = scratch.write("pick.txt", "picked");
+    const std::string start = scratch.at("r\xc3\xa9pertoire");
+    const std::string cafe = scratch.write("r\xc3\xa9pertoire/caf\xc3\xa9.txt", "coffee");
+    const std::string slash = scratch.write("r\xc3\xa9pertoire/folder/back\\slash.txt", "slash");
     struct Case {
         std::vector<std::vector<std::string>> keys;
         bool answered;
+        std::string path;
     };
     for (const Case& c : std::vector<Case>{
-             // The location entry, its text selected, then the path replaces it.
+             // The location entry, its text selected, then the name or path replaces it
+             // (a bare name is taken in the folder shown).
              {{{"key", "ctrl+l"},
                {"key", "ctrl+a"},
-               {"type", "--delay", "20", chosen},
+               {"type", "--delay", "20", "caf\xc3\xa9.txt"},
                {"key", "Return"}},
-              true},
-             {{{"key", "Escape"}}, false},
+              true,
+              cafe},
+             {{{"key", "ctrl+l"},
+               {"key", "ctrl+a"},
+               {"type", "--delay", "20", slash},
+               {"key", "Return"}},
+              true,
+              slash},
+             {{{"key", "Escape"}}, false, ""},
          }) {
+        SCOPED_TRACE(c.path);
         std::thread driver(answerDialog, c.keys);
         std::string path = "unchanged";
-        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, scratch.path(), path);
+        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, start, path);
         driver.join();
         EXPECT_EQ(answered, c.answered);
         if (c.answered) {
-            EXPECT_EQ(path, chosen);
+            EXPECT_EQ(path, c.path);
+            EXPECT_EQ(access(path.c_str(), R_OK), 0) << "the answer names the file itself";
         }
     }
 }

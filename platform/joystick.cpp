@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace tdl {
 
@@ -104,10 +105,13 @@ bool readJoystick(JoystickHandle joystick, JoystickReading& reading) {
 
 namespace {
 
+std::string& fallbackFolder() {
+    static std::string folder = "/dev/input/";
+    return folder;
+}
+
 std::string fallbackPath(int index) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/dev/input/js%d", index);
-    return path;
+    return fallbackFolder() + "js" + std::to_string(index);
 }
 
 int openFallback(int index) {
@@ -115,7 +119,58 @@ int openFallback(int index) {
     return ::open(fallbackPath(index).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// The joystick API numbers at most this many axes (its axis map's size).
+constexpr int FALLBACK_AXIS_CODES = ABS_CNT;
+// A hat axis past a third of its range counts as pressed that way (the driver gives hats
+// as -32767, 0 or 32767).
+constexpr int32_t HAT_PRESSED = 32767 / 3;
+
+// Where each of the device's axes goes: a reading axis (0..JOYSTICK_READ_AXES-1), the x or
+// y of a hat, or nowhere.
+struct AxisRoles {
+    enum Kind : uint8_t { None, Axis, HatX, HatY };
+    Kind kind[FALLBACK_AXIS_CODES] = {};
+    uint8_t slot[FALLBACK_AXIS_CODES] = {};
+};
+
+AxisRoles axisRoles(int fd) {
+    uint8_t codes[FALLBACK_AXIS_CODES] = {};
+    uint8_t count = 0;
+    if (::ioctl(fd, JSIOCGAXES, &count) < 0 || ::ioctl(fd, JSIOCGAXMAP, codes) < 0) {
+        count = FALLBACK_AXIS_CODES;
+        for (int i = 0; i < FALLBACK_AXIS_CODES; ++i)
+            codes[i] = static_cast<uint8_t>(i);
+    }
+    AxisRoles roles;
+    int axes = 0;
+    for (int i = 0; i < count && i < FALLBACK_AXIS_CODES; ++i) {
+        const int code = codes[i];
+        if (code >= ABS_HAT0X && code <= ABS_HAT3Y) {
+            roles.kind[i] = (code - ABS_HAT0X) % 2 == 0 ? AxisRoles::HatX : AxisRoles::HatY;
+            roles.slot[i] = static_cast<uint8_t>((code - ABS_HAT0X) / 2);
+        } else if (axes < JOYSTICK_READ_AXES) {
+            roles.kind[i] = AxisRoles::Axis;
+            roles.slot[i] = static_cast<uint8_t>(axes++);
+        }
+    }
+    return roles;
+}
+
+// A hat's two axes as SDL's hat mask, for the one angle rule of both paths.
+uint8_t hatMask(int32_t x, int32_t y) {
+    uint8_t mask = 0;
+    if (y < -HAT_PRESSED) mask |= SDL_HAT_UP;
+    if (x > HAT_PRESSED) mask |= SDL_HAT_RIGHT;
+    if (y > HAT_PRESSED) mask |= SDL_HAT_DOWN;
+    if (x < -HAT_PRESSED) mask |= SDL_HAT_LEFT;
+    return mask;
+}
+
 } // namespace
+
+void setFallbackJoystickFolder(const std::string& folder) {
+    fallbackFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
 
 int fallbackJoystickCount(int limit) {
     int n = 0;
@@ -141,6 +196,8 @@ bool readFallbackJoystick(int index, FallbackJoystickState& state) {
     state = FallbackJoystickState{};
     const int fd = openFallback(index);
     if (fd < 0) return false;
+    const AxisRoles roles = axisRoles(fd);
+    int32_t hatAxes[JOYSTICK_READ_HATS][2] = {};
     js_event events[64];
     bool any = false;
     for (;;) {
@@ -152,8 +209,21 @@ bool readFallbackJoystick(int index, FallbackJoystickState& state) {
         for (size_t i = 0; i < n; ++i) {
             const js_event& e = events[i];
             const uint8_t type = e.type & static_cast<uint8_t>(~JS_EVENT_INIT);
-            if (type == JS_EVENT_AXIS && e.number < 3) {
-                state.axes[e.number] = e.value;
+            if (type == JS_EVENT_AXIS && e.number < FALLBACK_AXIS_CODES) {
+                const uint8_t slot = roles.slot[e.number];
+                switch (roles.kind[e.number]) {
+                case AxisRoles::Axis:
+                    state.axes[slot] = e.value;
+                    break;
+                case AxisRoles::HatX:
+                    hatAxes[slot][0] = e.value;
+                    break;
+                case AxisRoles::HatY:
+                    hatAxes[slot][1] = e.value;
+                    break;
+                case AxisRoles::None:
+                    break;
+                }
             } else if (type == JS_EVENT_BUTTON && e.number < 32) {
                 if (e.value != 0)
                     state.buttons |= 1u << e.number;
@@ -163,6 +233,8 @@ bool readFallbackJoystick(int index, FallbackJoystickState& state) {
         }
     }
     ::close(fd);
+    for (int h = 0; h < JOYSTICK_READ_HATS; ++h)
+        state.hats[h] = hatAngleFromMask(hatMask(hatAxes[h][0], hatAxes[h][1]));
     return any;
 }
 

@@ -50,16 +50,25 @@ uint32_t hatAngleFromMask(uint8_t mask);
 
 // ---- Fallback: /dev/input/js<N> -------------------------------------------------------
 
-// Joystick device files /dev/input/js0 .. js<limit-1> that exist, counted from js0 up to
-// the first missing one.
+// The folder of the device files, ending with '/': "/dev/input/" unless a test points it at
+// a folder of its own (a file or pipe of joystick events named js<N> there is read as the
+// device is).
+void setFallbackJoystickFolder(const std::string& folder);
+
+// Joystick device files js0 .. js<limit-1> that exist, counted from js0 up to the first
+// missing one.
 int fallbackJoystickCount(int limit);
 // The name the driver gives device file N (JSIOCGNAME), in Windows-1252; empty when unknown.
 std::string fallbackJoystickName(int index);
-// The current state of device file N: axes and buttons (0/1 per button, up to 32). False
-// when the file cannot be opened or read.
+// The current state of device file N. The driver's axis map (JSIOCGAXMAP) tells the hat axes
+// from the others; a file without one (not a driver's device) numbers its axes by their event
+// codes. The other axes fill the reading's axes in their order, as the SDL path does; each
+// hat's x and y axes make its angle. False when the file cannot be opened or gives nothing.
 struct FallbackJoystickState {
-    int32_t axes[3] = {}; // first three axes, -32767..32767
-    uint32_t buttons = 0; // bit i set while button i is down
+    int32_t axes[JOYSTICK_READ_AXES] = {}; // -32767..32767
+    uint32_t hats[JOYSTICK_READ_HATS] = {JOYSTICK_HAT_CENTRED, JOYSTICK_HAT_CENTRED,
+                                         JOYSTICK_HAT_CENTRED, JOYSTICK_HAT_CENTRED};
+    uint32_t buttons = 0; // bit i set while button i is down (up to 32)
 };
 bool readFallbackJoystick(int index, FallbackJoystickState& state);
 

@@ -5,6 +5,7 @@
 
 #include "platform/media_library.h"
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -26,6 +27,13 @@ constexpr size_t MAX_QUEUED_VIDEO_PACKETS = 512;
 // A frame without a time comes one frame period after the last (25 per second unless the
 // stream says otherwise).
 constexpr double DEFAULT_FRAME_MS = 40.0;
+// Decode errors in a row, without new input in between, after which a decoder counts as
+// stuck: a damaged picture or sound frame is dropped and decoding goes on, but a decoder
+// that only fails never ends otherwise.
+constexpr int MAX_FAILURES_IN_A_ROW = 64;
+// Silence before late sound is handed out in pieces of at most this many frames (1 s), so
+// a stream that starts long after the pictures holds no large block.
+constexpr int64_t SILENCE_PIECE_FRAMES = AUDIO_DEVICE_RATE;
 
 // Caller-held bytes read through the libraries' custom I/O.
 struct ByteSource {
@@ -73,6 +81,14 @@ struct Decoder {
     int stream = -1;
     bool flushed = false; // the end of the packets was sent
     bool done = false;    // it reported its end (or failed for good)
+    int failures = 0;     // decode errors since it last took a packet
+};
+
+// What one receive from a decoder gave.
+enum class Received {
+    Frame,   // a frame, now in the outputs
+    Nothing, // it wants input, or has ended
+    Failed,  // a damaged frame was dropped; it may give more
 };
 
 } // namespace
@@ -84,6 +100,9 @@ struct MediaFile {
     MediaInfo info;
     Decoder video;
     Decoder audio;
+    // Time 0 of both streams: the container's start (AV_TIME_BASE units), so streams that
+    // start at different times keep their distance.
+    int64_t originUs = 0;
     AVPacket* packet = nullptr;
     // Video packets read ahead of the pictures, so the sound can be decoded ahead of them.
     std::deque<AVPacket*> videoQueue;
@@ -104,6 +123,11 @@ struct MediaFile {
     int resamplerFormat = -1;
     AVChannelLayout resamplerLayout{};
     std::vector<int16_t> sound;
+    // The first sound of a pass sets where the sound stands on the movie's clock: sound that
+    // starts late gets silence before it, sound that starts before time 0 loses its lead.
+    bool soundPlaced = false;
+    int64_t silenceFrames = 0; // silence still to hand out before `sound`
+    int64_t dropFrames = 0;    // output frames still to drop from the start of the sound
 };
 
 namespace {
@@ -151,6 +175,7 @@ MediaFile* finishOpen(MediaFile* m, int threads) {
                 const double period = 1000.0 * rate.den / rate.num;
                 if (period >= 1.0 && period <= 10000.0) m->framePeriodMs = period;
             }
+            m->info.framePeriodMs = m->framePeriodMs;
         } else {
             closeDecoder(m->video); // a picture too large (or of no size) is not shown
             m->video = Decoder{};
@@ -165,17 +190,19 @@ MediaFile* finishOpen(MediaFile* m, int threads) {
     }
     if (m->format->duration != AV_NOPTS_VALUE && m->format->duration > 0)
         m->info.durationMs = static_cast<double>(m->format->duration) / 1000.0;
+    if (m->format->start_time != AV_NOPTS_VALUE) m->originUs = m->format->start_time;
     return m;
 }
 
-// Milliseconds of a frame's time stamp from the start of its stream; -1 when it has none.
-double frameTimeMs(const MediaFile& m, const Decoder& d, const AVFrame* frame) {
+// Milliseconds of a frame's time stamp from the container's start (the one clock of both
+// streams); false when it has none or one beyond any use.
+bool frameTimeMs(const MediaFile& m, const Decoder& d, const AVFrame* frame, double& ms) {
     const int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) return -1.0;
+    if (pts == AV_NOPTS_VALUE) return false;
     const AVStream* stream = m.format->streams[d.stream];
-    int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const double ms = static_cast<double>(pts - start) * av_q2d(stream->time_base) * 1000.0;
-    return ms >= 0.0 && ms < 1e12 ? ms : -1.0;
+    ms = static_cast<double>(pts) * av_q2d(stream->time_base) * 1000.0 -
+         static_cast<double>(m.originUs) / 1000.0;
+    return ms > -1e12 && ms < 1e12;
 }
 
 void keepPicture(MediaFile& m, const AVFrame* frame) {
@@ -190,8 +217,10 @@ void keepPicture(MediaFile& m, const AVFrame* frame) {
     if (av().sws_scale(m.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <=
         0)
         return;
-    double ms = frameTimeMs(m, m.video, frame);
-    if (ms < 0.0) ms = m.lastPictureMs < 0.0 ? 0.0 : m.lastPictureMs + m.framePeriodMs;
+    double ms = 0.0;
+    if (!frameTimeMs(m, m.video, frame, ms))
+        ms = m.lastPictureMs < 0.0 ? 0.0 : m.lastPictureMs + m.framePeriodMs;
+    if (ms < 0.0) ms = 0.0;
     m.pictureMs = ms;
     m.lastPictureMs = ms;
     m.pictureReady = true;
@@ -234,6 +263,15 @@ void keepSound(MediaFile& m, AVFrame* frame) {
         m.resamplerRate = frame->sample_rate;
         m.resamplerFormat = frame->format;
     }
+    if (!m.soundPlaced) {
+        m.soundPlaced = true;
+        double ms = 0.0;
+        if (frameTimeMs(m, m.audio, frame, ms)) {
+            const auto frames = static_cast<int64_t>(std::llround(ms * AUDIO_DEVICE_RATE / 1000.0));
+            if (frames > 0) m.silenceFrames = frames;
+            if (frames < 0) m.dropFrames = -frames;
+        }
+    }
     const int room = av().swr_get_out_samples(m.resampler, frame->nb_samples);
     if (room <= 0) return;
     const size_t before = m.sound.size();
@@ -243,30 +281,54 @@ void keepSound(MediaFile& m, AVFrame* frame) {
         av().swr_convert(m.resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
                          frame->nb_samples);
     m.sound.resize(before + static_cast<size_t>(got > 0 ? got : 0) * 2);
+    if (m.dropFrames > 0) {
+        const int64_t added = static_cast<int64_t>(m.sound.size() - before) / 2;
+        const int64_t drop = m.dropFrames < added ? m.dropFrames : added;
+        m.sound.erase(m.sound.begin() + static_cast<long>(before),
+                      m.sound.begin() + static_cast<long>(before + static_cast<size_t>(drop) * 2));
+        m.dropFrames -= drop;
+    }
 }
 
-// One frame out of a decoder into the outputs: true when one came.
-bool receive(MediaFile& m, Decoder& d) {
-    if (d.context == nullptr || d.done) return false;
+// One frame out of a decoder into the outputs.
+Received receive(MediaFile& m, Decoder& d) {
+    if (d.context == nullptr || d.done) return Received::Nothing;
     const int result = av().avcodec_receive_frame(d.context, m.frame);
-    if (result == AVERROR(EAGAIN)) return false;
-    if (result < 0) {
+    if (result == AVERROR(EAGAIN)) return Received::Nothing;
+    if (result == AVERROR_EOF || result == AVERROR(EINVAL) || result == AVERROR(ENOMEM) ||
+        result == AVERROR_BUG) {
         // Its end, or a failure it cannot get past: either way it gives no more.
         d.done = true;
-        return false;
+        return Received::Nothing;
+    }
+    if (result < 0) {
+        // Damaged data (a cut or corrupted packet): that frame is lost, the decoder goes on
+        // and may still hold frames.
+        if (++d.failures >= MAX_FAILURES_IN_A_ROW) d.done = true;
+        return Received::Failed;
     }
     if (&d == &m.video)
         keepPicture(m, m.frame);
     else
         keepSound(m, m.frame);
     av().av_frame_unref(m.frame);
-    return true;
+    return Received::Frame;
+}
+
+// Sends one packet (null: the end); false when the decoder cannot take input any more.
+bool send(Decoder& d, const AVPacket* packet) {
+    d.failures = 0;
+    const int result = av().avcodec_send_packet(d.context, packet);
+    // It asked for input, so a refusal to take it is a state it cannot leave; a damaged
+    // packet is only dropped.
+    return result != AVERROR(EAGAIN) && result != AVERROR(ENOMEM) && result != AVERROR(EINVAL) &&
+           (packet != nullptr || result >= 0 || result == AVERROR_EOF);
 }
 
 void flush(Decoder& d) {
     if (d.context == nullptr || d.flushed) return;
     d.flushed = true;
-    if (av().avcodec_send_packet(d.context, nullptr) < 0) d.done = true;
+    if (!send(d, nullptr)) d.done = true;
 }
 
 bool active(const Decoder& d) {
@@ -367,15 +429,14 @@ MediaStep decodeMedia(MediaFile* m) {
     for (;;) {
         // Pictures: while none is ready, the video decoder is fed from its packet queue.
         if (!m->pictureReady && active(m->video)) {
-            if (receive(*m, m->video)) {
+            const Received got = receive(*m, m->video);
+            if (got == Received::Frame) {
                 if (m->pictureReady) return MediaStep::Frame;
                 continue;
             }
+            if (got == Received::Failed) continue;
             if (active(m->video) && !m->videoQueue.empty()) {
-                // It asked for input, so a refusal to take it is a state it cannot leave.
-                if (av().avcodec_send_packet(m->video.context, m->videoQueue.front()) ==
-                    AVERROR(EAGAIN))
-                    m->video.done = true;
+                if (!send(m->video, m->videoQueue.front())) m->video.done = true;
                 AVPacket* sent = m->videoQueue.front();
                 av().av_packet_free(&sent);
                 m->videoQueue.pop_front();
@@ -390,8 +451,9 @@ MediaStep decodeMedia(MediaFile* m) {
         // Sound: everything decoded so far comes out.
         if (active(m->audio)) {
             bool sound = false;
-            while (receive(*m, m->audio))
-                sound = true;
+            for (Received got = receive(*m, m->audio); got != Received::Nothing;
+                 got = receive(*m, m->audio))
+                sound = sound || got == Received::Frame;
             if (sound) return MediaStep::Progress;
             if (active(m->audio) && m->endOfPackets) {
                 if (m->audio.flushed) m->audio.done = true;
@@ -422,7 +484,7 @@ MediaStep decodeMedia(MediaFile* m) {
         }
         if (m->packet->stream_index == m->audio.stream && active(m->audio)) {
             // Its frames were all taken just before, so it takes the packet (or drops a bad one).
-            av().avcodec_send_packet(m->audio.context, m->packet);
+            if (!send(m->audio, m->packet)) m->audio.done = true;
             av().av_packet_unref(m->packet);
             return MediaStep::Progress;
         }
@@ -442,6 +504,13 @@ void takeMediaFrame(MediaFile* m) {
 
 void takeMediaSound(MediaFile* m, std::vector<int16_t>& out) {
     if (m == nullptr) return;
+    if (m->silenceFrames > 0) {
+        const int64_t n =
+            m->silenceFrames < SILENCE_PIECE_FRAMES ? m->silenceFrames : SILENCE_PIECE_FRAMES;
+        out.insert(out.end(), static_cast<size_t>(n) * 2, 0);
+        m->silenceFrames -= n;
+        if (m->silenceFrames > 0) return; // the sound comes after the rest of the silence
+    }
     out.insert(out.end(), m->sound.begin(), m->sound.end());
     m->sound.clear();
 }
@@ -461,6 +530,8 @@ bool rewindMedia(MediaFile* m) {
     m->pictureReady = false;
     m->lastPictureMs = -1.0;
     m->sound.clear();
+    m->soundPlaced = false;
+    m->silenceFrames = m->dropFrames = 0;
     av().swr_free(&m->resampler); // made again for the first sound of the new pass
     return true;
 }

@@ -9,7 +9,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/process.h"
+
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 
 namespace tdl::testing {
 
@@ -96,7 +101,56 @@ bool writeSound(Writer& w, const TestMovie& m) {
     return encode(w, w.audio, w.audioStream, nullptr);
 }
 
+// Runs a program to its end; its standard output, and whether it exited with 0.
+bool runForOutput(const std::vector<std::string>& argv, std::string& output) {
+    int fd = -1;
+    const ProcessId process = startProcessReadingOutput(argv, fd);
+    if (process == 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    uint32_t code = 1;
+    return waitForProcess(process, code) && code == 0;
+}
+
 } // namespace
+
+bool runFfmpeg(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    return runForOutput(argv, output);
+}
+
+double ffprobeStartMs(const std::string& path, const std::string& stream) {
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!stream.empty()) {
+        argv.insert(argv.end(),
+                    {"-select_streams", stream + ":0", "-show_entries", "stream=start_time"});
+    } else {
+        argv.insert(argv.end(), {"-show_entries", "format=start_time"});
+    }
+    argv.insert(argv.end(), {"-of", "csv=p=0", path});
+    std::string output;
+    if (!runForOutput(argv, output) || output.empty() || output[0] < '0' || output[0] > '9')
+        return NAN;
+    return std::strtod(output.c_str(), nullptr) * 1000.0;
+}
+
+int ffprobeDecodedPictures(const std::string& path) {
+    std::string output;
+    if (!runForOutput({"ffprobe", "-v", "quiet", "-select_streams", "v:0", "-count_frames",
+                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                      output) &&
+        output.empty())
+        return -1;
+    if (output.empty() || output[0] < '0' || output[0] > '9') return -1;
+    return std::atoi(output.c_str());
+}
 
 std::vector<int16_t> testMovieTone(const TestMovie& m) {
     std::vector<int16_t> tone(static_cast<size_t>(m.soundSeconds * m.soundRate));

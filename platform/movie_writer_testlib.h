@@ -30,4 +30,14 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie);
 // The tone's samples as written (mono).
 std::vector<int16_t> testMovieTone(const TestMovie& movie);
 
+// The installed ffmpeg program run with these arguments (after "-loglevel error -y"), for
+// files the library writer above does not make (other containers, streams that start late);
+// false when it is missing or fails.
+bool runFfmpeg(const std::vector<std::string>& arguments);
+// ffprobe's reading of a file's start time in ms: of its first video stream ("v"), audio
+// stream ("a") or of the container (""); NaN when ffprobe is missing or gives none.
+double ffprobeStartMs(const std::string& path, const std::string& stream);
+// The pictures ffprobe decodes from the file's first video stream; -1 when unknown.
+int ffprobeDecodedPictures(const std::string& path);
+
 } // namespace tdl::testing
