@@ -152,8 +152,14 @@ Bytes buildPng(const PngLayout& layout) {
     return out;
 }
 
-Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
-                int quality) {
+namespace {
+
+// Compresses `samples` (rows of width x components bytes, in `inSpace`) at full chroma
+// resolution, so small colour fixtures survive within a tight tolerance; `configure` sets
+// the rest of the compressor after its defaults.
+template <typename Configure>
+Bytes compressJpeg(uint32_t width, uint32_t height, int components, J_COLOR_SPACE inSpace,
+                   const Bytes& samples, Configure configure) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -164,10 +170,9 @@ Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& sa
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = inSpace;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    // No chroma subsampling, so small colour fixtures survive within a tight tolerance.
+    configure(cinfo);
     for (int i = 0; i < cinfo.num_components; ++i) {
         cinfo.comp_info[i].h_samp_factor = 1;
         cinfo.comp_info[i].v_samp_factor = 1;
@@ -185,38 +190,22 @@ Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& sa
     return out;
 }
 
+} // namespace
+
+Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
+                int quality) {
+    return compressJpeg(
+        width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, samples,
+        [quality](jpeg_compress_struct& cinfo) { jpeg_set_quality(&cinfo, quality, TRUE); });
+}
+
 Bytes buildFourComponentJpeg(uint32_t width, uint32_t height, const Bytes& samples, bool ycck,
                              bool adobeMarker) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-    cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    for (int i = 0; i < cinfo.num_components; ++i) {
-        cinfo.comp_info[i].h_samp_factor = 1;
-        cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(samples.data()) +
-                       static_cast<size_t>(cinfo.next_scanline) * width * 4;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return compressJpeg(width, height, 4, JCS_CMYK, samples, [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+        cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+        jpeg_set_quality(&cinfo, 100, TRUE);
+    });
 }
 
 } // namespace tdl::testing
