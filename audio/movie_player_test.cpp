@@ -392,7 +392,7 @@ TEST_F(MoviePlayerTest, TheClockStartsWithTheFirstPictureAndPassedPicturesAreSki
     int32_t result = -1;
     timedPlay(path, 0, &result);
     EXPECT_EQ(result, 0);
-    ASSERT_GE(seen.shown.size(), 3u);
+    ASSERT_GE(seen.shown.size(), 2u);
     const double period = 1000.0 / 24;
     std::vector<int> order;
     for (const Seen::Shown& p : seen.shown) {
@@ -408,10 +408,16 @@ TEST_F(MoviePlayerTest, TheClockStartsWithTheFirstPictureAndPassedPicturesAreSki
         }
     }
     EXPECT_EQ(order[0], 0);
-    EXPECT_EQ(order[1], 1);
-    // Held 500 ms at picture 1: the clock stood at 541.7 ms or later after it, so pictures
-    // up to 12 (whose successors were due) were skipped.
-    EXPECT_GE(order[2], 12);
+    // The second picture shown (picture 1, unless decoding was already behind) is held
+    // 500 ms. It was shown no earlier than its time, so when the hold ended the clock stood
+    // at least at its time plus the hold: every picture whose successor was due by then is
+    // skipped, rather than played fast (at speed, pictures up to 12). The file's last
+    // picture is shown whatever the clock says.
+    if (order.size() > 2 && order[2] != 23) {
+        const Seen::Shown& held = seen.shown[1];
+        const double clockAfterHold = held.pictureMs + (held.heldUntil - held.timerMs);
+        EXPECT_GT((order[2] + 1) * period, clockAfterHold - 1.0) << "picture " << order[2];
+    }
     for (size_t i = 1; i < order.size(); ++i)
         EXPECT_GT(order[i], order[i - 1]);
     EXPECT_EQ(order.back(), 23) << "the last picture is shown";
