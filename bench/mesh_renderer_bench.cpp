@@ -147,6 +147,26 @@ int sideFor(int64_t triangles) {
     return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(triangles) / 2.0)));
 }
 
+// Appends a frame of white nodes at `corners` (three a triangle) to surface `s`.
+void addWhiteFrame(tdl::MeshObjectX& s, const std::vector<tdl::Vec3>& corners, float radius) {
+    tdl::reserveMeshFrameArray(s.frames, s.frames.count + 1);
+    tdl::MeshFrame& frame = s.frames[s.frames.count++];
+    for (const tdl::Vec3& p : corners) {
+        tdl::MeshVertex v;
+        v.position = p;
+        tdl::setVertexColour(v, 0xFFFFFF);
+        frame.nodes.push(v);
+    }
+    frame.radius = radius;
+}
+
+// Builds the palette and triangle lists of a slot's one surface and marks the slot used.
+void finishSlot(tdl::ObjectSlot& slot) {
+    tdl::rebuildMeshPalette(slot.surfaces[0]);
+    tdl::buildTriangles(slot.surfaces[0]);
+    slot.used = 1;
+}
+
 // An object slot holding a grid mesh of about `triangles` triangles with two frames, made
 // on first use.
 int32_t gridSlot(tdl::Lumora3D& e, int64_t triangles) {
@@ -158,20 +178,9 @@ int32_t gridSlot(tdl::Lumora3D& e, int64_t triangles) {
     tdl::ObjectSlot& slot = e.slots[static_cast<uint32_t>(number)];
     tdl::resizeMeshArray(slot.surfaces, 1);
     tdl::MeshObjectX& s = slot.surfaces[0];
-    for (float phase : {0.0f, 1.0f}) {
-        tdl::reserveMeshFrameArray(s.frames, s.frames.count + 1);
-        tdl::MeshFrame& frame = s.frames[s.frames.count++];
-        for (const tdl::Vec3& p : gridCorners(sideFor(triangles), phase)) {
-            tdl::MeshVertex v;
-            v.position = p;
-            tdl::setVertexColour(v, 0xFFFFFF);
-            frame.nodes.push(v);
-        }
-        frame.radius = 2;
-    }
-    tdl::rebuildMeshPalette(s);
-    tdl::buildTriangles(s);
-    slot.used = 1;
+    for (float phase : {0.0f, 1.0f})
+        addWhiteFrame(s, gridCorners(sideFor(triangles), phase), 2);
+    finishSlot(slot);
     return number;
 }
 
@@ -277,18 +286,8 @@ int32_t cubeSlot(tdl::Lumora3D& e) {
     tdl::ObjectSlot& slot = e.slots[static_cast<uint32_t>(made)];
     tdl::resizeMeshArray(slot.surfaces, 1);
     tdl::MeshObjectX& s = slot.surfaces[0];
-    tdl::reserveMeshFrameArray(s.frames, 1);
-    tdl::MeshFrame& frame = s.frames[s.frames.count++];
-    for (const tdl::Vec3& p : cubeCorners()) {
-        tdl::MeshVertex v;
-        v.position = p;
-        tdl::setVertexColour(v, 0xFFFFFF);
-        frame.nodes.push(v);
-    }
-    frame.radius = 0.87f;
-    tdl::rebuildMeshPalette(s);
-    tdl::buildTriangles(s);
-    slot.used = 1;
+    addWhiteFrame(s, cubeCorners(), 0.87f);
+    finishSlot(slot);
     return made;
 }
 
