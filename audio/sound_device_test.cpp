@@ -363,6 +363,9 @@ TEST_F(SlotTest, ResetCreateFillAndSlotVolume) {
 // ---- The real output device ---------------------------------------------------------------
 
 TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
+    // Video first, as the engine starts them: starting video while the sound thread starts
+    // races inside the video layer's own unguarded hint list.
+    ASSERT_TRUE(initVideo());
     SoundDevice device;
     constructSoundDevice(device);
     // No window: the device exists but the window step fails.
@@ -370,7 +373,6 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     ASSERT_NE(device.device, nullptr);
     EXPECT_TRUE(audioDeviceIsOpen());
 
-    ASSERT_TRUE(initVideo());
     WindowHandle window = createWindow("sound", 64, 64, PixelFormatRequest{});
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(openSoundDevice(device, window), 1);
