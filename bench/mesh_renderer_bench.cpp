@@ -147,6 +147,20 @@ int sideFor(int64_t triangles) {
     return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(triangles) / 2.0)));
 }
 
+// A static buffer of `corners`, bound as the vertex array the bare peers draw from.
+GLuint bindStaticCorners(const std::vector<tdl::Vec3>& corners) {
+    const auto& x = tdl::glExtensions;
+    GLuint buffer = 0;
+    x.glGenBuffersARB(1, &buffer);
+    x.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    x.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
+                      static_cast<GLsizeiptrARB>(corners.size() * sizeof(tdl::Vec3)),
+                      corners.data(), GL_STATIC_DRAW_ARB);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(tdl::Vec3), nullptr);
+    return buffer;
+}
+
 // Appends a frame of white nodes at `corners` (three a triangle) to surface `s`.
 void addWhiteFrame(tdl::MeshObjectX& s, const std::vector<tdl::Vec3>& corners, float radius) {
     tdl::reserveMeshFrameArray(s.frames, s.frames.count + 1);
@@ -227,14 +241,7 @@ void bareDrawArrays(benchmark::State& state) {
     const std::vector<tdl::Vec3> corners = gridCorners(sideFor(state.range(0)), 0);
     gridState(d);
     const auto& x = tdl::glExtensions;
-    GLuint buffer = 0;
-    x.glGenBuffersARB(1, &buffer);
-    x.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    x.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                      static_cast<GLsizeiptrARB>(corners.size() * sizeof(tdl::Vec3)),
-                      corners.data(), GL_STATIC_DRAW_ARB);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(tdl::Vec3), nullptr);
+    const GLuint buffer = bindStaticCorners(corners);
     glColor4f(1, 1, 1, 1);
     FrameTimer timer(state);
     timer.start();
@@ -335,14 +342,7 @@ void bareCubeScene(benchmark::State& state) {
     }
     const std::vector<tdl::Vec3> corners = cubeCorners();
     const auto& x = tdl::glExtensions;
-    GLuint buffer = 0;
-    x.glGenBuffersARB(1, &buffer);
-    x.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    x.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                      static_cast<GLsizeiptrARB>(corners.size() * sizeof(tdl::Vec3)),
-                      corners.data(), GL_STATIC_DRAW_ARB);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(tdl::Vec3), nullptr);
+    const GLuint buffer = bindStaticCorners(corners);
     glViewport(0, 0, 640, 480);
     // As the engine draws after a frame's 2D state: blending on.
     glEnable(GL_DEPTH_TEST);
