@@ -1,5 +1,6 @@
 // File service over POSIX: Windows-style paths made into system paths (separators, length,
-// ASCII-case fallback), exclusive opens through flock, and whole reads and writes.
+// ASCII-case fallback), opens that share with readers only through flock, and whole reads
+// and writes.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -112,14 +113,17 @@ bool resolveIgnoringCase(const std::string& path, bool lastMayBeMissing, std::st
     return true;
 }
 
-// Takes the exclusive lock that stands for "no sharing"; closes the descriptor when the
-// file is held elsewhere.
-PlatformFile lockOrClose(int fd) {
+// Takes the lock that stands for an open without sharing: shared (LOCK_SH) for a reading
+// open, which other readers share, exclusive (LOCK_EX) for every other open, which no other
+// open shares. Closes the descriptor when the file is held against the lock; held, when
+// given, tells whether that was the cause of a failure.
+PlatformFile lockOrClose(int fd, int lock, bool* held = nullptr) {
     int r;
     do
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, lock | LOCK_NB);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
+        if (held != nullptr) *held = errno == EWOULDBLOCK;
         close(fd);
         return PlatformFile{};
     }
@@ -148,7 +152,7 @@ bool removeForCreate(const std::string& path) {
     if (S_ISREG(st.st_mode)) {
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
-            PlatformFile held = lockOrClose(fd);
+            PlatformFile held = lockOrClose(fd, LOCK_EX);
             if (!held) return false;
             unlink(path.c_str());
             closeFile(held);
@@ -178,12 +182,13 @@ PlatformFile createNew(const std::string& resolved, mode_t mode) {
     int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     int fd = openRetrying(resolved.c_str(), flags, mode);
     if (fd < 0) return PlatformFile{};
-    return lockOrClose(fd);
+    return lockOrClose(fd, LOCK_EX);
 }
 
 } // namespace
 
-PlatformFile openFileForReading(const char* path) {
+PlatformFile openFileForReading(const char* path, bool* heldElsewhere) {
+    if (heldElsewhere != nullptr) *heldElsewhere = false;
     std::string systemPath, resolved;
     if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
         return PlatformFile{};
@@ -198,7 +203,7 @@ PlatformFile openFileForReading(const char* path) {
         close(fd);
         return PlatformFile{};
     }
-    return lockOrClose(fd);
+    return lockOrClose(fd, LOCK_SH, heldElsewhere);
 }
 
 PlatformFile openFileForAppending(const char* path, bool followLinks) {
@@ -208,7 +213,7 @@ PlatformFile openFileForAppending(const char* path, bool followLinks) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
     int fd = openRetrying(resolved.c_str(), flags, creationMode(resolved));
     if (fd < 0) return PlatformFile{};
-    PlatformFile file = lockOrClose(fd);
+    PlatformFile file = lockOrClose(fd, LOCK_EX);
     if (file && lseek(fd, 0, SEEK_END) < 0) closeFile(file);
     return file;
 }
@@ -364,7 +369,7 @@ bool holdOldFile(const std::string& target, int& heldOld) {
         close(fd);
         return true;
     }
-    PlatformFile held = lockOrClose(fd);
+    PlatformFile held = lockOrClose(fd, LOCK_EX);
     if (!held) return false;
     heldOld = descriptorOf(held);
     return true;

@@ -1,9 +1,10 @@
 // Tests of the file service: path rules (separators, length limit, ASCII-case fallback),
-// exclusive opens within and between processes, folders, create and append semantics, the
-// temporary folder.
+// shared reading opens and exclusive other opens within and between processes, folders,
+// create and append semantics, the temporary folder.
 #include "platform/files.h"
 
 #include "testing/file_size_limit.h"
+#include "testing/held_file.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -99,27 +100,49 @@ TEST_F(FilesTest, MissingPathsAreMatchedWithoutRegardToAsciiCase) {
     EXPECT_TRUE(fs::exists(root / "Data" / "Fresh.log"));
 }
 
-TEST_F(FilesTest, ASecondOpenOfAHeldFileFailsUntilItIsClosed) {
+// Reading opens share a file, here and in another process; every other open holds it alone:
+// it fails while any open exists, and while it exists every other open fails.
+TEST_F(FilesTest, ReadersShareAFileAndEveryOtherOpenHoldsItAlone) {
+    using testing::FileHeldByChild;
     scratch.write("held.bin", "x");
     std::string path = at("held.bin");
     PlatformFile first = openFileForReading(path.c_str());
     ASSERT_TRUE(first);
-    EXPECT_FALSE(openFileForReading(path.c_str()));
+    PlatformFile second = openFileForReading(path.c_str());
+    EXPECT_TRUE(second) << "a second reader in this process";
+    {
+        FileHeldByChild reader(path, FileHeldByChild::Hold::Reading);
+        EXPECT_TRUE(reader.holding()) << "a reader in another process";
+        FileHeldByChild writer(path, FileHeldByChild::Hold::Writing);
+        EXPECT_FALSE(writer.holding()) << "a writer in another process";
+    }
     EXPECT_FALSE(openFileForAppending(path.c_str(), true));
     EXPECT_FALSE(createFileReplacing(path.c_str()));
+    EXPECT_FALSE(beginFileReplacement(path.c_str()));
     EXPECT_EQ(scratch.read("held.bin"), "x") << "a refused create must not remove the file";
-    // Another engine process is refused too.
-    pid_t child = fork();
-    if (child == 0) _exit(openFileForReading(path.c_str()) ? 1 : 0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     closeFile(first);
     EXPECT_FALSE(first);
+    EXPECT_FALSE(openFileForAppending(path.c_str(), true)) << "one reader is left";
+    closeFile(second);
+
+    {
+        FileHeldByChild writer(path, FileHeldByChild::Hold::Writing);
+        ASSERT_TRUE(writer.holding());
+        EXPECT_FALSE(openFileForReading(path.c_str()));
+        EXPECT_FALSE(openFileForAppending(path.c_str(), true));
+        FileHeldByChild reader(path, FileHeldByChild::Hold::Reading);
+        EXPECT_FALSE(reader.holding());
+    }
     PlatformFile again = openFileForReading(path.c_str());
-    EXPECT_TRUE(again);
+    EXPECT_TRUE(again) << "free once the writer is gone";
     closeFile(again);
     closeFile(again); // closing no file is harmless
+    PlatformFile writer = openFileForAppending(path.c_str(), true);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(openFileForReading(path.c_str())) << "a writer in this process";
+    EXPECT_FALSE(openFileForAppending(path.c_str(), true));
+    closeFile(writer);
+    EXPECT_EQ(scratch.read("held.bin"), "x");
 }
 
 TEST_F(FilesTest, FoldersAreNotFiles) {
