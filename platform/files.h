@@ -29,6 +29,11 @@ struct PlatformFile {
 //    a file succeed together; every other open (append, create, a replacement's hold on the
 //    old file) an exclusive one, so while it exists no other open of the file succeeds, and
 //    it fails while any other open exists; a lock that cannot be taken makes the open fail;
+//  - a file created where none was gets mode 0644, or 0600 when the folder it is created in
+//    really is the temporary folder or lies inside it (judged on the resolved locations, so
+//    a relative path, a path through a link and one spelled with ".." are placed alike),
+//    narrowed by the umask; a file created in place of an existing regular file gets
+//    exactly that file's permission bits;
 //  - descriptors are close-on-exec.
 
 // Opens an existing regular file for reading, never waiting (a FIFO with no writer does not
@@ -38,16 +43,17 @@ struct PlatformFile {
 // whether that last cause, the only passing one, made the open fail.
 PlatformFile openFileForReading(const char* path, bool* heldElsewhere = nullptr);
 
-// Opens a file for writing at its end, creating it when missing (mode 0644, 0600 in the
-// temporary folder). The position is set to the end once, so later seeks work. With
-// followLinks false a path whose last component is a symbolic link is refused.
+// Opens a file for writing at its end, creating it when missing (the mode of a new file by
+// the path rules above; an existing file keeps its own). The position is set to the end
+// once, so later seeks work. With followLinks false a path whose last component is a
+// symbolic link is refused.
 PlatformFile openFileForAppending(const char* path, bool followLinks);
 
 // Replaces the file at path by a new empty one open for reading and writing: what is there
 // is removed first (a folder as an empty folder, anything else, a link included, as a
-// file; failures ignored), then the file is created exclusively without following links
-// (mode 0644, 0600 in the temporary folder). A file held by another open is not removed and
-// the create fails.
+// file; failures ignored), then the file is created exclusively without following links,
+// with the mode of the regular file it replaces, else a new file's (the path rules above).
+// A file held by another open is not removed and the create fails.
 PlatformFile createFileReplacing(const char* path);
 
 // Creates a new file open for reading and writing, readable and writable by its owner only
@@ -63,12 +69,13 @@ PlatformFile createFileExclusive(const char* path);
 //
 // beginFileReplacement starts a replacement of the file at path: it returns a new file
 // open for reading and writing, a temporary one in path's folder (named "." + the file name
-// + ".tmp" + six characters; mode 0644, 0600 in the temporary folder). The old file, when
-// it is a regular file, is locked like a writer's open from here on, so the replacement
-// fails while another open, a reader's included, holds it, and readers are refused until
-// it ends. Null when the path is refused, the folder is missing or
-// cannot be written, or the old file is held. ownerOnly: the new file is readable and
-// writable by its owner only (mode 0600) wherever it lies.
+// + ".tmp" + six characters) with the old file's permission bits when that is a regular
+// file, else a new file's mode (the path rules above). The old file, when it is a regular
+// file, is locked like a writer's open from here on, so the replacement fails while
+// another open, a reader's included, holds it, and readers are refused until it ends. Null
+// when the path is refused, the folder is missing or cannot be written, or the old file is
+// held. ownerOnly: the new file is readable and writable by its owner only (mode 0600)
+// wherever it lies.
 PlatformFile beginFileReplacement(const char* path, bool ownerOnly = false);
 
 // Completes a replacement: the written bytes are flushed to the disk, then the temporary

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +91,20 @@ TEST_F(FileChannelTest, WriteModeEmptiesAndAppendModeKeepsTheFile) {
     closeFileChannel(1);
     EXPECT_EQ(scratch.read("new.txt"), "n");
     EXPECT_EQ(lastErrorCode, 0);
+}
+
+// Write mode puts a new file in place of the old one, with the old one's mode.
+TEST_F(FileChannelTest, WriteModeKeepsTheFilesMode) {
+    umask(022);
+    for (const int mode : {0600, 0640}) {
+        scratch.write("private.dat", "secret");
+        ASSERT_EQ(chmod(scratch.at("private.dat").c_str(), static_cast<mode_t>(mode)), 0);
+        ASSERT_EQ(open(0, "private.dat", 0), 1);
+        writeChannelString(0, StringValue("new"));
+        closeFileChannel(0);
+        EXPECT_EQ(scratch.read("private.dat"), "new");
+        EXPECT_EQ(testing::permissionBitsOf(scratch.at("private.dat")), mode);
+    }
 }
 
 TEST_F(FileChannelTest, NumbersAreWrittenLittleEndianAndReadBack) {
