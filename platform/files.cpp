@@ -1,5 +1,6 @@
 // File service over POSIX: Windows-style paths made into system paths (separators, length,
-// ASCII-case fallback), exclusive opens through flock, and whole reads and writes.
+// ASCII-case fallback), opens that share with readers only through flock, creation modes
+// by the file's real location, and whole reads and writes.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -112,27 +114,68 @@ bool resolveIgnoringCase(const std::string& path, bool lastMayBeMissing, std::st
     return true;
 }
 
-// Takes the exclusive lock that stands for "no sharing"; closes the descriptor when the
-// file is held elsewhere.
-PlatformFile lockOrClose(int fd) {
+// Takes the lock that stands for an open without sharing: shared (LOCK_SH) for a reading
+// open, which other readers share, exclusive (LOCK_EX) for every other open, which no other
+// open shares. Closes the descriptor when the file is held against the lock; held, when
+// given, tells whether that was the cause of a failure.
+PlatformFile lockOrClose(int fd, int lock, bool* held = nullptr) {
     int r;
     do
-        r = flock(fd, LOCK_EX | LOCK_NB);
+        r = flock(fd, lock | LOCK_NB);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
+        if (held != nullptr) *held = errno == EWOULDBLOCK;
         close(fd);
         return PlatformFile{};
     }
     return fileFromDescriptor(fd);
 }
 
-bool isInTemporaryFolder(const std::string& path) {
-    std::string temp = temporaryFolderPath();
-    return path.compare(0, temp.size(), temp) == 0;
+// The real location of an existing folder (links, "." and ".." resolved) with a closing '/'.
+bool realFolder(const std::string& folder, std::string& out) {
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real) == nullptr) return false;
+    out = real;
+    if (out.back() != '/') out += '/';
+    return true;
 }
 
-mode_t creationMode(const std::string& path) {
-    return isInTemporaryFolder(path) ? 0600 : 0644;
+// Whether the folder holding path (a system path) is the temporary folder or lies inside
+// it, judged on where both really are, never on how the path is spelled: a relative path,
+// a path through a link and one that leaves the folder through ".." are all placed right.
+bool liesInTemporaryFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temp = temporaryFolderPath();
+    for (char& c : temp)
+        if (c == '\\') c = '/';
+    std::string realParent, realTemp;
+    return realFolder(parent, realParent) && realFolder(temp, realTemp) &&
+           realParent.compare(0, realTemp.size(), realTemp) == 0;
+}
+
+// The permission bits a file created at path gets. A regular file already there, which the
+// new one replaces, hands on its own bits (exact: set after the create, whatever the umask);
+// a new file is 0644, or 0600 in the temporary folder (reduced by the umask, as any create).
+struct CreationMode {
+    mode_t bits;
+    bool exact;
+};
+
+CreationMode newFileMode(const std::string& path) {
+    return {static_cast<mode_t>(liesInTemporaryFolder(path) ? 0600 : 0644), false};
+}
+
+CreationMode creationModeAt(const std::string& path) {
+    struct stat st;
+    // The permission bits only: set-id and sticky bits are not handed on to new content.
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return {st.st_mode & 0777, true};
+    return newFileMode(path);
+}
+
+// Gives a file just created its exact mode (a failure leaves the umask's narrower one).
+void applyExactMode(int fd, const CreationMode& mode) {
+    if (mode.exact) (void)fchmod(fd, mode.bits);
 }
 
 // Removes what a create replaces. A regular file that another open holds is left in place
@@ -148,7 +191,7 @@ bool removeForCreate(const std::string& path) {
     if (S_ISREG(st.st_mode)) {
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
-            PlatformFile held = lockOrClose(fd);
+            PlatformFile held = lockOrClose(fd, LOCK_EX);
             if (!held) return false;
             unlink(path.c_str());
             closeFile(held);
@@ -174,16 +217,18 @@ bool resolveForCreate(const char* path, std::string& resolved) {
 }
 
 // Creates the file only when nothing, not even a link, is at the path.
-PlatformFile createNew(const std::string& resolved, mode_t mode) {
+PlatformFile createNew(const std::string& resolved, const CreationMode& mode) {
     int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    int fd = openRetrying(resolved.c_str(), flags, mode);
+    int fd = openRetrying(resolved.c_str(), flags, mode.bits);
     if (fd < 0) return PlatformFile{};
-    return lockOrClose(fd);
+    applyExactMode(fd, mode);
+    return lockOrClose(fd, LOCK_EX);
 }
 
 } // namespace
 
-PlatformFile openFileForReading(const char* path) {
+PlatformFile openFileForReading(const char* path, bool* heldElsewhere) {
+    if (heldElsewhere != nullptr) *heldElsewhere = false;
     std::string systemPath, resolved;
     if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, false, resolved))
         return PlatformFile{};
@@ -198,7 +243,7 @@ PlatformFile openFileForReading(const char* path) {
         close(fd);
         return PlatformFile{};
     }
-    return lockOrClose(fd);
+    return lockOrClose(fd, LOCK_SH, heldElsewhere);
 }
 
 PlatformFile openFileForAppending(const char* path, bool followLinks) {
@@ -206,23 +251,26 @@ PlatformFile openFileForAppending(const char* path, bool followLinks) {
     if (!toSystemPath(path, systemPath) || !resolveIgnoringCase(systemPath, true, resolved))
         return PlatformFile{};
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
-    int fd = openRetrying(resolved.c_str(), flags, creationMode(resolved));
+    // An existing file keeps its mode; only a missing one is created.
+    int fd = openRetrying(resolved.c_str(), flags, newFileMode(resolved).bits);
     if (fd < 0) return PlatformFile{};
-    PlatformFile file = lockOrClose(fd);
+    PlatformFile file = lockOrClose(fd, LOCK_EX);
     if (file && lseek(fd, 0, SEEK_END) < 0) closeFile(file);
     return file;
 }
 
 PlatformFile createFileReplacing(const char* path) {
     std::string resolved;
-    if (!resolveForCreate(path, resolved) || !removeForCreate(resolved)) return PlatformFile{};
-    return createNew(resolved, creationMode(resolved));
+    if (!resolveForCreate(path, resolved)) return PlatformFile{};
+    const CreationMode mode = creationModeAt(resolved); // taken before the old file goes
+    if (!removeForCreate(resolved)) return PlatformFile{};
+    return createNew(resolved, mode);
 }
 
 PlatformFile createFileExclusive(const char* path) {
     std::string resolved;
     if (!resolveForCreate(path, resolved)) return PlatformFile{};
-    return createNew(resolved, 0600);
+    return createNew(resolved, CreationMode{0600, false});
 }
 
 bool removeFileOrEmptyFolder(const char* path) {
@@ -364,7 +412,7 @@ bool holdOldFile(const std::string& target, int& heldOld) {
         close(fd);
         return true;
     }
-    PlatformFile held = lockOrClose(fd);
+    PlatformFile held = lockOrClose(fd, LOCK_EX);
     if (!held) return false;
     heldOld = descriptorOf(held);
     return true;
@@ -401,13 +449,15 @@ PlatformFile beginFileReplacement(const char* path, bool ownerOnly) {
     if (!resolveForCreate(path, pending.targetPath) || pending.targetPath.back() == '/')
         return PlatformFile{};
     if (!holdOldFile(pending.targetPath, pending.heldOld)) return PlatformFile{};
-    const mode_t mode = ownerOnly ? 0600 : creationMode(pending.targetPath);
+    const CreationMode mode =
+        ownerOnly ? CreationMode{0600, false} : creationModeAt(pending.targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         pending.temporaryPath = temporaryNameBeside(pending.targetPath);
         int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-        int fd = openRetrying(pending.temporaryPath.c_str(), flags, mode);
+        int fd = openRetrying(pending.temporaryPath.c_str(), flags, mode.bits);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
+        applyExactMode(fd, mode);
         // A file only this call knows of: the lock cannot be refused, and it is taken so
         // that the new file is held like any other open until it is closed.
         flock(fd, LOCK_EX | LOCK_NB);

@@ -1,6 +1,6 @@
 // File service: opening, reading, writing and closing files by the engine's Windows-style
-// path rules (both separators, 1023-character limit, ASCII-case fallback, no sharing), and
-// the temporary folder.
+// path rules (both separators, 1023-character limit, ASCII-case fallback, no sharing but
+// between readers), and the temporary folder.
 #pragma once
 
 #include <cstdint>
@@ -24,26 +24,36 @@ struct PlatformFile {
 //  - an empty path or one longer than MAX_PATH_LENGTH characters is refused;
 //  - when the exact path does not exist, each component is matched without regard to ASCII
 //    case (an exact match wins, otherwise the lowest-sorting name that matches);
-//  - every open takes an exclusive lock (flock, non-blocking) on the file, so while one
-//    open of a file exists no other open of it succeeds, in this process or another engine
-//    process; a lock that cannot be taken makes the open fail;
+//  - every open takes a lock (flock, non-blocking) on the file, in this process and between
+//    engine processes alike: a reading open a shared one, so any number of reading opens of
+//    a file succeed together; every other open (append, create, a replacement's hold on the
+//    old file) an exclusive one, so while it exists no other open of the file succeeds, and
+//    it fails while any other open exists; a lock that cannot be taken makes the open fail;
+//  - a file created where none was gets mode 0644, or 0600 when the folder it is created in
+//    really is the temporary folder or lies inside it (judged on the resolved locations, so
+//    a relative path, a path through a link and one spelled with ".." are placed alike),
+//    narrowed by the umask; a file created in place of an existing regular file gets
+//    exactly that file's permission bits;
 //  - descriptors are close-on-exec.
 
 // Opens an existing regular file for reading, never waiting (a FIFO with no writer does not
-// hold the call). Null when the file is missing, not a regular file (a folder, FIFO, socket
-// or device), unreadable, or held by another open.
-PlatformFile openFileForReading(const char* path);
+// hold the call). Other reading opens of the file do not stand in its way. Null when the
+// file is missing, not a regular file (a folder, FIFO, socket or device), unreadable, or
+// held by an open that does not share (a writer's); heldElsewhere, when given, is set to
+// whether that last cause, the only passing one, made the open fail.
+PlatformFile openFileForReading(const char* path, bool* heldElsewhere = nullptr);
 
-// Opens a file for writing at its end, creating it when missing (mode 0644, 0600 in the
-// temporary folder). The position is set to the end once, so later seeks work. With
-// followLinks false a path whose last component is a symbolic link is refused.
+// Opens a file for writing at its end, creating it when missing (the mode of a new file by
+// the path rules above; an existing file keeps its own). The position is set to the end
+// once, so later seeks work. With followLinks false a path whose last component is a
+// symbolic link is refused.
 PlatformFile openFileForAppending(const char* path, bool followLinks);
 
 // Replaces the file at path by a new empty one open for reading and writing: what is there
 // is removed first (a folder as an empty folder, anything else, a link included, as a
-// file; failures ignored), then the file is created exclusively without following links
-// (mode 0644, 0600 in the temporary folder). A file held by another open is not removed and
-// the create fails.
+// file; failures ignored), then the file is created exclusively without following links,
+// with the mode of the regular file it replaces, else a new file's (the path rules above).
+// A file held by another open is not removed and the create fails.
 PlatformFile createFileReplacing(const char* path);
 
 // Creates a new file open for reading and writing, readable and writable by its owner only
@@ -59,11 +69,13 @@ PlatformFile createFileExclusive(const char* path);
 //
 // beginFileReplacement starts a replacement of the file at path: it returns a new file
 // open for reading and writing, a temporary one in path's folder (named "." + the file name
-// + ".tmp" + six characters; mode 0644, 0600 in the temporary folder). The old file, when
-// it is a regular file, is locked like an open from here on, so the replacement fails
-// while another open holds it. Null when the path is refused, the folder is missing or
-// cannot be written, or the old file is held. ownerOnly: the new file is readable and
-// writable by its owner only (mode 0600) wherever it lies.
+// + ".tmp" + six characters) with the old file's permission bits when that is a regular
+// file, else a new file's mode (the path rules above). The old file, when it is a regular
+// file, is locked like a writer's open from here on, so the replacement fails while
+// another open, a reader's included, holds it, and readers are refused until it ends. Null
+// when the path is refused, the folder is missing or cannot be written, or the old file is
+// held. ownerOnly: the new file is readable and writable by its owner only (mode 0600)
+// wherever it lies.
 PlatformFile beginFileReplacement(const char* path, bool ownerOnly = false);
 
 // Completes a replacement: the written bytes are flushed to the disk, then the temporary
@@ -145,8 +157,8 @@ bool setCurrentFolder(const char* path);
 bool currentFolder(std::string& out);
 
 // The last-write time of an existing file (not a folder) in seconds since 1970-01-01 00:00
-// UTC. The file is opened for reading without sharing, as the open above, for the query;
-// false when it cannot be opened.
+// UTC. The file is opened for reading, as openFileForReading does, for the query; false
+// when it cannot be opened.
 bool fileLastWriteTime(const char* path, int64_t& seconds);
 
 // A moment in local time.

@@ -1,9 +1,11 @@
 // Tests of the file service: path rules (separators, length limit, ASCII-case fallback),
-// exclusive opens within and between processes, folders, create and append semantics, the
-// temporary folder.
+// shared reading opens and exclusive other opens within and between processes, folders,
+// create and append semantics, creation modes, the temporary folder.
 #include "platform/files.h"
 
+#include "testing/file_contents.h"
 #include "testing/file_size_limit.h"
+#include "testing/held_file.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -99,27 +101,49 @@ TEST_F(FilesTest, MissingPathsAreMatchedWithoutRegardToAsciiCase) {
     EXPECT_TRUE(fs::exists(root / "Data" / "Fresh.log"));
 }
 
-TEST_F(FilesTest, ASecondOpenOfAHeldFileFailsUntilItIsClosed) {
+// Reading opens share a file, here and in another process; every other open holds it alone:
+// it fails while any open exists, and while it exists every other open fails.
+TEST_F(FilesTest, ReadersShareAFileAndEveryOtherOpenHoldsItAlone) {
+    using testing::FileHeldByChild;
     scratch.write("held.bin", "x");
     std::string path = at("held.bin");
     PlatformFile first = openFileForReading(path.c_str());
     ASSERT_TRUE(first);
-    EXPECT_FALSE(openFileForReading(path.c_str()));
+    PlatformFile second = openFileForReading(path.c_str());
+    EXPECT_TRUE(second) << "a second reader in this process";
+    {
+        FileHeldByChild reader(path, FileHeldByChild::Hold::Reading);
+        EXPECT_TRUE(reader.holding()) << "a reader in another process";
+        FileHeldByChild writer(path, FileHeldByChild::Hold::Writing);
+        EXPECT_FALSE(writer.holding()) << "a writer in another process";
+    }
     EXPECT_FALSE(openFileForAppending(path.c_str(), true));
     EXPECT_FALSE(createFileReplacing(path.c_str()));
+    EXPECT_FALSE(beginFileReplacement(path.c_str()));
     EXPECT_EQ(scratch.read("held.bin"), "x") << "a refused create must not remove the file";
-    // Another engine process is refused too.
-    pid_t child = fork();
-    if (child == 0) _exit(openFileForReading(path.c_str()) ? 1 : 0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     closeFile(first);
     EXPECT_FALSE(first);
+    EXPECT_FALSE(openFileForAppending(path.c_str(), true)) << "one reader is left";
+    closeFile(second);
+
+    {
+        FileHeldByChild writer(path, FileHeldByChild::Hold::Writing);
+        ASSERT_TRUE(writer.holding());
+        EXPECT_FALSE(openFileForReading(path.c_str()));
+        EXPECT_FALSE(openFileForAppending(path.c_str(), true));
+        FileHeldByChild reader(path, FileHeldByChild::Hold::Reading);
+        EXPECT_FALSE(reader.holding());
+    }
     PlatformFile again = openFileForReading(path.c_str());
-    EXPECT_TRUE(again);
+    EXPECT_TRUE(again) << "free once the writer is gone";
     closeFile(again);
     closeFile(again); // closing no file is harmless
+    PlatformFile writer = openFileForAppending(path.c_str(), true);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(openFileForReading(path.c_str())) << "a writer in this process";
+    EXPECT_FALSE(openFileForAppending(path.c_str(), true));
+    closeFile(writer);
+    EXPECT_EQ(scratch.read("held.bin"), "x");
 }
 
 TEST_F(FilesTest, FoldersAreNotFiles) {
@@ -371,22 +395,76 @@ TEST_F(FilesTest, ReadsStopAtTheEndAndBadArgumentsFail) {
     EXPECT_EQ(fileSizeOf(file), -1);
 }
 
-TEST_F(FilesTest, FilesInTheTemporaryFolderAreCreatedPrivate) {
+// Every way a file is written: a create in place, a replacement, an append.
+const struct Writer {
+    const char* name;
+    bool (*write)(const std::string& path);
+} WRITERS[] = {
+    {"create",
+     [](const std::string& path) {
+         PlatformFile file = createFileReplacing(path.c_str());
+         const bool written = file && writeToFile(file, "c", 1);
+         closeFile(file);
+         return written;
+     }},
+    {"replacement", [](const std::string& path) { return replaceWith(path, "r"); }},
+    {"append",
+     [](const std::string& path) {
+         PlatformFile file = openFileForAppending(path.c_str(), true);
+         const bool written = file && writeToFile(file, "a", 1);
+         closeFile(file);
+         return written;
+     }},
+};
+
+// A new file is private when it really lies in the temporary folder, whichever way its path
+// is spelled (relative, through a link, with ".." leading out of it).
+TEST_F(FilesTest, ANewFilesModeFollowsWhereItReallyIs) {
+    fs::create_directories(root / "temp" / "sub");
+    fs::create_directory_symlink(root / "temp", root / "temp-link");
+    scratch.setTemporaryFolder(at("temp").c_str());
+    testing::ScopedCurrentFolder inRoot(root);
+    umask(022);
+    const struct {
+        std::string path;
+        int mode;
+    } cases[] = {
+        {at("temp/absolute"), 0600},    {"temp/relative", 0600},
+        {"./temp/sub/../dotted", 0600}, {at("temp-link/through-link"), 0600},
+        {at("temp/sub/deeper"), 0600},  {"temp/../spelled-inside", 0644},
+        {at("temp-outside"), 0644},     {"shared", 0644},
+    };
+    for (const Writer& writer : WRITERS)
+        for (const auto& c : cases) {
+            const std::string path = c.path + "." + writer.name;
+            ASSERT_TRUE(writer.write(path)) << path;
+            EXPECT_EQ(testing::permissionBitsOf(path), c.mode) << path;
+        }
+    // The temporary folder itself named through a link and without its closing separator.
+    scratch.setTemporaryFolder(at("temp-link").c_str());
+    for (const Writer& writer : WRITERS) {
+        const std::string path = at("temp/by-link.") + writer.name;
+        ASSERT_TRUE(writer.write(path));
+        EXPECT_EQ(testing::permissionBitsOf(path), 0600) << path;
+    }
+}
+
+// A file written in place of an existing one keeps that file's permission bits exactly,
+// in the temporary folder or not, whatever the umask would make of them.
+TEST_F(FilesTest, AReplacedFileKeepsItsMode) {
     fs::create_directory(root / "temp");
     scratch.setTemporaryFolder(at("temp").c_str());
     umask(022);
-    struct Case {
-        const char* name;
-        unsigned mode;
-    } cases[] = {{"temp/private", 0600}, {"shared", 0644}};
-    for (const Case& c : cases) {
-        PlatformFile file = createFileReplacing(at(c.name).c_str());
-        ASSERT_TRUE(file);
-        closeFile(file);
-        struct stat st;
-        ASSERT_EQ(stat(at(c.name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
-    }
+    for (const Writer& writer : WRITERS)
+        for (const char* folder : {"", "temp/"})
+            for (const int mode : {0600, 0640, 0666}) {
+                const std::string path = at(folder + std::string("file.") + writer.name);
+                scratch.write(path.substr(root.string().size() + 1), "old");
+                ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+                ASSERT_TRUE(writer.write(path)) << path << " " << mode;
+                EXPECT_EQ(testing::permissionBitsOf(path), mode) << path;
+                fs::remove(path);
+            }
 }
 
 TEST_F(FilesTest, ExclusiveCreateMakesOnlyNewPrivateFiles) {

@@ -146,7 +146,8 @@ bool readLineFromBlock(FileReader& reader, char* destination, int32_t count, Ful
 
 } // namespace
 
-bool fileReaderOpen(FileReader& reader, const char* name) {
+bool fileReaderOpen(FileReader& reader, const char* name, bool* heldElsewhere) {
+    if (heldElsewhere != nullptr) *heldElsewhere = false;
     forget(reader);
     if (name == nullptr || name[0] == 0) return false;
     if (isMemoryFileName(name)) {
@@ -157,7 +158,7 @@ bool fileReaderOpen(FileReader& reader, const char* name) {
         reader.size = static_cast<int64_t>(size);
         return true;
     }
-    reader.file = openFileForReading(name);
+    reader.file = openFileForReading(name, heldElsewhere);
     if (!reader.file) return false;
     int64_t size = fileSizeOf(reader.file);
     reader.size = size < 0 ? 0 : size;

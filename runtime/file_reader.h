@@ -37,9 +37,11 @@ constexpr int32_t FILE_READER_LINE_PIECE = 64;
 
 // Closes whatever the reader held, then opens name for reading: a memory-file name opens
 // its block when the block is live in the registry (runtime/memory_files.h) with at least
-// the stated size; any other name is opened as an existing file without sharing. False
-// leaves the reader closed; an empty or null name is false.
-bool fileReaderOpen(FileReader& reader, const char* name);
+// the stated size; any other name is opened as an existing file by openFileForReading
+// (platform/files.h: shared with other readers, refused while a writer holds it). False
+// leaves the reader closed; an empty or null name is false. heldElsewhere, when given, is
+// set to whether the open failed only because a writer held the file at that moment.
+bool fileReaderOpen(FileReader& reader, const char* name, bool* heldElsewhere = nullptr);
 
 // Reads n bytes to destination. From a file: position first advances by n, then the n bytes
 // from the old position are read; true only when all n arrived. From a block: copies n bytes, or

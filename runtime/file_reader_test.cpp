@@ -184,7 +184,13 @@ TEST_F(FileReaderTest, OpensCloseWhatWasOpenAndRefuseWhatCannotBeRead) {
     // Opening again closes the first handle, so the file is not held against itself.
     ASSERT_TRUE(fileReaderOpen(reader, path.c_str()));
     FileReader second{};
-    EXPECT_FALSE(fileReaderOpen(second, path.c_str())) << "no sharing";
+    EXPECT_TRUE(fileReaderOpen(second, path.c_str())) << "readers share the file";
+    fileReaderClose(second);
+    fileReaderClose(reader);
+    FileReader writer{};
+    ASSERT_TRUE(openForAppend(writer, path.c_str()));
+    EXPECT_FALSE(fileReaderOpen(second, path.c_str())) << "a writer does not share it";
+    fileReaderClose(writer);
     EXPECT_FALSE(fileReaderOpen(reader, ""));
     EXPECT_FALSE(reader.file);
     EXPECT_FALSE(fileReaderOpen(reader, nullptr));

@@ -296,9 +296,19 @@ void readChannelBytes(int32_t channel, StringValue& out, int32_t n) {
         failRead(channel, n);
         return;
     }
-    // n + 32 bytes of room, all zero, whatever the read delivers.
+    // n + 32 bytes of room, all zero, whatever the read delivers. A memory channel delivers
+    // what its block holds and zeros for the rest, so any count may come this far: room the
+    // system cannot give fails as every allocation of the engine does, with error 7 and the
+    // end of the run, and the text is left empty.
     const int32_t room = n <= INT32_MAX - 32 ? n + 32 : INT32_MAX;
-    char* buffer = stringReserveBuffer(out, room);
+    char* buffer = nullptr;
+    try {
+        buffer = stringReserveBuffer(out, room);
+    } catch (const std::bad_alloc&) {
+        out = StringValue();
+        fail(ERR_OUT_OF_MEMORY);
+        return;
+    }
     std::memset(buffer, 0, static_cast<size_t>(room) + 1);
     readBytes(channel, buffer, n);
     out.length = n;

@@ -59,7 +59,8 @@ void readChannelLineInt(int32_t channel, int32_t& out);  // the line by the atoi
 void readChannelLineFloat(int32_t channel, double& out); // the line by the atof rule
 // n bytes into a text of length n (zero bytes kept; bytes a block did not deliver read as
 // 0); n <= 0 gives an empty text before the channel is looked at. A read bound to fail
-// leaves an empty text and allocates nothing.
+// leaves an empty text and allocates nothing; room for n bytes that cannot be had leaves an
+// empty text too and raises error 7, which ends the run.
 void readChannelBytes(int32_t channel, StringValue& out, int32_t n);
 void readChannelFloat(int32_t channel, double& out); // single precision widened
 void readChannelDouble(int32_t channel, double& out);

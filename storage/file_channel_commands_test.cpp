@@ -3,6 +3,7 @@
 #include "storage/file_channel_commands.h"
 
 #include "runtime/end_of_run_hooks.h"
+#include "runtime/fatal_path_testlib.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/file_reader.h"
 #include "storage/packed_archive.h"
@@ -12,9 +13,12 @@
 #include "testing/text_values.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -87,6 +91,20 @@ TEST_F(FileChannelTest, WriteModeEmptiesAndAppendModeKeepsTheFile) {
     closeFileChannel(1);
     EXPECT_EQ(scratch.read("new.txt"), "n");
     EXPECT_EQ(lastErrorCode, 0);
+}
+
+// Write mode puts a new file in place of the old one, with the old one's mode.
+TEST_F(FileChannelTest, WriteModeKeepsTheFilesMode) {
+    umask(022);
+    for (const int mode : {0600, 0640}) {
+        scratch.write("private.dat", "secret");
+        ASSERT_EQ(chmod(scratch.at("private.dat").c_str(), static_cast<mode_t>(mode)), 0);
+        ASSERT_EQ(open(0, "private.dat", 0), 1);
+        writeChannelString(0, StringValue("new"));
+        closeFileChannel(0);
+        EXPECT_EQ(scratch.read("private.dat"), "new");
+        EXPECT_EQ(testing::permissionBitsOf(scratch.at("private.dat")), mode);
+    }
 }
 
 TEST_F(FileChannelTest, NumbersAreWrittenLittleEndianAndReadBack) {
@@ -285,6 +303,31 @@ TEST_F(FileChannelTest, BlockReadsFailOnlyBeyondTheEnd) {
     }
     deleteArchiveSlot(mediaArchiveSlot);
     mediaArchiveSlot = nullptr;
+}
+
+// A count a memory channel accepts (it delivers what its block holds and zeros for the
+// rest) but the system cannot give room for, under an address-space limit: the read fails
+// as every allocation of the engine does, with error 7 and the orderly end of the run,
+// never an abort.
+TEST(FileChannelDeathTest, RoomThatCannotBeHadIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory does not fit under an address-space limit";
+#endif
+    EXPECT_EXIT(
+        {
+            joinStdoutToStderr();
+            MemoryFile block("sixteen bytes...");
+            if (openFileChannel(0, StringValue(block.name.c_str()), 1) != 1) std::_Exit(3);
+            const rlim_t limit = rlim_t{3} << 29; // 1.5 GiB
+            struct rlimit space {};
+            space.rlim_cur = space.rlim_max = limit;
+            if (setrlimit(RLIMIT_AS, &space) != 0) std::_Exit(4);
+            StringValue bytes;
+            readChannelBytes(0, bytes, 1800000000);
+            std::fputs("the run went on\n", stderr);
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(0), "^error: 7\nexit\n$");
 }
 
 // A file read that cannot deliver every byte fails before anything is allocated for it.

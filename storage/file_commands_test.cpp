@@ -202,6 +202,30 @@ TEST_F(CopyFileTest, MissingSourceDoesNothingAndOpenFailuresRaiseThree) {
     EXPECT_EQ(scratch.read("src.txt"), "source") << "copying onto itself loses nothing";
 }
 
+// A copy onto an existing file keeps that file's mode; a new copy is private in the
+// temporary folder, whether its name is spelled from the root or from the current folder.
+TEST_F(CopyFileTest, CopiesTakeTheModeOfWhatTheyReplaceOrOfWhereTheyAre) {
+    umask(022);
+    scratch.write("source.txt", "source");
+    scratch.write("private.txt", "old");
+    ASSERT_EQ(chmod(scratch.at("private.txt").c_str(), 0600), 0);
+    const struct {
+        std::string destination;
+        int mode;
+    } cases[] = {
+        {"private.txt", 0600},
+        {"tmp/relative.txt", 0600},
+        {scratch.at("tmp/absolute.txt"), 0600},
+        {"shared.txt", 0644},
+    };
+    for (const auto& c : cases) {
+        copyFileCommand(StringValue("source.txt"), c.destination.c_str());
+        EXPECT_EQ(lastErrorCode, 0);
+        EXPECT_EQ(testing::readText(c.destination), "source");
+        EXPECT_EQ(testing::permissionBitsOf(c.destination), c.mode) << c.destination;
+    }
+}
+
 TEST_F(FileCommandsTest, FileSizesOfFilesAndMemoryNames) {
     scratch.write("five.bin", "12345");
     MemoryFile block(std::string(0x20, 'z'));

@@ -37,7 +37,8 @@ namespace {
 
 void writeBackWhenDirty(IniFile& document) {
     if (document.dirty == 0 || iniSave(document)) return;
-    appendErrorLog(("ini: cannot save " + std::string(document.fileName.buf) + "\n").c_str());
+    const char* why = document.unread != 0 ? ": it could not be read when it was opened" : "";
+    appendErrorLog(("ini: cannot save " + std::string(document.fileName.buf) + why + "\n").c_str());
 }
 
 } // namespace

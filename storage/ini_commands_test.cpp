@@ -7,6 +7,7 @@
 #include "storage/packed_archive.h"
 #include "testing/archive_writer.h"
 #include "testing/file_size_limit.h"
+#include "testing/held_file.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,48 @@ TEST_F(IniCommandsTest, AFailedWriteBackAtExitPrintsNothing) {
         },
         ::testing::ExitedWithCode(0), "^exit\n$");
     unsetenv("TDL_INI_EXIT_PATH");
+}
+
+// Settings another process holds while the game opens them: a reader shares the file, so
+// the load sees every pair; a writer's hold makes the load come up empty, and then the
+// save at exit leaves the file with its pairs rather than writing the one put over them.
+TEST_F(IniCommandsTest, SettingsAnotherProcessHoldsKeepTheirPairs) {
+    using testing::FileHeldByChild;
+    scratch.useAsTemporaryFolder();
+    const std::string path = scratch.at("settings.ini");
+    const std::string original = "[s]\nvolume=5\nname=Player\nlevel=7\n";
+    const std::string saved = "[s]\r\nvolume=6\r\nname=Player\r\nlevel=7\r\n";
+    const struct {
+        FileHeldByChild::Hold hold;
+        std::string name; // of the loaded document
+        std::string after;
+        std::string log;
+    } cases[] = {
+        {FileHeldByChild::Hold::Reading, "Player", saved, ""},
+        {FileHeldByChild::Hold::Writing, "-", original,
+         "ini: cannot save " + path + ": it could not be read when it was opened\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        scratch.write("settings.ini", original);
+        std::filesystem::remove(scratch.at("ErrorLog.txt"));
+        {
+            FileHeldByChild holder(path, c.hold);
+            ASSERT_TRUE(holder.holding());
+            open("settings.ini");
+        }
+        EXPECT_EQ(get("s", "name"), c.name);
+        iniPut("s", StringValue("volume"), StringValue("6"));
+        flushIniAtExit();
+        EXPECT_EQ(scratch.read("settings.ini"), c.after);
+        EXPECT_EQ(scratch.read("ErrorLog.txt"), c.log);
+        EXPECT_EQ(lastErrorCode, ERR_NONE);
+    }
+    // Opened again once nothing holds it, the same file loads and saves as any other.
+    open("settings.ini");
+    iniPut("s", StringValue("volume"), StringValue("6"));
+    flushIniAtExit();
+    EXPECT_EQ(scratch.read("settings.ini"), saved);
 }
 
 TEST_F(IniCommandsTest, ExitHandlerWritesBackAndDestroys) {

@@ -2,6 +2,7 @@
 // write-back as "[name]" and "key=value" lines ended by CR LF.
 #include "storage/ini_document.h"
 
+#include "platform/files.h"
 #include "runtime/file_reader.h"
 #include "runtime/memory_files.h"
 #include "storage/packed_archive.h"
@@ -215,6 +216,7 @@ bool iniSectionAssign(IniSection& destination, const IniSection& source) {
 
 void iniClear(IniFile& document) {
     document.dirty = 0;
+    document.unread = 0;
     document.fileName = StringValue();
     document.sections.release();
 }
@@ -228,18 +230,25 @@ void iniLoad(IniFile& document, const StringValue& name) {
     document.fileName = resolved;
 
     FileReader reader{};
-    if (!fileReaderOpen(reader, resolved.buf)) return;
+    if (!fileReaderOpen(reader, resolved.buf)) {
+        if (isExistingFile(resolved.buf)) document.unread = 1;
+        return;
+    }
     IniParser parser(document);
     std::string line;
     while (readWholeLine(reader, line))
         parser.parseLine(line.c_str());
     parser.flushPending();
+    // The lines end at the file's end (the position then stands at or past the size seen at
+    // the open); a file whose lines stopped short of it was not read whole.
+    if (reader.file && reader.position < reader.size) document.unread = 1;
     fileReaderClose(reader);
 }
 
 bool iniSave(IniFile& document) {
     if (document.dirty == 0 || document.fileName.buf[0] == 0) return true;
     if (isMemoryFileName(document.fileName.buf)) return true;
+    if (document.unread != 0) return false;
 
     std::string out;
     for (uint32_t s = 0; s < document.sections.count; ++s) {

@@ -40,20 +40,26 @@ struct IniFile {
     GrowArray<IniSection> sections{INI_SHARED_SECTIONS_STEP, INI_SHARED_SECTIONS_MINIMUM};
     StringValue fileName; // the name loaded from, after the archive lookup; "" for none
     uint8_t dirty = 0;    // 1 after a put changed the document
+    // 1 when fileName names a file that exists but could not be read whole at the load (a
+    // writer held it, or a read failed): the document lacks its pairs, so it is never saved
+    // over that file.
+    uint8_t unread = 0;
 };
 
 // Replaces the document by the file's sections. The name goes through resolvePackedPath
 // (storage/packed_archive.h) and is used unchanged when that finds nothing; fileName
 // becomes the result, so a document read from the archive carries a memory-file name. A
-// file that cannot be opened leaves the document empty (no error is recorded). Lines of
-// any length are read whole; the text of a line after a zero byte is ignored.
+// file that cannot be opened leaves the document empty (no error is recorded); when the file
+// exists all the same, or a read fails before its end, unread is set. Lines of any length
+// are read whole; the text of a line after a zero byte is ignored.
 void iniLoad(IniFile& document, const StringValue& name);
 
 // Writes the document to fileName, replacing the file, when dirty is 1 and fileName is not
 // empty: "[" name "]" and key "=" value lines, each ended by CR LF. dirty stays as it is.
 // A memory-file name is never written (documents from the archive are read-only) and that
-// counts as nothing to write. False only when a write was due and the file could not be
-// created or written; the old file then stays as it was.
+// counts as nothing to write. False when a write was due and the file could not be created
+// or written, or the document is unread (its file was never read whole, so writing it would
+// cost the pairs the file holds); the old file then stays as it was.
 bool iniSave(IniFile& document);
 
 // A copy of the value of key in the first section named section (both compared ignoring
@@ -73,8 +79,8 @@ StringValue iniGetValue(const IniFile& document, const char* section, const char
 bool iniPutValue(IniFile& document, const char* section, const StringValue& key,
                  const StringValue& value);
 
-// Destroys every section, frees the section storage, empties fileName and clears dirty.
-// The growth parameters stay.
+// Destroys every section, frees the section storage, empties fileName and clears dirty and
+// unread. The growth parameters stay.
 void iniClear(IniFile& document);
 
 // Copies source's name and pairs into destination, whose pair storage takes source's

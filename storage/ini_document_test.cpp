@@ -7,8 +7,10 @@
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -198,6 +200,33 @@ TEST_F(IniDocumentTest, SaveWritesOnlyWhatIsDueAndReportsFailures) {
     put(fromBlock, "a", "b", "changed");
     EXPECT_TRUE(iniSave(fromBlock));
     EXPECT_EQ(std::string(block.bytes.begin(), block.bytes.end()), "[a]\nb=c\n");
+}
+
+// A save in place of a file keeps that file's mode; a new file is private in the temporary
+// folder, whether its name is spelled from the root or from the current folder.
+TEST_F(IniDocumentTest, SavesKeepTheFilesModeOrTakeTheModeOfWhereTheyAre) {
+    std::filesystem::create_directory(scratch.at("temp"));
+    scratch.setTemporaryFolder(scratch.at("temp").c_str());
+    testing::ScopedCurrentFolder inRoot(scratch.root);
+    umask(022);
+    scratch.write("private.ini", "[login]\npassword=secret\n");
+    ASSERT_EQ(chmod(scratch.at("private.ini").c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        int mode;
+    } cases[] = {
+        {"private.ini", 0600},       {scratch.at("private.ini"), 0600},
+        {"temp/relative.ini", 0600}, {scratch.at("temp/absolute.ini"), 0600},
+        {"shared.ini", 0644},
+    };
+    for (const auto& c : cases) {
+        IniFile document;
+        iniLoad(document, StringValue(c.name.c_str()));
+        put(document, "login", "user", "ada");
+        ASSERT_TRUE(iniSave(document)) << c.name;
+        EXPECT_EQ(testing::permissionBitsOf(c.name), c.mode) << c.name;
+    }
+    EXPECT_EQ(scratch.read("private.ini"), "[login]\r\npassword=secret\r\nuser=ada\r\n");
 }
 
 TEST_F(IniDocumentTest, LinesOfAnyLengthRoundTrip) {

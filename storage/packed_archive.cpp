@@ -345,8 +345,11 @@ int32_t resolveThroughArchive(ArchiveSlot* slot, const char* name, char* destina
     if (slot == nullptr || slot->enabled == 0) return 0;
 
     FileReader carrier{};
-    if (slot->archivePath[0] == 0 || !fileReaderOpen(carrier, slot->archivePath)) {
-        slot->enabled = 0;
+    bool held = false;
+    if (slot->archivePath[0] == 0 || !fileReaderOpen(carrier, slot->archivePath, &held)) {
+        // A carrier a writer holds at this moment is there all the same: this lookup fails,
+        // the slot stays on for the next.
+        if (!held) slot->enabled = 0;
         return 0;
     }
     ArchiveEntry entry{};

@@ -52,7 +52,9 @@ struct ArchiveSlot {
 // A damaged entry unpacks to 0 bytes and still gives 1. On 0 destination holds "" after a
 // failed read of the magic or directory offset and when no entry matches (slot stays on),
 // and name when the slot is off, the carrier cannot be opened, is shorter than 7 bytes or
-// lacks the magic (these three switch the slot off), or the temporary file cannot be made.
+// lacks the magic (these three switch the slot off, except a carrier that cannot be opened
+// only because a writer holds it at that moment: readers share it, and a writer's hold
+// passes), or the temporary file cannot be made.
 // A null or empty name, or one longer than 1023 characters, gives 0 with "" (nothing else
 // done after the release). A null slot behaves as a slot switched off.
 int32_t resolveThroughArchive(ArchiveSlot* slot, const char* name, char* destination,

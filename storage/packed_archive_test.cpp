@@ -8,11 +8,13 @@
 #include "runtime/memory_files.h"
 #include "testing/archive_writer.h"
 #include "testing/file_contents.h"
+#include "testing/held_file.h"
 #include "testing/scratch_folder.h"
 #include "testing/text_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -339,6 +341,54 @@ TEST_F(PackedArchiveTest, CarriersWithoutAnArchiveSwitchTheSlotOff) {
         EXPECT_EQ(destination, "hero.png");
         resetArchiveSlots(scratch.at("game.exe").c_str(), "");
         EXPECT_EQ(lookup(mediaArchiveSlot, "hero.png"), 1);
+    }
+}
+
+// Another process holding the carrier never switches a slot off: readers share it, so
+// lookups go on as usual, and while a writer holds it a lookup fails with the slot left on
+// for the next. Several processes looking up through one carrier at once all succeed.
+TEST_F(PackedArchiveTest, ACarrierAnotherProcessHoldsStaysOn) {
+    using testing::FileHeldByChild;
+    const std::string carrier = aimAt(buildArchive(PROGRAM, SAMPLE_ENTRIES));
+    {
+        FileHeldByChild reader(carrier, FileHeldByChild::Hold::Reading);
+        ASSERT_TRUE(reader.holding());
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(lookup(mediaArchiveSlot, "gfx/hero.png"), 1);
+            EXPECT_EQ(memoryContent(destination), "HERO PIXELS");
+        }
+        ASSERT_EQ(lookup(movieArchiveSlot, "hero.png", false), 1);
+        EXPECT_EQ(testing::readText(destination), "HERO PIXELS");
+    }
+    {
+        FileHeldByChild writer(carrier, FileHeldByChild::Hold::Writing);
+        ASSERT_TRUE(writer.holding());
+        for (ArchiveSlot* slot : {mediaArchiveSlot, movieArchiveSlot}) {
+            EXPECT_EQ(lookup(slot, "hero.png", slot == mediaArchiveSlot), 0);
+            EXPECT_EQ(destination, "hero.png");
+            EXPECT_EQ(slot->enabled, 1);
+        }
+    }
+    ASSERT_EQ(lookup(mediaArchiveSlot, "hero.png"), 1);
+    EXPECT_EQ(memoryContent(destination), "HERO PIXELS");
+
+    // Four processes, each with 200 lookups: every one finds its entry.
+    std::vector<pid_t> children;
+    for (int process = 0; process < 4; ++process) {
+        const pid_t child = fork();
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < 200; ++i)
+                if (lookup(mediaArchiveSlot, i % 2 ? "hero.png" : "big.dat") != 1) ++failed;
+            _exit(failed == 0 && mediaArchiveSlot->enabled == 1 ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

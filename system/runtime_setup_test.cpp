@@ -26,7 +26,7 @@ TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
     const std::string path = scratch.write("channel.txt", "abc");
     ASSERT_TRUE(fileReaderOpen(fileChannels[3], path.c_str()));
     FileReader second{};
-    EXPECT_FALSE(fileReaderOpen(second, path.c_str())); // held without sharing
+    EXPECT_FALSE(openForAppend(second, path.c_str())); // a writer is refused while it is read
     static const uint8_t block[4] = {1, 2, 3, 4};
     fileChannels[5].memBlock = block;
     fileChannels[5].size = 4;
@@ -39,8 +39,8 @@ TEST(RuntimeSetup, TearDownClosesChannelsAndLoopNames) {
         EXPECT_TRUE(channelClosed(c));
     EXPECT_EQ(currentLoopSubName.capacity, 0u);
     EXPECT_EQ(pendingLoopSubName.length, 0);
-    EXPECT_EQ(block[3], 4);                            // the block is only forgotten
-    ASSERT_TRUE(fileReaderOpen(second, path.c_str())); // the handle was closed
+    EXPECT_EQ(block[3], 4);                           // the block is only forgotten
+    ASSERT_TRUE(openForAppend(second, path.c_str())); // the handle was closed
     fileReaderClose(second);
 
     // Set-up clears whatever the channels held.

@@ -4,6 +4,8 @@
 #include "runtime/error_log.h"
 #include "runtime/memory_files.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +25,11 @@ Bytes readBytes(const std::filesystem::path& path) {
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int permissionBitsOf(const std::filesystem::path& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
 std::string readErrorLog() {

@@ -17,6 +17,9 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readBytes(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 
+// The permission bits of what path names (links followed); -1 when nothing is there.
+int permissionBitsOf(const std::filesystem::path& path);
+
 // The diagnostic log's current content (the log of the temporary folder as it is now); ""
 // when missing.
 std::string readErrorLog();
