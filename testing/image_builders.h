@@ -43,6 +43,17 @@ Bytes buildPng(const PngLayout& layout);
 Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
                 int quality = 95);
 
+// JPEG written by libjpeg as programs save them: its default 4:2:0 chroma for colour, at
+// the given quality, optionally progressive (its standard scan script) and with Huffman
+// tables made for the picture (the smallest files).
+struct JpegSettings {
+    int quality = 80;
+    bool progressive = false;
+    bool optimizeCoding = false;
+};
+Bytes buildSavedJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
+                     const JpegSettings& settings);
+
 // Four-component JPEG written by libjpeg at quality 100 without subsampling: samples are
 // C, M, Y, K per pixel, stored as given, as CMYK or (converted by libjpeg) as YCCK; with
 // adobeMarker false the Adobe marker that libjpeg writes for these is left out.
