@@ -255,8 +255,10 @@ TEST(PngReader, StatedPictureTheDataCannotHoldIsRefusedBeforeItsBuffer) {
 }
 
 // Flat pictures compress about as far as the deflate format allows (zlib reaches 1028 of
-// its 1032 bytes per byte): they load whole, their data spread over several IDAT chunks.
+// its 1032 bytes per byte): they load whole, their data spread over several IDAT chunks,
+// from a memory-file name and from a file alike.
 TEST(PngReader, PicturesAtTheLimitOfCompressionLoad) {
+    testing::ScratchFolder scratch;
     const struct {
         const char* what;
         uint32_t width, height;
@@ -271,17 +273,23 @@ TEST(PngReader, PicturesAtTheLimitOfCompressionLoad) {
         layout.height = c.height;
         layout.colourType = c.colourType;
         layout.interlaced = c.interlaced;
+        layout.idatSize = 256;
         const uint32_t channels = c.colourType == PNG_COLOR_TYPE_GRAY ? 1 : 4;
         layout.samples.assign(size_t{c.width} * c.height * channels, 0);
         const Bytes file = testing::buildPng(layout);
         ASSERT_LT(file.size(), size_t{c.width} * c.height * channels / 900);
-        ImageBuffer image;
-        ASSERT_TRUE(loadBytes(image, file));
-        ASSERT_EQ(image.width, static_cast<int32_t>(c.width));
-        ASSERT_EQ(image.height, static_cast<int32_t>(c.height));
-        const Rgba expected = channels == 1 ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0};
-        EXPECT_EQ(pixelAt(image, 0, 0), expected);
-        EXPECT_EQ(pixelAt(image, c.width - 1, c.height - 1), expected);
+        const auto path = scratch.root / "flat.png";
+        testing::writeBytes(path, file);
+        ImageBuffer fromMemory, fromFile;
+        ASSERT_TRUE(loadBytes(fromMemory, file));
+        ASSERT_TRUE(loadPngImage(fromFile, path.c_str(), NO_COLOUR_KEY));
+        for (const ImageBuffer* image : {&fromMemory, &fromFile}) {
+            ASSERT_EQ(image->width, static_cast<int32_t>(c.width));
+            ASSERT_EQ(image->height, static_cast<int32_t>(c.height));
+            const Rgba expected = channels == 1 ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0};
+            EXPECT_EQ(pixelAt(*image, 0, 0), expected);
+            EXPECT_EQ(pixelAt(*image, c.width - 1, c.height - 1), expected);
+        }
     }
 }
 

@@ -124,6 +124,7 @@ Bytes buildPng(const PngLayout& layout) {
         return Bytes();
     }
     png_set_write_fn(png, &out, pngAppend, pngNoFlush);
+    if (layout.idatSize > 0) png_set_compression_buffer_size(png, layout.idatSize);
     png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
                  layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -35,7 +35,8 @@ struct PngLayout {
     bool interlaced = false;
     std::vector<uint32_t> samples; // width * height * channels values
     Bytes palette;                 // RGB triples for palette images
-    Bytes trns; // tRNS chunk: palette alphas, or one grey / RGB value (16-bit each)
+    Bytes trns;            // tRNS chunk: palette alphas, or one grey / RGB value (16-bit each)
+    uint32_t idatSize = 0; // bytes of compressed data per IDAT chunk; 0: libpng's own
 };
 Bytes buildPng(const PngLayout& layout);
 
