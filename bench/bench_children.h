@@ -1,6 +1,7 @@
 // Whole-program benches: starting a program as a child with its output collected, its
-// "KEY value" lines read back, and its peak resident memory and CPU time from wait4; and the
-// median of a few interleaved runs.
+// "KEY value" lines read back, and its peak resident memory and CPU time from wait4; the
+// median of a few interleaved runs; and this thread's processor time, for benches that time
+// the engine and a peer in turn in one process.
 #pragma once
 
 #include <fcntl.h>
@@ -99,6 +100,14 @@ inline ChildRun runChild(const std::vector<std::string>& args, const std::string
     };
     run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
+}
+
+// This thread's processor time (user and system) in microseconds: a busy machine's other
+// work does not count, the system calls of the timed work do.
+inline double threadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 inline double median(std::vector<double> values) {

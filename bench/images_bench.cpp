@@ -1,16 +1,21 @@
 // Image loading from real files: the engine's PNG and JPEG loaders beside a plain libpng and
 // a plain libjpeg program (stdio streams, the same transforms and settings) reading the same
-// files in the same run. Each row loads its file many times, the engine and the peer in
-// turn, and reports the median processor time of each and the ratio engine / peer.
+// files in the same run; and the engine refusing files that state 8192 x 8192 with the
+// bytes of a tiny picture, beside the peer reading a real 1024 x 1024 file. Each row loads its file
+// many times, the engine and the peer in turn, and reports the median processor time of each and
+// the ratio engine / peer.
 #include "graphics/image_buffer.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/png_codec.h"
 #include "platform/files.h"
 
+#include "bench_children.h"
+
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -161,30 +166,19 @@ bool plainJpeg(const char* path) {
     return true;
 }
 
-// This thread's processor time (user and system) in microseconds: a busy machine's other
-// work does not count, the system calls of the load do.
-double threadMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
+// Each round loads enginePath by the engine, which must give engineResult, and peerPath by
+// the peer, which must succeed.
 template <typename Engine, typename Peer>
-void compare(benchmark::State& state, const std::string& path, Engine engine, Peer peer,
-             int rounds) {
+void compareFiles(benchmark::State& state, const std::string& enginePath, bool engineResult,
+                  const std::string& peerPath, Engine engine, Peer peer, int rounds) {
     std::vector<double> engineUs, peerUs;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            const double t0 = threadMicroseconds();
-            const bool engineOk = engine(path.c_str());
-            const double t1 = threadMicroseconds();
-            const bool peerOk = peer(path.c_str());
-            const double t2 = threadMicroseconds();
+            const double t0 = bench::threadMicroseconds();
+            const bool engineOk = engine(enginePath.c_str()) == engineResult;
+            const double t1 = bench::threadMicroseconds();
+            const bool peerOk = peer(peerPath.c_str());
+            const double t2 = bench::threadMicroseconds();
             if (!engineOk || !peerOk) {
                 state.SkipWithError("a load failed");
                 return;
@@ -193,9 +187,69 @@ void compare(benchmark::State& state, const std::string& path, Engine engine, Pe
             peerUs.push_back(t2 - t1);
         }
     }
-    state.counters["engine_us"] = median(engineUs);
-    state.counters["peer_us"] = median(peerUs);
-    state.counters["ratio"] = median(engineUs) / median(peerUs);
+    state.counters["engine_us"] = bench::median(engineUs);
+    state.counters["peer_us"] = bench::median(peerUs);
+    state.counters["ratio"] = bench::median(engineUs) / bench::median(peerUs);
+}
+
+template <typename Engine, typename Peer>
+void compare(benchmark::State& state, const std::string& path, Engine engine, Peer peer,
+             int rounds) {
+    compareFiles(state, path, true, path, engine, peer, rounds);
+}
+
+std::vector<unsigned char> readWhole(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+std::string writeWhole(const char* name, const std::vector<unsigned char>& bytes) {
+    const std::string path = benchFolder() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    return path;
+}
+
+// A copy of a JPEG whose frame header states 8192 x 8192.
+std::string statingLargeJpeg(const char* name, const std::string& source) {
+    std::vector<unsigned char> b = readWhole(source);
+    for (size_t at = 2; at + 9 < b.size(); at += 2 + (b[at + 2] << 8 | b[at + 3]))
+        if (b[at + 1] == 0xC0 || b[at + 1] == 0xC2) {
+            b[at + 5] = b[at + 7] = 0x20; // 0x2000 = 8192
+            b[at + 6] = b[at + 8] = 0;
+            return writeWhole(name, b);
+        }
+    std::abort();
+}
+
+// A 1 x 1 RGBA PNG whose header states 8192 x 8192 (its CRC made again).
+std::string statingLargePng(const char* name) {
+    const std::string source = benchFolder() + "/one_pixel.png";
+    FILE* f = std::fopen(source.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte pixel[4] = {1, 2, 3, 4};
+    png_write_row(png, pixel);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    std::vector<unsigned char> b = readWhole(source);
+    b[18] = b[22] = 0x20; // width and height 0x2000, big-endian at 16 and 20
+    b[19] = b[23] = 0;
+    const uLong crc = crc32(0, b.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        b[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    return writeWhole(name, b);
 }
 
 bool enginePng(const char* path) {
@@ -233,6 +287,40 @@ void jpegProgressive640(benchmark::State& state) {
     compare(state, path, engineJpeg, plainJpeg, LARGE_ROUNDS);
 }
 
+// Files with the bytes of a tiny picture that state 8192 x 8192, which the engine refuses,
+// beside the peer loading a real 1024 x 1024 file of the same format. libjpeg's message
+// for each refusal goes to /dev/null.
+template <typename Engine> bool quietly(Engine engine, const char* path) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* null = std::fopen("/dev/null", "w");
+    if (null != nullptr) dup2(fileno(null), 2);
+    const bool ok = engine(path);
+    dup2(saved, 2);
+    close(saved);
+    if (null != nullptr) std::fclose(null);
+    return ok;
+}
+
+// Argument 1: progressive.
+void jpegStatedLarge(benchmark::State& state) {
+    const bool progressive = state.range(0) == 1;
+    static const std::string paths[2] = {
+        statingLargeJpeg("stated_baseline.jpg", writeJpeg("tiny_baseline.jpg", 8, 8, false)),
+        statingLargeJpeg("stated_progressive.jpg", writeJpeg("tiny_progressive.jpg", 8, 8, true))};
+    static const std::string peers[2] = {writeJpeg("baseline_1024.jpg", 1024, 1024, false),
+                                         writeJpeg("progressive_1024.jpg", 1024, 1024, true)};
+    compareFiles(
+        state, paths[progressive], false, peers[progressive],
+        [](const char* p) { return quietly(engineJpeg, p); }, plainJpeg, LARGE_ROUNDS);
+}
+
+void pngStatedLarge(benchmark::State& state) {
+    static const std::string path = statingLargePng("stated.png");
+    static const std::string peer = writePng("rgb_1024.png", 1024, 1024, false);
+    compareFiles(state, path, false, peer, enginePng, plainPng, LARGE_ROUNDS);
+}
+
 } // namespace
 
 BENCHMARK(pngPalette37x23)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -240,6 +328,13 @@ BENCHMARK(pngRgb512)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(jpegBaseline64)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(jpegBaseline640)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(jpegProgressive640)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(jpegStatedLarge)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("progressive")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(pngStatedLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
-// Test support for the image tests: one RGBA pixel of an image buffer, for comparisons, and
-// one-colour BMP files written by the engine's own writer. Image files built byte by byte or
+// Test support for the image tests: one RGBA pixel of an image buffer, for comparisons,
+// one-colour BMP files written by the engine's own writer, and the address space a load
+// takes. Image files built byte by byte or
 // by the image libraries come from testing/image_builders.h.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace tdl::testing {
@@ -26,5 +28,12 @@ inline Rgba pixelAt(const ImageBuffer& image, int x, int y) {
 // failure is a test failure); returns the file's path.
 std::string writeOneColourBmp(const std::filesystem::path& file, int32_t w, int32_t h, uint8_t r,
                               uint8_t g, uint8_t b);
+
+// The most address space the process held while run ran, beyond what it held when run
+// began (VmPeak and VmSize of /proc/self/status): a block of a large picture's size counts
+// even when none of it is touched. VmPeak is a high-water mark since the process started,
+// so a growth that stays below an earlier mark counts as reaching it; run it in a fresh
+// process, whose mark is close to what it holds.
+int64_t addressSpaceGrowthDuring(const std::function<void()>& run);
 
 } // namespace tdl::testing

@@ -2,7 +2,9 @@
 // managers over the engine's file layer, so path rules and file locking are the engine's.
 // libjpeg's fatal errors reach jpegErrorExit, which prints and logs the library's message
 // and jumps back to the call that started the work; those calls keep only plain data (in
-// one heap record) so the jump skips no destructor.
+// one heap record) so the jump skips no destructor. A file whose data ends before its
+// picture does is damaged too: the two warnings libjpeg gives for it are fatal while
+// reading, and a file too short for its first scan is refused before anything is sized.
 #include "graphics/jpeg_codec.h"
 
 #include "graphics/image_reading.h"
@@ -28,6 +30,11 @@ constexpr size_t JPEG_IO_CHUNK = 4096;
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    // Reading only: the standard manager's message routine; whether every scanline has been
+    // read; whether the source reached the end of the data (it then gives an end marker).
+    void (*standardEmit)(j_common_ptr, int);
+    bool pictureRead;
+    bool dataEnded;
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
@@ -38,6 +45,44 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::snprintf(line, sizeof line, "JPEG: %s\n", message);
     appendErrorLog(line);
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings go to the standard manager, except while the picture is being read: a marker
+// (ours at the end of the data included) cutting the entropy-coded data short is an error,
+// for libjpeg would go on with zeros for the rest of the picture; the end of the data is
+// only noted, because the bit reader fetches ahead past the last block of a scan, and
+// judged where the reader knows whether scan data was still due.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level < 0 && !err->pictureRead) {
+        if (cinfo->err->msg_code == JWRN_HIT_MARKER) (*cinfo->err->error_exit)(cinfo);
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+            err->dataEnded = true;
+            return;
+        }
+    }
+    err->standardEmit(cinfo, level);
+}
+
+// Fails the read, with libjpeg's message for data ending early, when the data has ended.
+void refuseWhenDataEnded(j_decompress_ptr cinfo) {
+    if (reinterpret_cast<JpegErrorManager*>(cinfo->err)->dataEnded) ERREXIT(cinfo, JWRN_JPEG_EOF);
+}
+
+// The fewest bits the entropy-coded data of the first scan (the one jpeg_read_header stops
+// at) can take. With Huffman coding every block of a sequential scan takes a DC code and
+// an AC code (end of block, or a coefficient) of at least one bit each, and every block of
+// a progressive DC scan at least one bit; a progressive AC scan can cover thousands of
+// blocks with a few bits and arithmetic coding far more, so those have no such floor.
+// Edge blocks that only pad an interleaved scan's MCUs are not counted.
+int64_t firstScanMinimumBits(const jpeg_decompress_struct& cinfo) {
+    int64_t bitsPerBlock = 0;
+    if (!cinfo.arith_code) bitsPerBlock = cinfo.progressive_mode ? (cinfo.Ss == 0 ? 1 : 0) : 2;
+    int64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i)
+        blocks += static_cast<int64_t>(cinfo.cur_comp_info[i]->width_in_blocks) *
+                  cinfo.cur_comp_info[i]->height_in_blocks;
+    return blocks * bitsPerBlock;
 }
 
 // Source manager reading through a FileReader in chunks.
@@ -149,6 +194,8 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
     if (job == nullptr) return false;
     job->cinfo.err = jpeg_std_error(&job->err.pub);
     job->err.pub.error_exit = jpegErrorExit;
+    job->err.standardEmit = job->err.pub.emit_message;
+    job->err.pub.emit_message = jpegEmitMessage;
     if (setjmp(job->err.jump)) {
         endReadJob(job);
         return false;
@@ -177,16 +224,25 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
     job->cinfo.src = &job->source.pub;
 
     jpeg_read_header(&job->cinfo, TRUE);
+    refuseWhenDataEnded(&job->cinfo); // inside the headers
     if (!imageSizeAcceptedFor(fileName, job->cinfo.image_width, job->cinfo.image_height)) {
         endReadJob(job);
         return false;
     }
+    // Data that cannot hold the first scan's blocks must end inside the picture; refused
+    // here, with libjpeg's message for it, before any buffer of the stated size exists.
+    const int64_t bytesLeft =
+        static_cast<int64_t>(job->source.pub.bytes_in_buffer) + imageBytesLeft(job->reader);
+    if (firstScanMinimumBits(job->cinfo) > bytesLeft * 8) ERREXIT(&job->cinfo, JWRN_JPEG_EOF);
     job->cinfo.do_fancy_upsampling = FALSE;
     // Four-component files come as CMYK, YCCK converted by libjpeg.
     const bool fourComponents =
         job->cinfo.jpeg_color_space == JCS_CMYK || job->cinfo.jpeg_color_space == JCS_YCCK;
     if (fourComponents) job->cinfo.out_color_space = JCS_CMYK;
+    // A file of several scans (progressive ones) is read whole here: data that ended before
+    // its end marker ended before scans that were due.
     jpeg_start_decompress(&job->cinfo);
+    refuseWhenDataEnded(&job->cinfo);
 
     const int64_t w = job->cinfo.output_width;
     const int64_t h = job->cinfo.output_height;
@@ -204,6 +260,10 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
         JSAMPROW row = job->pixels + static_cast<int64_t>(job->cinfo.output_scanline) * w * c;
         jpeg_read_scanlines(&job->cinfo, &row, 1);
     }
+    // Every row is whole; an end marker missing after them harms none, and is reported as
+    // the standard manager does.
+    job->err.pictureRead = true;
+    if (job->err.dataEnded) WARNMS(&job->cinfo, JWRN_JPEG_EOF);
     jpeg_finish_decompress(&job->cinfo);
     // Files with the Adobe marker (the common writers' form) store CMYK inverted, 255 for no
     // ink; others are turned into that form.

@@ -1,13 +1,18 @@
 // JPEG reader and writer: pixel layout of decoded grey and colour files (compared with a
-// tolerance), the writer's byte order, and failures that must not end the process.
+// tolerance), the writer's byte order, failures that must not end the process, and files
+// whose data ends before their picture does.
 #include "graphics/jpeg_codec.h"
 
+#include "graphics/image_testlib.h"
+#include "testing/child_process.h"
 #include "testing/image_builders.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,17 +171,174 @@ TEST_F(JpegCodec, OtherFilesAreRefusedQuietly) {
     }
 }
 
-TEST_F(JpegCodec, TruncatedScanDataStillGivesAWholeImage) {
-    Bytes grey(64 * 64);
-    for (size_t i = 0; i < grey.size(); ++i)
-        grey[i] = static_cast<uint8_t>(i * 7);
-    const Bytes good = testing::buildJpeg(64, 64, 1, grey);
-    const std::string path =
-        fixture("cut.jpg", Bytes(good.begin(), good.begin() + good.size() / 2));
-    ImageBuffer image;
-    ASSERT_TRUE(loadJpegImage(image, path.c_str()));
-    EXPECT_EQ(image.width, 64);
-    EXPECT_EQ(image.height, 64);
+// Sets the size the frame header states (the first SOFn marker segment's fields).
+void setFrameSize(Bytes& file, uint16_t width, uint16_t height) {
+    for (size_t at = 2; at + 9 < file.size();) {
+        const uint8_t marker = file[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            file[at + 5] = static_cast<uint8_t>(height >> 8);
+            file[at + 6] = static_cast<uint8_t>(height);
+            file[at + 7] = static_cast<uint8_t>(width >> 8);
+            file[at + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+        at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+}
+
+Bytes noise(size_t n, uint32_t seed) {
+    Bytes bytes(n);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Whole 8 x 8 pictures whose frame headers state 8192 x 8192: the data cannot hold the
+// first scan of that, so the load fails as a file that ends early, before a buffer of the
+// stated size is made (the process's address space hardly grows; a decode takes 450 MB).
+TEST_F(JpegCodec, FilesFarShorterThanTheirStatedPictureAreRefusedBeforeItIsMade) {
+    if (testing::ranInFreshProcess()) return;
+    const Bytes colour = noise(8 * 8 * 3, 5);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"baseline.jpg", testing::buildSavedJpeg(8, 8, 3, colour, {95, false, false})},
+        {"progressive.jpg", testing::buildSavedJpeg(8, 8, 3, colour, {95, true, false})},
+        {"grey.jpg", testing::buildSavedJpeg(8, 8, 1, noise(64, 9), {95, false, true})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.file;
+        setFrameSize(file, 8192, 8192);
+        const std::string path = fixture(c.name, file);
+        const size_t logBefore = testing::readErrorLog().size();
+        ImageBuffer image;
+        ::testing::internal::CaptureStderr();
+        const int64_t growth = testing::addressSpaceGrowthDuring(
+            [&] { EXPECT_FALSE(loadJpegImage(image, path.c_str())); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n");
+        EXPECT_LT(growth, int64_t{16} << 20);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(testing::readErrorLog().substr(logBefore), "JPEG: Premature end of JPEG file\n");
+    }
+}
+
+// Data that ends inside the picture, at the end of the file or at a marker, fails the load
+// with libjpeg's message for it; only the end marker missing after the last row harms no
+// pixel and loads as the whole file does.
+TEST_F(JpegCodec, DataEndingInsideThePictureIsRefused) {
+    const Bytes grey = noise(64 * 64, 3);
+    const Bytes baseline = testing::buildJpeg(64, 64, 1, grey);
+    const Bytes progressive = testing::buildSavedJpeg(64, 64, 1, grey, {95, true, false});
+    const auto cut = [](const Bytes& file, size_t size, bool endMarker) {
+        Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        if (endMarker) part.insert(part.end(), {0xFF, 0xD9});
+        return part;
+    };
+    // The last scan of the progressive file starts at its last SOS marker.
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    // Cut inside the entropy-coded data, libjpeg meets a marker (the source's own at the end
+    // of the file) where it needs the next bits; cut between two scans, the file ends
+    // before its end marker.
+    const char* const marker = "JPEG: Corrupt JPEG data: premature end of data segment\n";
+    const char* const ended = "JPEG: Premature end of JPEG file\n";
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* log;
+    } cases[] = {
+        {"cut.jpg", cut(baseline, baseline.size() / 2, false), marker},
+        {"cut_marker.jpg", cut(baseline, baseline.size() / 2, true), marker},
+        {"cut_progressive.jpg", cut(progressive, (lastScan + progressive.size()) / 2, false),
+         marker},
+        {"cut_progressive_marker.jpg", cut(progressive, progressive.size() / 3, true), marker},
+        {"cut_between_scans.jpg", cut(progressive, lastScan, false), ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixture(c.name, c.file);
+        const size_t before = testing::readErrorLog().size();
+        ImageBuffer image;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadJpegImage(image, path.c_str()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.log).substr(6));
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(testing::readErrorLog().substr(before), c.log);
+    }
+
+    ImageBuffer whole, withoutEnd;
+    ASSERT_TRUE(loadJpegImage(whole, fixture("whole.jpg", baseline).c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadJpegImage(
+        withoutEnd, fixture("no_end.jpg", cut(baseline, baseline.size() - 2, false)).c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n");
+    ASSERT_EQ(withoutEnd.width, 64);
+    EXPECT_EQ(std::memcmp(whole.pixels, withoutEnd.pixels, 64 * 64 * 4), 0);
+}
+
+// The file decoded by libjpeg alone, with the reader's settings: its bytes, or empty.
+Bytes decodeWithLibjpeg(const Bytes& file) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+    Bytes pixels(rowBytes * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + cinfo.output_scanline * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return pixels;
+}
+
+// Saved files as small as their pictures allow (flat, with tables made for the picture:
+// two bits a block, what the refusal above takes as the floor), with the library's default
+// tables, progressive and of sizes that are not whole blocks, decode as libjpeg does alone.
+TEST_F(JpegCodec, SavedFilesDecodeExactlyAsLibjpegDecodesThem) {
+    const Bytes flatGrey(1024 * 1024, 128), flatColour(1024 * 1024 * 3, 128);
+    const Bytes tightest = testing::buildSavedJpeg(1024, 1024, 1, flatGrey, {80, false, true});
+    // 16,384 blocks at two bits each, and the headers.
+    EXPECT_LT(tightest.size(), 16384 / 4 + 400u);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"flat_grey_optimised.jpg", tightest},
+        {"flat_colour_optimised.jpg",
+         testing::buildSavedJpeg(1024, 1024, 3, flatColour, {80, false, true})},
+        {"flat_colour.jpg", testing::buildSavedJpeg(1024, 1024, 3, flatColour, {80})},
+        {"flat_progressive.jpg",
+         testing::buildSavedJpeg(1024, 1024, 3, flatColour, {80, true, false})},
+        {"flat_odd.jpg",
+         testing::buildSavedJpeg(1001, 999, 3, Bytes(1001 * 999 * 3, 40), {80, false, true})},
+        {"noise_progressive.jpg",
+         testing::buildSavedJpeg(333, 217, 3, noise(333 * 217 * 3, 1), {90, true, false})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixture(c.name, c.file);
+        int32_t w = 0, h = 0, components = 0;
+        uint8_t* pixels = nullptr;
+        ASSERT_TRUE(readJpegFile(path.c_str(), w, h, components, pixels));
+        const Bytes expected = decodeWithLibjpeg(c.file);
+        ASSERT_EQ(expected.size(), static_cast<size_t>(w) * h * components);
+        EXPECT_EQ(std::memcmp(pixels, expected.data(), expected.size()), 0);
+        std::free(pixels);
+    }
 }
 
 TEST_F(JpegCodec, WriterRefusesEmptyImagesAndBadTargets) {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "runtime/memory_files.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,52 @@ void closePngFile() {
 
 namespace {
 
+// The deflate format's largest expansion: a one-bit length code for 258-byte matches and a
+// one-bit distance code give 258 bytes per two bits, 1032 per byte; no stream gives more.
+constexpr int64_t MAX_INFLATE_RATIO = 1032;
+
+uint32_t be32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Bytes of compressed image data the stream holds: the run of IDAT chunks from the one
+// png_read_info stopped in (its length and name read, the stream just past them), each
+// counted up to the end of the stream. -1 when the stream is not just past an IDAT chunk's
+// name. The stream's position is left as it was.
+int64_t imageDataBytes(FileReader& stream) {
+    const int64_t start = stream.position;
+    int64_t at = start - 8, total = 0;
+    bool first = true;
+    uint8_t head[8];
+    for (; at >= 0; first = false) {
+        stream.position = at;
+        if (!readImageBytes(stream, head, 8) || std::memcmp(head + 4, "IDAT", 4) != 0) {
+            if (first) total = -1;
+            break;
+        }
+        total += std::min<int64_t>(be32(head), imageBytesLeft(stream));
+        at += 12 + static_cast<int64_t>(be32(head));
+    }
+    stream.position = start;
+    return total;
+}
+
+// True when the image's rows, as filtered bytes before compression, can come out of the
+// compressed data there is. The rows hold at least width x height x bits per pixel bits,
+// and one filter byte per row when the image is not interlaced.
+bool imageDataCanHoldPicture(png_structp png, png_infop info, FileReader& stream) {
+    const int64_t available = imageDataBytes(stream);
+    if (available < 0) return true;
+    const int64_t width = png_get_image_width(png, info);
+    const int64_t height = png_get_image_height(png, info);
+    const int64_t bitsPerPixel =
+        static_cast<int64_t>(png_get_channels(png, info)) * png_get_bit_depth(png, info);
+    const int64_t filterBytes =
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? height : 0;
+    return width * height * bitsPerPixel / 8 + filterBytes <= available * MAX_INFLATE_RATIO;
+}
+
 void printPngRejection(const char* first, const char* fileName, int value, const char* second) {
     std::printf(first, fileName, value);
     std::printf("%s\n", second);
@@ -95,6 +142,9 @@ bool readPngHeader(const char* fileName, int32_t& width, int32_t& height, int32_
     if (!imageSizeAcceptedFor(fileName, png_get_image_width(png, info),
                               png_get_image_height(png, info)))
         return false;
+    // Compressed data too short for the stated picture fails now, before any buffer of its
+    // size is made or filled, as libpng would fail on it once the data ran out.
+    if (!imageDataCanHoldPicture(png, info, *pngReadState.stream)) return false;
 
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);

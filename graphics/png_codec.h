@@ -20,8 +20,9 @@ struct PngReadState {
 };
 
 // Opens a PNG, reads its header, sets the transforms to 8-bit grey, RGB or RGBA and reports
-// the decoded layout. False for anything else (two layouts print a message on stdout). After
-// a failure past the signature test the state stays open until closePngFile.
+// the decoded layout. False for anything else (two layouts print a message on stdout), and
+// for compressed image data too short to inflate to the stated rows. After a failure past
+// the signature test the state stays open until closePngFile.
 bool openPngFile(const char* fileName, int32_t& width, int32_t& height, int32_t& rowBytes,
                  int32_t& channels);
 

@@ -1,14 +1,17 @@
 // PNG reader and writer: colour types and depths through the transforms, the colour key,
-// files and memory-file names alike, damaged data, and the reader fallback order.
+// files and memory-file names alike, damaged data and data too short for its picture, and
+// the reader fallback order.
 #include "graphics/png_codec.h"
 
 #include "graphics/bmp_codec.h"
 #include "graphics/image_testlib.h"
 #include "graphics/jpeg_codec.h"
+#include "testing/child_process.h"
 #include "testing/image_builders.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -201,6 +204,92 @@ TEST(PngReader, RejectedAndDamagedFilesFailWithoutTouchingTheBuffer) {
         // Nothing of the failed load is left open.
         EXPECT_EQ(pngReadState.png, nullptr);
         EXPECT_EQ(pngReadState.stream, nullptr);
+    }
+}
+
+// Sets the size in the IHDR chunk (which follows the signature) and its CRC.
+void setPngSize(Bytes& file, uint32_t width, uint32_t height) {
+    ASSERT_GE(file.size(), 33u);
+    for (int i = 0; i < 4; ++i) {
+        file[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        file[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        file[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+// One-pixel images whose headers state 8192 x 8192 (or 8192 x 4096 at 16 bits): their few
+// compressed bytes cannot inflate to the stated rows, so the load fails before a buffer
+// of the picture's size is made (the process's address space hardly grows; the rows alone
+// are 256 MB).
+TEST(PngReader, StatedPictureTheDataCannotHoldIsRefusedBeforeItsBuffer) {
+    if (testing::ranInFreshProcess()) return;
+    PngLayout rgba;
+    rgba.width = rgba.height = 1;
+    rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba.samples = {1, 2, 3, 4};
+    PngLayout interlaced = rgba;
+    interlaced.interlaced = true;
+    PngLayout deep;
+    deep.width = deep.height = 1;
+    deep.colourType = PNG_COLOR_TYPE_RGB;
+    deep.bitDepth = 16;
+    deep.samples = {1000, 2000, 3000};
+    const struct {
+        const char* what;
+        PngLayout layout;
+        uint32_t height;
+    } cases[] = {{"rgba", rgba, 8192}, {"interlaced", interlaced, 8192}, {"16-bit", deep, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = testing::buildPng(c.layout);
+        setPngSize(file, 8192, c.height);
+        ImageBuffer image;
+        const int64_t growth =
+            testing::addressSpaceGrowthDuring([&] { EXPECT_FALSE(loadBytes(image, file)); });
+        EXPECT_LT(growth, int64_t{16} << 20);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(pngReadState.stream, nullptr);
+    }
+}
+
+// Flat pictures compress about as far as the deflate format allows (zlib reaches 1028 of
+// its 1032 bytes per byte): they load whole, their data spread over several IDAT chunks,
+// from a memory-file name and from a file alike.
+TEST(PngReader, PicturesAtTheLimitOfCompressionLoad) {
+    testing::ScratchFolder scratch;
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        int colourType;
+        bool interlaced;
+    } cases[] = {{"rgba", 1024, 1024, PNG_COLOR_TYPE_RGB_ALPHA, false},
+                 {"grey, interlaced", 999, 1001, PNG_COLOR_TYPE_GRAY, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.colourType = c.colourType;
+        layout.interlaced = c.interlaced;
+        layout.idatSize = 256;
+        const uint32_t channels = c.colourType == PNG_COLOR_TYPE_GRAY ? 1 : 4;
+        layout.samples.assign(size_t{c.width} * c.height * channels, 0);
+        const Bytes file = testing::buildPng(layout);
+        ASSERT_LT(file.size(), size_t{c.width} * c.height * channels / 900);
+        const auto path = scratch.root / "flat.png";
+        testing::writeBytes(path, file);
+        ImageBuffer fromMemory, fromFile;
+        ASSERT_TRUE(loadBytes(fromMemory, file));
+        ASSERT_TRUE(loadPngImage(fromFile, path.c_str(), NO_COLOUR_KEY));
+        for (const ImageBuffer* image : {&fromMemory, &fromFile}) {
+            ASSERT_EQ(image->width, static_cast<int32_t>(c.width));
+            ASSERT_EQ(image->height, static_cast<int32_t>(c.height));
+            const Rgba expected = channels == 1 ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0};
+            EXPECT_EQ(pixelAt(*image, 0, 0), expected);
+            EXPECT_EQ(pixelAt(*image, c.width - 1, c.height - 1), expected);
+        }
     }
 }
 

@@ -4,6 +4,10 @@
 #include "mesh/world_file.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "graphics/graphics_records.h"
 #include "graphics/image_buffer.h"
@@ -55,23 +59,67 @@ std::string folderOf(const char* path) {
     return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
-int32_t readInt(const IniFile& document, const char* section, const std::string& key) {
-    return stringToInt(iniGetValue(document, section, key.c_str(), StringValue("0")));
-}
-
 // A stated count: negative counts are 0, larger ones than limit are limit.
 int32_t readCount(const IniFile& document, const char* section, int32_t limit) {
-    const int32_t n = readInt(document, section, "count");
+    const int32_t n = stringToInt(iniGetValue(document, section, "count", StringValue("0")));
     return n < 0 ? 0 : (n > limit ? limit : n);
 }
 
-// The name of entry key resolved next to the world file or in the archive into resolved
+// The values of a section's numbered keys for i = 1 .. count: key i and, with layers, the
+// keys i + "ta" and i + "tb" (letters in either case); each the value of the first pair of
+// that key in the first section of that name, as iniGetValue finds it, and null where the
+// key is absent (it reads as "0"). Made in one pass over the section, so that the entries
+// cost time in step with the file, not with the counts it states.
+struct NumberedKeys {
+    std::vector<const StringValue*> names, firstLayers, secondLayers; // indexed by i
+};
+
+NumberedKeys findNumberedKeys(const IniFile& document, const char* section, int32_t count,
+                              bool layers) {
+    NumberedKeys keys;
+    const size_t entries = static_cast<size_t>(count) + 1;
+    keys.names.assign(entries, nullptr);
+    if (layers) {
+        keys.firstLayers.assign(entries, nullptr);
+        keys.secondLayers.assign(entries, nullptr);
+    }
+    const IniSection* found = iniFindSection(document, section);
+    for (uint32_t k = 0; found != nullptr && k < found->pairs.count; ++k) {
+        // The decimal text of a number from 1 to count: no sign, no leading zero.
+        const char* p = found->pairs[k].key.buf;
+        if (*p < '1' || *p > '9') continue;
+        int64_t i = 0;
+        while (*p >= '0' && *p <= '9' && i <= count)
+            i = i * 10 + (*p++ - '0');
+        if (i > count) continue;
+        std::vector<const StringValue*>* target = nullptr;
+        if (*p == 0)
+            target = &keys.names;
+        else if (layers && (p[0] | 0x20) == 't' && p[2] == 0 && (p[1] | 0x20) == 'a')
+            target = &keys.firstLayers;
+        else if (layers && (p[0] | 0x20) == 't' && p[2] == 0 && (p[1] | 0x20) == 'b')
+            target = &keys.secondLayers;
+        if (target != nullptr && (*target)[static_cast<size_t>(i)] == nullptr)
+            (*target)[static_cast<size_t>(i)] = &found->pairs[k].value;
+    }
+    return keys;
+}
+
+// The entry's file name: its value, or "0" for an absent key.
+const char* entryName(const std::vector<const StringValue*>& names, int32_t i) {
+    const StringValue* name = names[static_cast<size_t>(i)];
+    return name != nullptr ? name->buf : "0";
+}
+
+int32_t entryNumber(const std::vector<const StringValue*>& values, int32_t i) {
+    const StringValue* value = values[static_cast<size_t>(i)];
+    return value != nullptr ? stringToInt(*value) : 0;
+}
+
+// The name resolved next to the world file or in the archive into resolved
 // (ARCHIVE_PATH_SIZE bytes); false when the path would be too long.
-bool resolveEntry(const IniFile& document, const char* section, int32_t key,
-                  const std::string& folder, char* resolved) {
-    const StringValue name =
-        iniGetValue(document, section, std::to_string(key).c_str(), StringValue("0"));
-    const std::string full = folder + name.buf;
+bool resolveEntry(const char* name, const std::string& folder, char* resolved) {
+    const std::string full = folder + name;
     resolved[0] = 0;
     if (full.size() > static_cast<size_t>(WORLD_MAX_PATH)) return false;
     resolveThroughArchive(mediaArchiveSlot, full.c_str(), resolved, true);
@@ -83,6 +131,20 @@ int32_t layerIndex(int32_t value) {
     return value >= 1 ? value - 1 : value;
 }
 
+// The GL texture of the image file name names (0 when no reader takes it).
+uint32_t loadTexture(const char* name, const std::string& folder, int32_t transparentColour) {
+    char resolved[ARCHIVE_PATH_SIZE];
+    if (!resolveEntry(name, folder, resolved)) return 0;
+    ImageBuffer image;
+    if (!loadKeyedImageFile(image, resolved, transparentColour)) return 0;
+    SpriteRecord record{};
+    const bool uploaded = uploadImageTexture(image, 0, 0, 0, 0, record, nullptr, false, false);
+    releaseImageBuffer(image);
+    return uploaded ? record.tex : 0;
+}
+
+// Each file name is read and uploaded once: entries that name the same file (every absent
+// key names "0") share its texture, which draws as a texture of their own would.
 void loadTextures(const IniFile& document, const std::string& folder, ObjectSlot& slot,
                   int32_t transparentColour) {
     const int32_t n = readCount(document, "textures", WORLD_MAX_TEXTURES);
@@ -90,30 +152,34 @@ void loadTextures(const IniFile& document, const std::string& folder, ObjectSlot
     for (int32_t i = 0; i < n; ++i)
         slot.textureNames[static_cast<uint32_t>(i)] = 0;
     slot.textureNames.count = static_cast<uint32_t>(n);
-    char resolved[ARCHIVE_PATH_SIZE];
+    const NumberedKeys keys = findNumberedKeys(document, "textures", n, false);
+    std::unordered_map<std::string_view, uint32_t> textures;
     for (int32_t i = 1; i <= n; ++i) {
-        if (!resolveEntry(document, "textures", i, folder, resolved)) continue;
-        ImageBuffer image;
-        if (!loadKeyedImageFile(image, resolved, transparentColour)) continue;
-        SpriteRecord record{};
-        if (uploadImageTexture(image, 0, 0, 0, 0, record, nullptr, false, false))
-            slot.textureNames[static_cast<uint32_t>(i - 1)] = record.tex;
-        releaseImageBuffer(image);
+        const char* name = entryName(keys.names, i);
+        const auto [known, added] = textures.try_emplace(name, 0);
+        if (added) known->second = loadTexture(name, folder, transparentColour);
+        slot.textureNames[static_cast<uint32_t>(i - 1)] = known->second;
     }
 }
 
+// A file name that no object reader took is not tried again: its later surfaces are left
+// as the reader left the first, empty.
 void loadObjects(const IniFile& document, const std::string& folder, ObjectSlot& slot) {
     const int32_t n = readCount(document, "objects", WORLD_MAX_OBJECTS);
     if (!resizeMeshArray(slot.surfaces, n)) return;
+    const NumberedKeys keys = findNumberedKeys(document, "objects", n, true);
+    std::unordered_set<std::string_view> unreadable;
     char resolved[ARCHIVE_PATH_SIZE];
     for (int32_t i = 1; i <= n; ++i) {
         MeshObjectX& surface = slot.surfaces[static_cast<uint32_t>(i - 1)];
-        if (resolveEntry(document, "objects", i, folder, resolved))
-            loadVxmObject(surface, resolved);
-        else
+        const char* name = entryName(keys.names, i);
+        if (unreadable.count(name) != 0 || !resolveEntry(name, folder, resolved) ||
+            !loadVxmObject(surface, resolved)) {
             clearMeshObject(surface, true);
-        surface.textureLayer0 = layerIndex(readInt(document, "objects", std::to_string(i) + "ta"));
-        surface.textureLayer1 = layerIndex(readInt(document, "objects", std::to_string(i) + "tb"));
+            unreadable.insert(name);
+        }
+        surface.textureLayer0 = layerIndex(entryNumber(keys.firstLayers, i));
+        surface.textureLayer1 = layerIndex(entryNumber(keys.secondLayers, i));
         buildTriangles(surface);
         computeFrameBounds(surface);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "graphics/bmp_codec.h"
 #include "graphics/graphics_fixture_testlib.h"
 #include "graphics/image_buffer.h"
+#include "graphics/image_testlib.h"
 #include "graphics/png_codec.h"
 #include "graphics/render_state.h"
 #include "testing/scratch_folder.h"
@@ -195,6 +198,100 @@ TEST_F(WorldFileTest, MissingFilesAbsentCountsAndLongPaths) {
         EXPECT_EQ(loadWorldFile(longPath.c_str(), slot, 0), 1);
         EXPECT_EQ(slot.used, 1);
         EXPECT_EQ(slot.surfaces.count, 0u);
+    }
+}
+
+// Opens of files in a folder, counted by an inotify watch from construction on. Closes are
+// watched too: inotify folds an event into the one before it when they are the same, and
+// an open and a close never are.
+class OpenCounter {
+  public:
+    explicit OpenCounter(const std::string& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(fd_ >= 0 ? inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE) : -1, 0);
+    }
+    ~OpenCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // Opens of name since the last call; a queue that overflowed counts as very many.
+    int64_t opensOf(const std::string& name) {
+        int64_t opens = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->mask & IN_Q_OVERFLOW) opens += int64_t{1} << 32;
+                if ((event->mask & IN_OPEN) && event->len > 0 && name == event->name) ++opens;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opens;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Counts far beyond the keys the file holds: each absent key names the file "0", which is
+// read once however many entries name it, as an image and as an object (the BMP, PNG and
+// JPEG readers, then the VXM reader and the VXMA parser: five opens at most); the slot is
+// what the counts state, up to the limits: 65,536 texture entries and 4,096 surfaces.
+TEST_F(WorldFileTest, StatedCountsCostInStepWithTheFileNotWithTheCounts) {
+    const std::string world = ";VXW\n[textures]\ncount=88888883\n[objects]\ncount=88888883\n";
+    for (const bool image : {false, true}) {
+        SCOPED_TRACE(image ? "0 is an image" : "0 is no image or object");
+        if (image)
+            testing::writeOneColourBmp(folder.at("0"), SIDE, SIDE, 255, 0, 0);
+        else
+            folder.write("0", "neither an image nor an object");
+        OpenCounter counter(folder.path());
+        ObjectSlot slot;
+        loadText(slot, world);
+        EXPECT_LE(counter.opensOf("0"), 5);
+        ASSERT_EQ(slot.textureNames.count, static_cast<uint32_t>(WORLD_MAX_TEXTURES));
+        ASSERT_EQ(slot.surfaces.count, static_cast<uint32_t>(WORLD_MAX_OBJECTS));
+        const uint32_t first = slot.textureNames[0];
+        EXPECT_EQ(first != 0, image);
+        uint32_t differing = 0;
+        for (uint32_t i = 0; i < slot.textureNames.count; ++i)
+            differing += slot.textureNames[i] != first;
+        EXPECT_EQ(differing, 0u);
+        if (image) {
+            EXPECT_EQ(drawnColour(first), (std::vector<int>{255, 0, 0}));
+        }
+        uint32_t withFrames = 0, withLayers = 0;
+        for (uint32_t i = 0; i < slot.surfaces.count; ++i) {
+            withFrames += slot.surfaces[i].frames.count != 0;
+            withLayers +=
+                slot.surfaces[i].textureLayer0 != 0 || slot.surfaces[i].textureLayer1 != 0;
+        }
+        EXPECT_EQ(withFrames, 0u);
+        EXPECT_EQ(withLayers, 0u);
+    }
+}
+
+// Numbered keys are found as iniGetValue finds them: in the first section of the name, the
+// first pair of the key, by the decimal text alone ("01" is not key 1); entries that name
+// the same file share its texture.
+TEST_F(WorldFileTest, NumberedKeysAreTheFirstPairsOfTheirDecimalText) {
+    ObjectSlot slot;
+    loadText(slot, ";VXW\n[textures]\ncount=4\n01=green.png\n1=red.bmp\n3=green.png\n"
+                   "1=green.png\n4=red.bmp\n[objects]\ncount=3\n1=tri.vxa\n1TA=3\n1ta=2\n"
+                   "3=tri.vxa\n03tb=2\n3tb=4\n3Tb=1\n[textures]\n2=red.bmp\n[objects]\n"
+                   "2=tri.vxa\n");
+    ASSERT_EQ(slot.textureNames.count, 4u);
+    EXPECT_EQ(drawnColour(slot.textureNames[0]), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(slot.textureNames[1], 0u);
+    EXPECT_EQ(drawnColour(slot.textureNames[2]), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(slot.textureNames[3], slot.textureNames[0]);
+    ASSERT_EQ(slot.surfaces.count, 3u);
+    const int32_t frames[3] = {1, 0, 1}, layer0[3] = {2, 0, 0}, layer1[3] = {0, 0, 3};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slot.surfaces[i].frames.count, static_cast<uint32_t>(frames[i]));
+        EXPECT_EQ(slot.surfaces[i].textureLayer0, layer0[i]);
+        EXPECT_EQ(slot.surfaces[i].textureLayer1, layer1[i]);
     }
 }
 

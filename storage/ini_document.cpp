@@ -274,19 +274,15 @@ bool iniSave(IniFile& document) {
     return commitReplacement(record);
 }
 
-namespace {
-
-const IniSection* findSection(const IniFile& document, const char* name) {
+const IniSection* iniFindSection(const IniFile& document, const char* name) {
     for (uint32_t s = 0; s < document.sections.count; ++s)
         if (iniNamesEqual(document.sections[s].name.buf, name)) return &document.sections[s];
     return nullptr;
 }
 
-} // namespace
-
 StringValue iniGetValue(const IniFile& document, const char* section, const char* key,
                         const StringValue& defaultValue) {
-    const IniSection* found = findSection(document, section);
+    const IniSection* found = iniFindSection(document, section);
     if (found != nullptr)
         for (uint32_t i = 0; i < found->pairs.count; ++i)
             if (iniNamesEqual(found->pairs[i].key.buf, key)) return found->pairs[i].value;
@@ -301,7 +297,7 @@ StringValue iniGetValue(const IniFile& document, const StringValue& section, con
 bool iniPutValue(IniFile& document, const char* section, const StringValue& key,
                  const StringValue& value) {
     GrowArray<IniSection>& sections = document.sections;
-    auto* found = const_cast<IniSection*>(findSection(document, section));
+    auto* found = const_cast<IniSection*>(iniFindSection(document, section));
 
     if (key.buf[0] == 0) {
         if (found == nullptr) return true;

@@ -70,6 +70,10 @@ StringValue iniGetValue(const IniFile& document, const StringValue& section, con
 StringValue iniGetValue(const IniFile& document, const char* section, const char* key,
                         const StringValue& defaultValue);
 
+// The first section named section (compared ignoring ASCII case), the one iniGetValue
+// searches; null when there is none.
+const IniSection* iniFindSection(const IniFile& document, const char* section);
+
 // Sets, adds or removes in the document. With a non-empty key: the first section named
 // section is found or appended (also for an empty value); then the first pair of key has
 // its value replaced, or is removed for an empty value (the section's last pair takes its

@@ -124,6 +124,7 @@ Bytes buildPng(const PngLayout& layout) {
         return Bytes();
     }
     png_set_write_fn(png, &out, pngAppend, pngNoFlush);
+    if (layout.idatSize > 0) png_set_compression_buffer_size(png, layout.idatSize);
     png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
                  layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -154,12 +155,12 @@ Bytes buildPng(const PngLayout& layout) {
 
 namespace {
 
-// Compresses `samples` (rows of width x components bytes, in `inSpace`) at full chroma
-// resolution, so small colour fixtures survive within a tight tolerance; `configure` sets
-// the rest of the compressor after its defaults.
+// Compresses `samples` (rows of width x components bytes, in `inSpace`), with fullChroma at
+// full chroma resolution, so small colour fixtures survive within a tight tolerance;
+// `configure` sets the rest of the compressor after its defaults.
 template <typename Configure>
 Bytes compressJpeg(uint32_t width, uint32_t height, int components, J_COLOR_SPACE inSpace,
-                   const Bytes& samples, Configure configure) {
+                   const Bytes& samples, Configure configure, bool fullChroma = true) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -173,7 +174,7 @@ Bytes compressJpeg(uint32_t width, uint32_t height, int components, J_COLOR_SPAC
     cinfo.in_color_space = inSpace;
     jpeg_set_defaults(&cinfo);
     configure(cinfo);
-    for (int i = 0; i < cinfo.num_components; ++i) {
+    for (int i = 0; fullChroma && i < cinfo.num_components; ++i) {
         cinfo.comp_info[i].h_samp_factor = 1;
         cinfo.comp_info[i].v_samp_factor = 1;
     }
@@ -197,6 +198,18 @@ Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& sa
     return compressJpeg(
         width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, samples,
         [quality](jpeg_compress_struct& cinfo) { jpeg_set_quality(&cinfo, quality, TRUE); });
+}
+
+Bytes buildSavedJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
+                     const JpegSettings& settings) {
+    return compressJpeg(
+        width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, samples,
+        [&settings](jpeg_compress_struct& cinfo) {
+            jpeg_set_quality(&cinfo, settings.quality, TRUE);
+            if (settings.progressive) jpeg_simple_progression(&cinfo);
+            cinfo.optimize_coding = settings.optimizeCoding ? TRUE : FALSE;
+        },
+        false);
 }
 
 Bytes buildFourComponentJpeg(uint32_t width, uint32_t height, const Bytes& samples, bool ycck,

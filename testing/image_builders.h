@@ -35,13 +35,25 @@ struct PngLayout {
     bool interlaced = false;
     std::vector<uint32_t> samples; // width * height * channels values
     Bytes palette;                 // RGB triples for palette images
-    Bytes trns; // tRNS chunk: palette alphas, or one grey / RGB value (16-bit each)
+    Bytes trns;            // tRNS chunk: palette alphas, or one grey / RGB value (16-bit each)
+    uint32_t idatSize = 0; // bytes of compressed data per IDAT chunk; 0: libpng's own
 };
 Bytes buildPng(const PngLayout& layout);
 
 // JPEG written by libjpeg at the given quality: components 1 (grey) or 3 (RGB).
 Bytes buildJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
                 int quality = 95);
+
+// JPEG written by libjpeg as programs save them: its default 4:2:0 chroma for colour, at
+// the given quality, optionally progressive (its standard scan script) and with Huffman
+// tables made for the picture (the smallest files).
+struct JpegSettings {
+    int quality = 80;
+    bool progressive = false;
+    bool optimizeCoding = false;
+};
+Bytes buildSavedJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
+                     const JpegSettings& settings);
 
 // Four-component JPEG written by libjpeg at quality 100 without subsampling: samples are
 // C, M, Y, K per pixel, stored as given, as CMYK or (converted by libjpeg) as YCCK; with
