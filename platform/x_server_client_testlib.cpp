@@ -73,9 +73,9 @@ void XServerClient::setAutoRepeat(bool on) {
 unsigned long XServerClient::createWindow() {
     if (display_ == nullptr) return 0;
     Display* d = displayOf(display_);
-    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0,
-                                              BlackPixel(d, DefaultScreen(d)),
-                                              WhitePixel(d, DefaultScreen(d)));
+    const Window window =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0,
+                            BlackPixel(d, DefaultScreen(d)), WhitePixel(d, DefaultScreen(d)));
     XMapRaised(d, window);
     XSync(d, False);
     return window;
@@ -101,7 +101,8 @@ int XServerClient::unusedKeycode() {
     int first = 0, last = 0;
     XDisplayKeycodes(d, &first, &last);
     int perKeycode = 0;
-    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
+    KeySym* syms =
+        XGetKeyboardMapping(d, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
     if (syms == nullptr) return 0;
     int found = 0;
     for (int keycode = last; keycode >= first && found == 0; --keycode) {
