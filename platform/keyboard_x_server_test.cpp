@@ -83,8 +83,14 @@ TEST_F(KeyboardOnXServer, TypedCharactersWindows1252LacksArriveAsQuestionMarks) 
         const char* keysym;
         const char* bytes;
     } cases[] = {
-        {"a", "a"},         {"EuroSign", "\x80"},   {"Scaron", "\x8A"},      {"adiaeresis", "\xE4"},
-        {"ydiaeresis", "\xFF"}, {"odoubleacute", "?"}, {"Greek_OMEGA", "?"}, {"U4E2D", "?"},
+        {"a", "a"},
+        {"EuroSign", "\x80"},
+        {"Scaron", "\x8A"},
+        {"adiaeresis", "\xE4"},
+        {"ydiaeresis", "\xFF"},
+        {"odoubleacute", "?"},
+        {"Greek_OMEGA", "?"},
+        {"U4E2D", "?"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(x.mapKeycode(keycode, c.keysym)) << c.keysym;
