@@ -452,6 +452,10 @@ bool takeMessage(WindowHandle window, EngineMessage& out) {
     return true;
 }
 
+void pumpSystemEvents() {
+    readSystemEvents();
+}
+
 void discardMessages(WindowHandle window) {
     const uint32_t id = windowIdOf(window);
     for (auto it = pendingMessages.begin(); it != pendingMessages.end();)

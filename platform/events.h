@@ -82,6 +82,11 @@ bool takeMessage(WindowHandle window, EngineMessage& out);
 // Drops every waiting message of the window (before it is destroyed).
 void discardMessages(WindowHandle window);
 
+// Reads the system's new events into the engine's queue, where the peeks and takes of their
+// windows find them in order (none is lost or taken twice); afterwards the video layer's own
+// state, the keyboard's above all, is as the events left it. The keyboard read calls it.
+void pumpSystemEvents();
+
 enum DeviceEventKind : uint32_t {
     DEVICE_JOYSTICK_ADDED = 1,   // which = device index
     DEVICE_JOYSTICK_REMOVED = 2, // which = instance id

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "platform/events.h"
+
 namespace tdl {
 
 bool x11InputFocusIsOn(SDL_Window* sdl); // platform/window.cpp
@@ -225,6 +227,9 @@ bool windowHasKeyboardFocus(uint32_t windowId) {
 }
 
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
+    // The keyboard as it is now: the video layer's key state changes only as it reads the
+    // system's events, which then wait in the engine's queue for its message pump.
+    pumpSystemEvents();
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (int i = 0; i < KEY_CODE_COUNT; ++i)

@@ -22,8 +22,9 @@ bool keyboardServiceAvailable();
 // the acquire test.
 bool windowHasKeyboardFocus(uint32_t windowId);
 
-// Writes the current key state, indexed by key code, into state: 0x80 for a key that is
-// down, 0 otherwise. Keys without a code are not reported.
+// Writes the key state as it is now, indexed by key code, into state: 0x80 for a key that is
+// down, 0 otherwise. Keys without a code are not reported. The system's new events are read
+// first (pumpSystemEvents: they wait in the engine's queue for its message pump).
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]);
 
 // True while Num Lock is on (false while video is not started).
