@@ -1,5 +1,6 @@
 // Key reads of a game on a real X server (the child's own Xvfb), keys pressed through XTEST:
-// a game that reads keys in a loop without showing frames.
+// a game that reads keys in a loop without showing frames, and a key held or released while
+// another window had the focus and the game was paused.
 #include "frame/frame_step.h"
 #include "frame/started_engine_testlib.h"
 #include "graphics/graphics_globals.h"
@@ -8,6 +9,7 @@
 #include "input/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/x_server_client_testlib.h"
+#include "runtime/runtime_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ namespace tdl {
 namespace {
 
 constexpr uint32_t KEY_A = 30;
+constexpr uint32_t KEY_D = 32;
 
 // The started engine with its window focused, and the test's own client; in the child.
 class KeyReadsOnXServer : public ::testing::Test {
@@ -78,6 +81,41 @@ TEST_F(KeyReadsOnXServer, AKeyPressedWhileTheGameReadsKeysWithoutFramesReadsDown
     showScreen();
     EXPECT_EQ(popInputChar(*inputState), 'a');
     EXPECT_EQ(popInputChar(*inputState), 0);
+}
+
+TEST_F(KeyReadsOnXServer, AKeyHeldWhileThePausedGameHadNoFocusReadsDownOnItsReturn) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
+    ASSERT_TRUE(start());
+    ASSERT_EQ(autoPauseEnabled, 1);
+    const unsigned long other = x.createWindow();
+    for (bool releasedAway : {false, true}) {
+        SCOPED_TRACE(releasedAway ? "released while away" : "held through");
+        key("d", true);
+        showScreen();
+        EXPECT_EQ(isKeyDown(KEY_D), 1);
+        x.focus(other);
+        // Frames until the window procedure has taken the focus loss in and paused the game.
+        ASSERT_TRUE(testing::waitUntil([] {
+            showScreen();
+            return isPaused != 0;
+        }));
+        EXPECT_EQ(readKeyState(*inputState, KEY_D), 1) << "the copy kept while away";
+        if (releasedAway) key("d", false);
+        x.focus(engineWindow);
+        // The frame waits in the pause loop for the focus, then polls the keyboard.
+        showScreen();
+        ASSERT_EQ(isPaused, 0);
+        const int32_t expected = releasedAway ? 0 : 1;
+        EXPECT_EQ(isKeyDown(KEY_D), expected) << "first poll with the focus back";
+        for (int frame = 0; frame < 10; ++frame) {
+            showScreen();
+            EXPECT_EQ(isKeyDown(KEY_D), expected) << "frame " << frame;
+        }
+        if (!releasedAway) key("d", false);
+        showScreen();
+        EXPECT_EQ(isKeyDown(KEY_D), 0);
+    }
 }
 
 } // namespace

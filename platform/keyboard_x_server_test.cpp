@@ -1,5 +1,7 @@
 // The keyboard and typed characters on a real X server (the child's own Xvfb), with keys
-// pressed through XTEST: typed characters outside Windows-1252.
+// pressed through XTEST: every keycode of the server table read as the video layer names it,
+// a key held or released while another window had the focus, and typed characters outside
+// Windows-1252.
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
@@ -71,6 +73,73 @@ class KeyboardOnXServer : public ::testing::Test {
     XServerClient x;
     unsigned long xWindow = 0;
 };
+
+TEST_F(KeyboardOnXServer, EveryKeycodeOfTheServerTableReadsAsTheVideoLayerNamesIt) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
+    ASSERT_TRUE(open());
+    std::set<int> named;
+    for (int keycode = 0; keycode < KEY_CODE_COUNT; ++keycode) {
+        const int code = keyCodeForX11Keycode(keycode);
+        if (code == 0) continue;
+        EXPECT_TRUE(named.insert(code).second) << "code " << code << " twice";
+        key(keycode, true);
+        EXPECT_EQ(keysDown(), std::set<int>{code}) << "keycode " << keycode;
+        key(keycode, false);
+        EXPECT_EQ(keysDown(), std::set<int>{}) << "keycode " << keycode;
+    }
+    // The table names every key that has a code, but for keypad comma: the video layer names
+    // the server's keycode of that key by its key symbol (keypad decimal point here).
+    for (int scancode = 0; scancode < KEY_CODE_COUNT; ++scancode) {
+        const int code = keyCodeForScancode(scancode);
+        if (code == 0 || scancode == SDL_SCANCODE_KP_COMMA) continue;
+        EXPECT_EQ(named.count(code), 1u) << "scancode " << scancode;
+    }
+    EXPECT_EQ(keyCodeForX11Keycode(-1), 0);
+    EXPECT_EQ(keyCodeForX11Keycode(256), 0);
+}
+
+// The video layer forgets its keys when the focus leaves and, when it comes back, takes again
+// only the modifiers the server holds.
+TEST_F(KeyboardOnXServer, AKeyHeldWhileAnotherWindowHadTheFocusReadsDownUntilReleased) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
+    ASSERT_TRUE(open());
+    const unsigned long other = x.createWindow();
+    const int d = x.keycodeOf("d");
+    const int shift = x.keycodeOf("Shift_L");
+    const int code = keyCodeForX11Keycode(d);
+    ASSERT_EQ(code, 32);
+    for (bool releasedAway : {false, true}) {
+        SCOPED_TRACE(releasedAway ? "released while away" : "held through");
+        key(d, true);
+        EXPECT_EQ(keysDown(), std::set<int>{code});
+        x.focus(other);
+        // Until the video layer has taken the loss in (it waits a moment for another change).
+        ASSERT_TRUE(testing::waitUntil([&] {
+            pumpSystemEvents();
+            return !windowHasKeyboardFocus(windowIdOf(window));
+        }));
+        if (releasedAway) key(d, false);
+        key(shift, true); // pressed while away: the server holds it at the return
+        x.focus(xWindow);
+        const std::set<int> expected = releasedAway ? std::set<int>{42} : std::set<int>{code, 42};
+        EXPECT_EQ(keysDown(), expected) << "first read with the focus back";
+        // Once the video layer has the focus again too.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            pumpSystemEvents();
+            return SDL_GetKeyboardFocus() != nullptr;
+        }));
+        EXPECT_EQ(keysDown(), expected);
+        key(shift, false);
+        if (!releasedAway) {
+            EXPECT_EQ(keysDown(), std::set<int>{code});
+            key(d, false);
+        }
+        EXPECT_EQ(keysDown(), std::set<int>{});
+        typedBytes(); // the messages of the round
+    }
+}
 
 TEST_F(KeyboardOnXServer, TypedCharactersWindows1252LacksArriveAsQuestionMarks) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";

@@ -48,13 +48,6 @@ void XServerClient::pressKey(int keycode, bool down) {
     XSync(displayOf(display_), False);
 }
 
-bool XServerClient::keyDown(int keycode) {
-    if (display_ == nullptr || keycode <= 0 || keycode > 255) return false;
-    char keys[32] = {};
-    XQueryKeymap(displayOf(display_), keys);
-    return (static_cast<unsigned char>(keys[keycode / 8]) & (1u << (keycode % 8))) != 0;
-}
-
 int XServerClient::keycodeOf(const char* keysymName) {
     if (display_ == nullptr) return 0;
     const KeySym sym = XStringToKeysym(keysymName);
@@ -85,14 +78,6 @@ void XServerClient::focus(unsigned long window) {
     if (display_ == nullptr) return;
     XSetInputFocus(displayOf(display_), window, RevertToPointerRoot, CurrentTime);
     XSync(displayOf(display_), False);
-}
-
-unsigned long XServerClient::focusedWindow() {
-    if (display_ == nullptr) return 0;
-    Window focus = 0;
-    int revertTo = 0;
-    XGetInputFocus(displayOf(display_), &focus, &revertTo);
-    return focus;
 }
 
 int XServerClient::unusedKeycode() {

@@ -1,7 +1,7 @@
 // Test helper shared by the test binaries of several folders, for tests on a real X server
-// (the child's own Xvfb): a client of the test's own that sees and changes what the server
-// holds (its key map, the input focus, a second window, the keyboard mapping) and presses keys
-// through XTEST, as a keyboard's arrive; and the engine's own connection.
+// (the child's own Xvfb): a client of the test's own that changes what the server holds (the
+// input focus, a second window, the keyboard mapping) and presses keys through XTEST, as a
+// keyboard's arrive; and the engine's own connection.
 #pragma once
 
 #include "platform/window.h"
@@ -27,8 +27,6 @@ class XServerClient {
     // Presses or releases the key with this keycode through XTEST, as a keyboard does; the
     // server has it so on return.
     void pressKey(int keycode, bool down);
-    // Whether the server holds the key with this keycode down now.
-    bool keyDown(int keycode);
     // The keycode the server gives the key symbol (an X key symbol name: "d", "Escape"); 0
     // for none.
     int keycodeOf(const char* keysymName);
@@ -38,8 +36,6 @@ class XServerClient {
     unsigned long createWindow();
     // Gives the window the input focus; the server has it there on return.
     void focus(unsigned long window);
-    // The window with the input focus now.
-    unsigned long focusedWindow();
     // A keycode the server maps to no key symbol; 0 when none is left.
     int unusedKeycode();
     // Maps the keycode to the key symbol at every level; the server has the mapping on return.
