@@ -74,10 +74,11 @@ function(tindrel_folder_testlib folder)
   endif()
   add_library(tindrel_${folder}_testlib STATIC ${helpers})
   target_link_libraries(tindrel_${folder}_testlib PUBLIC GTest::gtest)
-  # The platform's helpers drive SDL itself (its event queue) and write test movies with the
-  # media libraries; both stay private to them.
+  # The platform's helpers drive SDL itself (its event queue), write test movies with the
+  # media libraries and talk to the X server; all stay private to them.
   if(folder STREQUAL "platform")
-    target_link_libraries(tindrel_${folder}_testlib PRIVATE PkgConfig::SDL2 PkgConfig::AVMEDIA)
+    target_link_libraries(tindrel_${folder}_testlib PRIVATE PkgConfig::SDL2 PkgConfig::AVMEDIA
+      PkgConfig::TEST_X11)
   endif()
   if(TARGET tindrel_${folder})
     target_link_libraries(tindrel_${folder}_testlib PUBLIC tindrel_${folder})
@@ -112,7 +113,7 @@ function(tindrel_folder_tests folder)
   endforeach()
   target_link_libraries(${target} PRIVATE tindrel_testing GTest::gtest GTest::gmock)
   if(folder STREQUAL "platform")
-    target_link_libraries(${target} PRIVATE PkgConfig::SDL2 PkgConfig::AVMEDIA)
+    target_link_libraries(${target} PRIVATE PkgConfig::SDL2 PkgConfig::AVMEDIA PkgConfig::TEST_X11)
   endif()
   if(TARGET tile_link_game AND folder STREQUAL "game")
     target_link_libraries(${target} PRIVATE tile_link_game)

@@ -75,7 +75,14 @@ void pollKeyboard(InputState& state) {
             device.window = state.window;
             acquireKeyboard(device);
         }
-        if (device.acquired) readKeyboardState(state.keyState);
+        if (!device.acquired) return;
+        // The read takes in the system's latest events; when a focus loss was among them,
+        // the video layer has just let go of its keys: the copy stays as it was.
+        uint8_t now[KEY_CODE_COUNT];
+        readKeyboardState(now);
+        if (!acquireKeyboard(device)) return;
+        for (int code = 0; code < KEY_CODE_COUNT; ++code)
+            state.keyState[code] = now[code];
         return;
     }
     // Without a keyboard device the system state by virtual-key code is copied.

@@ -215,7 +215,7 @@ void translateKey(const SDL_KeyboardEvent& e) {
 }
 
 void translateText(const SDL_TextInputEvent& e) {
-    for (unsigned char byte : utf8ToWindows1252(e.text))
+    for (unsigned char byte : utf8ToWindows1252(e.text, '?'))
         if (byte >= 32 && byte != 127) post(e.windowID, MSG_CHAR, byte, 1);
 }
 
@@ -450,6 +450,10 @@ bool takeMessage(WindowHandle window, EngineMessage& out) {
     pendingMessages.erase(it);
     if (isPointerKind(out.kind)) rememberPointer(window, out);
     return true;
+}
+
+void pumpSystemEvents() {
+    readSystemEvents();
 }
 
 void discardMessages(WindowHandle window) {

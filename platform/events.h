@@ -9,10 +9,11 @@
 // - MSG_KEYDOWN, MSG_KEYUP, MSG_SYSKEYDOWN, MSG_SYSKEYUP: w virtual-key code; l repeat
 //   count 1, bits 16-23 set-1 scan code, bit 24 extended, bit 29 Alt held, bit 30 key was
 //   down (repeat), bit 31 key released. With Alt held (or for Alt and F10) the SYS kinds.
-// - MSG_CHAR: w one Windows-1252 byte. Typed text gives one per byte; Backspace 8, Tab 9,
-//   Return and keypad Enter 13, Escape 27 and Ctrl+letter 1..26 come right after their
-//   MSG_KEYDOWN (repeats included). Control bytes in typed text are dropped, so no
-//   character arrives twice.
+// - MSG_CHAR: w one Windows-1252 byte. Typed text gives one per character, "?" for a
+//   character Windows-1252 lacks (as an ANSI window gets the code page's default character).
+//   Backspace 8, Tab 9, Return and keypad Enter 13, Escape 27 and Ctrl+letter 1..26 come
+//   right after their MSG_KEYDOWN (repeats included). Control bytes in typed text are
+//   dropped, so no character arrives twice.
 // - Mouse kinds: w button flags (1 left, 2 right, 0x10 middle; MSG_MOUSEWHEEL adds the
 //   delta in 120ths << 16); l = x | y << 16, client coordinates, 16 bits each, signed.
 // - Pointer kinds: w pointer id (1..65535, never 0): 1 is the mouse, each touch contact gets
@@ -80,6 +81,11 @@ bool peekMessage(WindowHandle window, EngineMessage& out);
 bool takeMessage(WindowHandle window, EngineMessage& out);
 // Drops every waiting message of the window (before it is destroyed).
 void discardMessages(WindowHandle window);
+
+// Reads the system's new events into the engine's queue, where the peeks and takes of their
+// windows find them in order (none is lost or taken twice); afterwards the video layer's own
+// state, the keyboard's above all, is as the events left it. The keyboard read calls it.
+void pumpSystemEvents();
 
 enum DeviceEventKind : uint32_t {
     DEVICE_JOYSTICK_ADDED = 1,   // which = device index

@@ -94,10 +94,11 @@ TEST_F(Events, KeysGiveKeyMessagesAndControlCharactersOnce) {
 TEST_F(Events, TypedTextBecomesWindows1252Bytes) {
     pushText("a\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD"); // a, e-acute, euro sign, a CJK character
     const std::vector<EngineMessage> m = takeAll();
-    ASSERT_EQ(m.size(), 3u);
+    ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(m[0].w, static_cast<uint64_t>('a'));
     EXPECT_EQ(m[1].w, 0xE9u);
     EXPECT_EQ(m[2].w, 0x80u);
+    EXPECT_EQ(m[3].w, static_cast<uint64_t>('?')); // the code page's default character
 }
 
 TEST_F(Events, PeekLeavesTakeRemovesAndOtherWindowsWait) {

@@ -3,12 +3,20 @@
 #include "platform/keyboard.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <array>
 
+#include "platform/events.h"
+#include "platform/window.h"
+
 namespace tdl {
 
-bool x11InputFocusIsOn(SDL_Window* sdl); // platform/window.cpp
+bool x11InputFocusIsOn(SDL_Window* sdl);      // platform/window.cpp
+SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
 
 namespace {
 
@@ -97,6 +105,171 @@ constexpr std::array<uint8_t, KEY_CODE_COUNT> buildScancodeTable() {
 }
 
 constexpr std::array<uint8_t, KEY_CODE_COUNT> SCANCODE_TO_KEY_CODE = buildScancodeTable();
+
+// X keycode -> DirectInput key code on a server with the Linux input keycodes (keycode =
+// input code + 8: X.Org, Xvfb, Xwayland), named as the video layer names those keys. Input
+// codes 1..83 and 86..88 are the set-1 codes themselves. Keycodes the video layer maps by
+// their key symbol alone (a second Print or Alt Gr keycode) stay 0.
+constexpr int LINUX_KEYCODE_OFFSET = 8;
+constexpr std::array<uint8_t, KEY_CODE_COUNT> buildX11KeycodeTable() {
+    std::array<uint8_t, KEY_CODE_COUNT> t{};
+    auto set = [&t](int inputCode, int keyCode) {
+        t[static_cast<size_t>(inputCode + LINUX_KEYCODE_OFFSET)] = static_cast<uint8_t>(keyCode);
+    };
+    for (int code = 1; code <= 88; ++code)
+        if (code != 84 && code != 85) set(code, code);
+    constexpr uint8_t extended[][2] = {
+        {89, 115},  {92, 121},  {93, 112},  {94, 123},  {96, 156},  {97, 157},  {98, 181},
+        {99, 183},  {100, 184}, {102, 199}, {103, 200}, {104, 201}, {105, 203}, {106, 205},
+        {107, 207}, {108, 208}, {109, 209}, {110, 210}, {111, 211}, {113, 160}, {114, 174},
+        {115, 176}, {116, 222}, {117, 141}, {119, 197}, {124, 125}, {125, 219}, {126, 220},
+        {127, 221}, {183, 100}, {184, 101}, {185, 102},
+    };
+    for (const auto& pair : extended)
+        set(pair[0], pair[1]);
+    return t;
+}
+
+constexpr std::array<uint8_t, KEY_CODE_COUNT> X11_KEYCODE_TO_KEY_CODE = buildX11KeycodeTable();
+
+// ---- Keys held through a focus change ----------------------------------------------------
+//
+// The video layer clears its whole key state when the focus leaves its window and, when the
+// focus comes back, sets again only the modifiers the X server holds down: a key held through
+// the change would read up until pressed again. So the first read after such a loss, made
+// once a window of the engine has the server's focus again, takes the keys from the server's
+// key map; a key the video layer has up but the server holds is followed in that map until it
+// is released there or the video layer sees it down itself.
+
+bool keyStateDropped = false; // the video layer cleared its key state at a focus loss
+bool focusWatchOn = false;
+// Per key code, the X keycode followed in the server's key map; 0 for none.
+std::array<uint8_t, KEY_CODE_COUNT> followedKeycode{};
+
+int SDLCALL watchFocusLoss(void*, SDL_Event* e) {
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        keyStateDropped = true;
+    return 1;
+}
+
+// Once per start of the video layer, whose end forgets its event watches.
+void watchFocusLosses() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        focusWatchOn = false;
+        return;
+    }
+    if (focusWatchOn) return;
+    SDL_DelEventWatch(watchFocusLoss, nullptr);
+    SDL_AddEventWatch(watchFocusLoss, nullptr);
+    focusWatchOn = true;
+}
+
+// The X library calls of the key map, from the library the video layer has loaded (null
+// while none is loaded); kept loaded from then on.
+struct X11KeyMapCalls {
+    int (*queryKeymap)(Display*, char[32]);
+    KeyCode (*keysymToKeycode)(Display*, KeySym);
+    int (*displayKeycodes)(Display*, int*, int*);
+};
+
+const X11KeyMapCalls* x11KeyMapCalls() {
+    static X11KeyMapCalls calls{};
+    static bool loaded = false;
+    if (loaded) return &calls;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return nullptr;
+    calls.queryKeymap = reinterpret_cast<int (*)(Display*, char[32])>(dlsym(x11, "XQueryKeymap"));
+    calls.keysymToKeycode =
+        reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
+    calls.displayKeycodes =
+        reinterpret_cast<int (*)(Display*, int*, int*)>(dlsym(x11, "XDisplayKeycodes"));
+    if (!calls.queryKeymap || !calls.keysymToKeycode || !calls.displayKeycodes) {
+        dlclose(x11);
+        return nullptr;
+    }
+    loaded = true;
+    return &calls;
+}
+
+// The X display of the engine's windows (null when they are no X11 windows), and whether the
+// server's input focus is on one of them: the video layer learns that late.
+Display* engineX11Display(bool& focusOnEngine) {
+    focusOnEngine = false;
+    WindowHandle windows[16];
+    const int count = listTopLevelWindows(windows, 16);
+    Display* display = nullptr;
+    for (int i = 0; i < count; ++i) {
+        SDL_Window* sdl = sdlWindowOf(windows[i]);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+        display = info.info.x11.display;
+        if (SDL_GetKeyboardFocus() == sdl || x11InputFocusIsOn(sdl)) focusOnEngine = true;
+    }
+    return display;
+}
+
+// Whether the server's keycodes are the Linux input codes + 8, by the places of six keys that
+// do not move with the layout; like the video layer's own test, two may differ.
+bool serverHasLinuxKeycodes(Display* display, const X11KeyMapCalls& x) {
+    int first = 0, last = 0;
+    x.displayKeycodes(display, &first, &last);
+    if (first != LINUX_KEYCODE_OFFSET) return false;
+    constexpr struct {
+        KeySym sym;
+        int keycode;
+    } fingerprint[] = {{XK_Home, 110}, {XK_Prior, 112},  {XK_Up, 111},
+                       {XK_Left, 113}, {XK_Delete, 119}, {XK_KP_Enter, 104}};
+    int matches = 0;
+    for (const auto& key : fingerprint)
+        if (x.keysymToKeycode(display, key.sym) == key.keycode) ++matches;
+    return matches >= 4;
+}
+
+bool serverKeyDown(const char keys[32], int keycode) {
+    return (static_cast<unsigned char>(keys[keycode / 8]) & (1u << (keycode % 8))) != 0;
+}
+
+// Adds to state (the video layer's keys) the keys the server holds that the video layer lost.
+void addKeysLostAtFocusChange(uint8_t state[KEY_CODE_COUNT]) {
+    bool following = false;
+    for (uint8_t keycode : followedKeycode)
+        following = following || keycode != 0;
+    if (!keyStateDropped && !following) return;
+    bool focusOnEngine = false;
+    Display* display = engineX11Display(focusOnEngine);
+    const X11KeyMapCalls* x = display != nullptr ? x11KeyMapCalls() : nullptr;
+    if (x == nullptr) {
+        keyStateDropped = false;
+        followedKeycode.fill(0);
+        return;
+    }
+    char keys[32] = {};
+    if (keyStateDropped && focusOnEngine) {
+        // The first read with the focus back: every key as the server has it.
+        keyStateDropped = false;
+        followedKeycode.fill(0);
+        if (!serverHasLinuxKeycodes(display, *x)) return;
+        x->queryKeymap(display, keys);
+        for (int keycode = 0; keycode < KEY_CODE_COUNT; ++keycode) {
+            const uint8_t code = X11_KEYCODE_TO_KEY_CODE[static_cast<size_t>(keycode)];
+            if (code == 0 || !serverKeyDown(keys, keycode)) continue;
+            if (state[code] == 0) followedKeycode[code] = static_cast<uint8_t>(keycode);
+            state[code] = 0x80;
+        }
+        return;
+    }
+    if (!following) return;
+    x->queryKeymap(display, keys);
+    for (int code = 0; code < KEY_CODE_COUNT; ++code) {
+        const uint8_t keycode = followedKeycode[static_cast<size_t>(code)];
+        if (keycode == 0) continue;
+        if (state[code] != 0 || !serverKeyDown(keys, keycode))
+            followedKeycode[static_cast<size_t>(code)] = 0; // seen by the video layer, or released
+        else
+            state[code] = 0x80;
+    }
+}
 
 // Virtual-key code -> SDL scancode for keys whose position does not depend on the layout;
 // letters and digits go through the layout (SDL_GetScancodeFromKey) instead.
@@ -212,11 +385,18 @@ uint8_t keyCodeForScancode(int scancode) {
     return SCANCODE_TO_KEY_CODE[static_cast<size_t>(scancode)];
 }
 
+uint8_t keyCodeForX11Keycode(int keycode) {
+    if (keycode < 0 || keycode >= KEY_CODE_COUNT) return 0;
+    return X11_KEYCODE_TO_KEY_CODE[static_cast<size_t>(keycode)];
+}
+
 bool keyboardServiceAvailable() {
+    watchFocusLosses();
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
 bool windowHasKeyboardFocus(uint32_t windowId) {
+    watchFocusLosses();
     if (windowId == 0) return false;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     if (focus != nullptr && SDL_GetWindowID(focus) == windowId) return true;
@@ -225,6 +405,10 @@ bool windowHasKeyboardFocus(uint32_t windowId) {
 }
 
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
+    // The keyboard as it is now: the video layer's key state changes only as it reads the
+    // system's events, which then wait in the engine's queue for its message pump.
+    watchFocusLosses();
+    pumpSystemEvents();
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (int i = 0; i < KEY_CODE_COUNT; ++i)
@@ -235,6 +419,7 @@ void readKeyboardState(uint8_t state[KEY_CODE_COUNT]) {
         uint8_t code = SCANCODE_TO_KEY_CODE[static_cast<size_t>(sc)];
         if (code != 0 && keys[sc] != 0) state[code] = 0x80;
     }
+    addKeysLostAtFocusChange(state);
 }
 
 bool numLockOn() {

@@ -12,6 +12,11 @@ constexpr int KEY_CODE_COUNT = 256;
 // (0 is no key in DirectInput either). Scancodes outside 0..255 give 0.
 uint8_t keyCodeForScancode(int scancode);
 
+// DirectInput key code of an X keycode on a server whose keycodes are the Linux input codes
+// + 8 (X.Org, Xvfb, Xwayland), as the video layer names that key; 0 for keycodes it names by
+// their key symbol only, and outside 0..255.
+uint8_t keyCodeForX11Keycode(int keycode);
+
 // True when the keyboard can be read at all (the video subsystem is up). This is the
 // "device created" test of the input set-up.
 bool keyboardServiceAvailable();
@@ -22,8 +27,12 @@ bool keyboardServiceAvailable();
 // the acquire test.
 bool windowHasKeyboardFocus(uint32_t windowId);
 
-// Writes the current key state, indexed by key code, into state: 0x80 for a key that is
-// down, 0 otherwise. Keys without a code are not reported.
+// Writes the key state as it is now, indexed by key code, into state: 0x80 for a key that is
+// down, 0 otherwise. Keys without a code are not reported. The system's new events are read
+// first (pumpSystemEvents: they wait in the engine's queue for its message pump). On X11 the
+// first read after the focus came back from another window also takes the keys the server's
+// key map holds, so a key held meanwhile reads down (the video layer has forgotten it) and
+// one released meanwhile reads up; such a key is read there until the server releases it.
 void readKeyboardState(uint8_t state[KEY_CODE_COUNT]);
 
 // True while Num Lock is on (false while video is not started).

@@ -34,17 +34,8 @@ int byteFor(uint32_t c) {
     return -1;
 }
 
-} // namespace
-
-std::string windows1252ToUtf8(const char* text) {
-    std::string out;
-    if (!text) return out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        appendUtf8(out, *p >= 0x80 && *p < 0xA0 ? HIGH_TABLE[*p - 0x80] : *p);
-    return out;
-}
-
-std::string utf8ToWindows1252(const char* text) {
+// The conversion of both forms: unmappable < 0 drops characters without a byte.
+std::string toWindows1252(const char* text, int unmappable) {
     std::string out;
     if (!text) return out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -81,9 +72,30 @@ std::string utf8ToWindows1252(const char* text) {
         static constexpr uint32_t MINIMUM[4] = {0, 0x80, 0x800, 0x10000};
         if (!valid || c < MINIMUM[extra]) continue;
         const int b = byteFor(c);
-        if (b >= 0) out += static_cast<char>(b);
+        if (b >= 0)
+            out += static_cast<char>(b);
+        else if (unmappable >= 0)
+            out += static_cast<char>(unmappable);
     }
     return out;
+}
+
+} // namespace
+
+std::string windows1252ToUtf8(const char* text) {
+    std::string out;
+    if (!text) return out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        appendUtf8(out, *p >= 0x80 && *p < 0xA0 ? HIGH_TABLE[*p - 0x80] : *p);
+    return out;
+}
+
+std::string utf8ToWindows1252(const char* text) {
+    return toWindows1252(text, -1);
+}
+
+std::string utf8ToWindows1252(const char* text, char unmappable) {
+    return toWindows1252(text, static_cast<unsigned char>(unmappable));
 }
 
 } // namespace tdl

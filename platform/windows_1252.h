@@ -14,4 +14,9 @@ std::string windows1252ToUtf8(const char* text);
 // that do not form a UTF-8 character.
 std::string utf8ToWindows1252(const char* text);
 
+// The same, with each character that has no 1252 byte given as `unmappable` (the code page's
+// default character, as Windows' conversion gives it); bytes that do not form a UTF-8
+// character are still dropped.
+std::string utf8ToWindows1252(const char* text, char unmappable);
+
 } // namespace tdl
