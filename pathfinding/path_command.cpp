@@ -109,8 +109,7 @@ void freePlannerGrid(Planner& planner) {
 }
 
 uint64_t plannerHeldBytes(const Planner& planner) {
-    const std::size_t buckets =
-        planner.closed.buckets == nullptr ? 0 : std::size_t{1} << planner.closed.bits;
+    const std::size_t buckets = planner.closed.bucketRoom;
     const OpenHeap& open = planner.open;
     return zeroedBlockResidentBytes(planner.costs, std::size_t{planner.costRoom} * sizeof(float)) +
            zeroedBlockResidentBytes(planner.pool.nodes,

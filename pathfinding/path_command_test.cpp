@@ -570,7 +570,7 @@ TEST(FindPath, AFarSearchOnALargeGridGivesItsMemoryBack) {
     const long before = residentKiB();
     ASSERT_EQ(findPath(grid, result, 1.0, 0, 0, 0, 2047), 2048);
     EXPECT_LE(commandPlannerHeldBytes(), bound);
-    EXPECT_LT(residentKiB() - before, 4096) << "KiB kept by the call";
+    EXPECT_LT(residentKiB() - before, static_cast<long>(bound / 1024)) << "KiB kept by the call";
     for (int32_t y = 0; y < 2048; y += 97) {
         EXPECT_EQ(arrayElement(result, y, 0), 0);
         EXPECT_EQ(arrayElement(result, y, 1), y);

@@ -53,9 +53,17 @@ Node** allocateBuckets(std::size_t count) {
     return static_cast<Node**>(allocateZeroedBlock(count * sizeof(Node*)));
 }
 
+// The table takes a bucket array of `count` buckets (null: none).
+void takeBuckets(NodeHashTable& table, Node** buckets, std::size_t count) {
+    table.buckets = buckets;
+    table.bucketRoom = buckets == nullptr ? 0 : static_cast<uint32_t>(count);
+}
+
+// Freed by the room it was allocated with, whatever bits says.
 void freeBuckets(NodeHashTable& table) {
-    freeZeroedBlock(table.buckets, bucketCount(table) * sizeof(Node*));
+    freeZeroedBlock(table.buckets, static_cast<std::size_t>(table.bucketRoom) * sizeof(Node*));
     table.buckets = nullptr;
+    table.bucketRoom = 0;
 }
 
 // A copy of the chain heads of `other`, or null (with bits 0) when there is nothing to copy
@@ -63,7 +71,7 @@ void freeBuckets(NodeHashTable& table) {
 void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
     const uint32_t count = bucketCount(other);
     table.bits = count == 0 ? 0 : other.bits;
-    table.buckets = count == 0 ? nullptr : allocateBuckets(count);
+    takeBuckets(table, count == 0 ? nullptr : allocateBuckets(count), count);
     if (table.buckets == nullptr) {
         table.bits = 0;
         return;
@@ -74,9 +82,12 @@ void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
 
 } // namespace
 
-NodeHashTable::NodeHashTable() : buckets(allocateBuckets(1)), bits(0) {}
+NodeHashTable::NodeHashTable() : buckets(nullptr), bits(0), bucketRoom(0) {
+    takeBuckets(*this, allocateBuckets(1), 1);
+}
 
-NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bits(0) {
+NodeHashTable::NodeHashTable(const NodeHashTable& other)
+    : buckets(nullptr), bits(0), bucketRoom(0) {
     copyBuckets(*this, other);
 }
 
@@ -93,10 +104,11 @@ NodeHashTable::~NodeHashTable() {
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     bits = effectiveHashBits(bits);
-    Node** buckets = allocateBuckets(std::size_t{1} << bits);
+    const std::size_t count = std::size_t{1} << bits;
+    Node** buckets = allocateBuckets(count);
     if (buckets == nullptr) return -1;
     freeBuckets(table);
-    table.buckets = buckets;
+    takeBuckets(table, buckets, count);
     table.bits = static_cast<int32_t>(bits);
     return table.bits;
 }

@@ -66,6 +66,7 @@ class NodeHashTable {
   public:
     Node** buckets; // 2^bits chain heads, owned
     int32_t bits;
+    uint32_t bucketRoom; // buckets the array was allocated with (what freeing it gives back)
 
     NodeHashTable(); // bits 0: one empty bucket
     // A copy shares the nodes: same bits, its own bucket array with the same chain heads.
