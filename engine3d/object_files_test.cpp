@@ -169,12 +169,7 @@ TEST_F(ObjectFilesTest, SavingWritesSurfaceZeroThatLoadsBack) {
 // palette was never built (its build still open, or refused by endObjectBuild) writes
 // nothing, logs why and keeps the old file; a built slot loads back as it was saved.
 TEST_F(ObjectFilesTest, ASaveLeavesAFileTheLoaderTakes) {
-    const auto strip = [](Lumora3D& e) {
-        beginObjectBuild(e, 5, 1);
-        addBuildVertex(e, 0, 0, 0, 0, 0, 0x0000FF);
-        addBuildVertex(e, 1, 0, 0, 1, 0, 0x00FF00);
-        addBuildVertex(e, 0, 1, 0, 0, 1, 0xFF0000);
-    };
+    const auto strip = [](Lumora3D& e) { testing::beginStripObject(e, 5); };
     struct Case {
         const char* name;
         std::function<void(Lumora3D&)> build;
