@@ -163,15 +163,26 @@ AStarPlanner& commandPlanner() {
     return planner;
 }
 
+// Bytes the planner's arrays were allocated with: the most they can occupy.
+uint64_t plannerAllocatedBytes(const Planner& planner) {
+    return uint64_t{planner.costRoom} * sizeof(float) +
+           uint64_t{planner.pool.blockNodes} * sizeof(Node) +
+           uint64_t{planner.open.entryRoom} * sizeof(OpenEntry) +
+           uint64_t{planner.open.slotRoom} * sizeof(uint32_t) +
+           uint64_t{planner.closed.bucketRoom} * sizeof(Node*);
+}
+
 // Clears the command's planner on every way out of a call, and frees its storage when it
-// occupies more than the command keeps between calls.
+// occupies more than the command keeps between calls (asking the system which pages are
+// held only when the arrays could hold that much).
 struct ClearedOnReturn {
     Planner& planner;
     ~ClearedOnReturn() {
         planner.clearSearch();
         static const uint64_t kept =
             commandPlannerBytes(COMMAND_PLANNER_KEPT_SIDE, COMMAND_PLANNER_KEPT_SIDE);
-        if (plannerHeldBytes(planner) > kept) freePlannerStorage(planner);
+        if (plannerAllocatedBytes(planner) > kept && plannerHeldBytes(planner) > kept)
+            freePlannerStorage(planner);
     }
 };
 
