@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "engine3d/object_build.h"
 #include "graphics/display_window.h"
 #include "graphics/render_state.h"
 #include "platform/gl.h"
@@ -63,6 +64,13 @@ void Engine3DExtensionsTest::TearDown() {
 
 void readGlMatrix(unsigned mode, float out[16]) {
     glGetFloatv(mode, out);
+}
+
+void beginStripObject(Lumora3D& e, int32_t slot) {
+    beginObjectBuild(e, slot, 1);
+    addBuildVertex(e, 0, 0, 0, 0, 0.25f, 255);
+    addBuildVertex(e, 1, 0, 0, 1, 0, 0xFFFFFF);
+    addBuildVertex(e, 0, 1, 0, 0, 1, 0x00FF00);
 }
 
 void startPixelView() {

@@ -59,4 +59,8 @@ Pixel readPixel(int x, int y);
 // The model-view stack depth.
 int modelViewDepth();
 
+// Opens the build of slot with a strip of three vertices, (0, 0, 0), (1, 0, 0) and (0, 1, 0)
+// in red, white and green; the build stays open.
+void beginStripObject(Lumora3D& e, int32_t slot);
+
 } // namespace tdl::testing

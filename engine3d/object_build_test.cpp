@@ -18,15 +18,9 @@
 namespace tdl {
 namespace {
 
+using testing::beginStripObject;
 using testing::Engine3DTest;
 using testing::ScratchFolder;
-
-void buildStrip(Lumora3D& e, int32_t slot) {
-    beginObjectBuild(e, slot, 1);
-    addBuildVertex(e, 0, 0, 0, 0, 0.25f, 255);
-    addBuildVertex(e, 1, 0, 0, 1, 0, 0xFFFFFF);
-    addBuildVertex(e, 0, 1, 0, 0, 1, 0x00FF00);
-}
 
 struct BuildCase {
     const char* name;
@@ -41,11 +35,11 @@ struct BuildCase {
 
 TEST_F(Engine3DTest, BuildProtocolCases) {
     const BuildCase cases[] = {
-        {"strip of three vertices", [](Lumora3D& e) { buildStrip(e, 7), endObjectBuild(e); }, 1, 1,
-         4, 3, "0 2\n0 3\n0 4\n", ""},
+        {"strip of three vertices", [](Lumora3D& e) { beginStripObject(e, 7), endObjectBuild(e); },
+         1, 1, 4, 3, "0 2\n0 3\n0 4\n", ""},
         {"unequal frames",
          [](Lumora3D& e) {
-             buildStrip(e, 7);
+             beginStripObject(e, 7);
              selectBuildFrame(e, 3);
              endObjectBuild(e);
          },
@@ -68,7 +62,7 @@ TEST_F(Engine3DTest, BuildProtocolCases) {
          0, 0, 0, 0, "", ""},
         {"frame number near the i32 limit is ignored",
          [](Lumora3D& e) {
-             buildStrip(e, 7);
+             beginStripObject(e, 7);
              selectBuildFrame(e, INT32_MAX - 1);
              endObjectBuild(e);
          },
@@ -97,7 +91,7 @@ TEST_F(Engine3DTest, BuildProtocolCases) {
 
 TEST_F(Engine3DTest, BuiltVerticesCarryTheTemplateAndTheirColours) {
     ::testing::internal::CaptureStdout();
-    buildStrip(*e, 3);
+    beginStripObject(*e, 3);
     setBuildNormal(*e, 0, 1, 0);
     beginVertexGroup(*e, 5);
     beginVertexGroup(*e, 0);
@@ -124,7 +118,7 @@ TEST_F(Engine3DTest, BuiltVerticesCarryTheTemplateAndTheirColours) {
 
 TEST_F(Engine3DTest, FinishedObjectHasPaletteNormalsAndBounds) {
     ::testing::internal::CaptureStdout();
-    buildStrip(*e, 7);
+    beginStripObject(*e, 7);
     endObjectBuild(*e);
     ::testing::internal::GetCapturedStdout();
     const MeshObjectX& s = e->slots[7].surfaces[0];
@@ -155,7 +149,7 @@ TEST(SurfaceOps, BoundsOfAPointAndOfAnEmptyFrameAreFinite) {
 
 TEST_F(Engine3DTest, ScalingScalesFramesAndDropsTheStaticBuffer) {
     ::testing::internal::CaptureStdout();
-    buildStrip(*e, 7);
+    beginStripObject(*e, 7);
     endObjectBuild(*e);
     ::testing::internal::GetCapturedStdout();
     MeshObjectX& s = e->slots[7].surfaces[0];

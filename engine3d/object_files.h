@@ -21,7 +21,8 @@ inline constexpr int32_t OBJECT_FILE_MAX_PATH = 1023;
 bool loadObject(Lumora3D& e, const char* path, int32_t slot);
 
 // Writes surface 0 of slot as a VXM 2.0 file at path; a slot without surfaces, a memory-file
-// name or a too long path writes nothing. Always 1: failures go to the diagnostic log only.
+// name or a too long path writes nothing, and so does a surface the VXM reader would refuse
+// (saveVxmObject). Always 1: failures go to the diagnostic log only.
 int32_t saveObject(Lumora3D& e, const char* path, int32_t slot);
 
 } // namespace tdl

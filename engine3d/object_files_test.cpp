@@ -5,9 +5,11 @@
 #include <GL/gl.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine3d/engine3d_fixture_testlib.h"
+#include "engine3d/object_build.h"
 #include "graphics/bmp_codec.h"
 #include "graphics/image_buffer.h"
 #include "mesh/vxm_file.h"
@@ -161,6 +163,65 @@ TEST_F(ObjectFilesTest, SavingWritesSurfaceZeroThatLoadsBack) {
     const std::string none = folder.at("none.vxm");
     EXPECT_EQ(saveObject(*e, none.c_str(), 3), 1);
     EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// A save leaves either a file the loader takes or the file that was there: a slot whose
+// palette was never built (its build still open, or refused by endObjectBuild) writes
+// nothing, logs why and keeps the old file; a built slot loads back as it was saved.
+TEST_F(ObjectFilesTest, ASaveLeavesAFileTheLoaderTakes) {
+    const auto strip = [](Lumora3D& e) { testing::beginStripObject(e, 5); };
+    struct Case {
+        const char* name;
+        std::function<void(Lumora3D&)> build;
+        bool written;
+    } cases[] = {
+        {"build still open", strip, false},
+        {"build refused: frames of unequal nodes",
+         [&](Lumora3D& e) {
+             strip(e);
+             selectBuildFrame(e, 1);
+             addBuildVertex(e, 2, 2, 2, 0, 0, 0);
+             endObjectBuild(e);
+         },
+         false},
+        {"built",
+         [&](Lumora3D& e) {
+             strip(e);
+             endObjectBuild(e);
+         },
+         true},
+    };
+    const std::string path = folder.at("object.vxm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadObject(*e, folder.at("tri.vxa").c_str(), 1));
+        ASSERT_EQ(saveObject(*e, path.c_str(), 1), 1);
+        const std::string old = folder.read("object.vxm");
+        std::filesystem::remove(folder.at("ErrorLog.txt"));
+
+        c.build(*e);
+        EXPECT_EQ(saveObject(*e, path.c_str(), 5), 1);
+        endObjectBuild(*e); // no build is left open for the next case
+        ASSERT_TRUE(loadObject(*e, path.c_str(), 6));
+        if (!c.written) {
+            EXPECT_EQ(folder.read("object.vxm"), old);
+            // After the refusal's reason from the build, if any.
+            const std::string lines =
+                "Cannot write .vxm: a node has palette index 0, the palette 0 colours\n" + path +
+                "\n";
+            const std::string log = folder.read("ErrorLog.txt");
+            EXPECT_TRUE(log.ends_with(lines)) << log;
+            continue;
+        }
+        const GrowArray<MeshVertex>& saved = slot(5).surfaces[0].frames[0].nodes;
+        const GrowArray<MeshVertex>& loaded = slot(6).surfaces[0].frames[0].nodes;
+        ASSERT_EQ(loaded.count, saved.count);
+        for (uint32_t i = 0; i < saved.count; ++i) {
+            EXPECT_EQ(loaded[i].position.x, saved[i].position.x) << i;
+            EXPECT_EQ(loaded[i].position.y, saved[i].position.y) << i;
+            EXPECT_EQ(loaded[i].colour, saved[i].colour) << i;
+        }
+    }
 }
 
 } // namespace

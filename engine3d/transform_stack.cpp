@@ -64,6 +64,27 @@ float length3(float x, float y, float z) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
+// The length a rotation axis is judged by, and (when it is an axis) its unit direction. The sum
+// of squares is formed in f32 as written; only when it overflows (a finite component above
+// about 1.8e19) are the components first divided by the largest magnitude: the direction
+// stays, the squares fit, and every other axis keeps the unscaled arithmetic, bit for bit.
+float rotationAxis(const TransformRotation& r, float unit[3]) {
+    float x = r.x, y = r.y, z = r.z;
+    float len = length3(x, y, z);
+    if (std::isinf(len) && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+        const float largest = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+        x /= largest;
+        y /= largest;
+        z /= largest;
+        len = length3(x, y, z);
+    }
+    if (!(len > MIN_AXIS_LENGTH)) return len; // no axis: the rotation is skipped
+    unit[0] = x / len;
+    unit[1] = y / len;
+    unit[2] = z / len;
+    return len;
+}
+
 // Normalises v in place unless its length is 0.
 void normalizeIfNonZero(float v[3]) {
     const float len = length3(v[0], v[1], v[2]);
@@ -226,10 +247,10 @@ void updateCurrentTransform(Lumora3D& e) {
     // The first rotation added stands rightmost, so it acts on the object first.
     for (int32_t i = level.rotationCount - 1; i >= 0; --i) {
         const TransformRotation& r = level.rotations[i];
-        const float len = length3(r.x, r.y, r.z);
-        if (!(len > MIN_AXIS_LENGTH)) continue;
+        float axis[3];
+        if (!(rotationAxis(r, axis) > MIN_AXIS_LENGTH)) continue;
         float m[16];
-        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS, r.x / len, r.y / len, r.z / len);
+        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS, axis[0], axis[1], axis[2]);
         multiplyOnto(level.result, m);
     }
     const float* s = level.scale;

@@ -168,6 +168,28 @@ TEST_F(Engine3DTest, GeneralAxisRotationMatchesGlRotate) {
         EXPECT_NEAR(ours[i], gl[i], 1e-6f) << i;
 }
 
+// Axes whose squares overflow single precision turn about the same axis as their small
+// twins, to the last bit: the components are scaled before the length is taken.
+TEST_F(Engine3DTest, HugeRotationAxesTurnAsTheirSmallTwins) {
+    struct Case {
+        float x, y, z;    // huge axis
+        float sx, sy, sz; // the same direction, small
+    } cases[] = {
+        {1e20f, 1e20f, 0, 1, 1, 0},       {-3e38f, 0, 0, -1, 0, 0},
+        {0, 0, 2e19f, 0, 0, 1},           {3e19f, 3e19f, 3e19f, 1, 1, 1},
+        {4e19f, -2e19f, 4e19f, 2, -1, 2}, {0, -1e30f, 1e-30f, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        popTransformCommand(*e);
+        addRotationCommand(*e, 50, c.sx, c.sy, c.sz);
+        const Matrix small = resultOf(*e);
+        popTransformCommand(*e);
+        addRotationCommand(*e, 50, c.x, c.y, c.z);
+        EXPECT_EQ(resultOf(*e), small) << c.x << " " << c.y << " " << c.z;
+        EXPECT_NE(small, rotationX(50)) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
 TEST_F(Engine3DTest, ResultIsCachedAndRecomputedFromTheBaseAfterAChange) {
     setTranslationCommand(*e, 1, 0, 0);
     addRotationCommand(*e, 90, 0, 0, 1);

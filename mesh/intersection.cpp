@@ -229,6 +229,10 @@ bool overlapConeTriangle(const Vec3& axis, const Vec3& apex, float cosHalfAngle,
     const Vec3 n = cross(edge0, edge1);
     const double nA = dot(n, axis);
     const double nD = dot(n, d0);
+    // The axis line meets the triangle's plane at apex + axis * nD / nA; only a meeting at or
+    // in front of the apex is a point of the half-cone. An axis parallel to the plane meets it
+    // nowhere, or runs in it, where an overlap crosses an edge (tested above).
+    if (nA == 0 || (nA > 0 ? nD < 0 : nD > 0)) return false;
     const Vec3 u{static_cast<float>(nD * axis.x - nA * d0.x),
                  static_cast<float>(nD * axis.y - nA * d0.y),
                  static_cast<float>(nD * axis.z - nA * d0.z)};

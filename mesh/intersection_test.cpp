@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace tdl {
 
 // Found by argument lookup, so failure messages show the points.
@@ -238,11 +241,93 @@ TEST(OverlapConeTriangle, VerticesEdgesAndFace) {
         // The axis pierces a large triangle whose vertices and edges are all outside.
         {"face", {-100, -100, 5}, {100, -100, 5}, {0, 100, 5}, true},
         {"face, turned", {-100, -100, 5}, {0, 100, 5}, {100, -100, 5}, true},
+        // A tilted triangle with one vertex in front of the apex (outside the cone): its
+        // plane meets the axis line at z = 4.5 in front of the apex, or at z = -4.5 behind it,
+        // where no point of the half-cone lies.
+        {"face in front, tilted", {100, 0, -1}, {-100, -100, 10}, {-100, 100, 10}, true},
+        {"face behind, tilted", {100, 0, 1}, {-100, -100, -10}, {-100, 100, -10}, false},
+        {"face behind, tilted, turned", {100, 0, 1}, {-100, 100, -10}, {-100, -100, -10}, false},
+        // Triangles in a plane through the axis: only an edge can meet the cone there.
+        {"in the axis' plane, behind", {5, 0, 0}, {10, 0, -10}, {-10, 0, -10}, false},
+        {"in the axis' plane, across", {-10, 0, 5}, {10, 0, 5}, {-10, 0, 6}, true},
     };
     for (const Case& c : cases) {
         const Vec3 triangle[3] = {c.p0, c.p1, c.p2};
         EXPECT_EQ(overlapConeTriangle(axis, apex, cos45, triangle), c.overlap) << c.name;
     }
+}
+
+// How far a triangle stays outside a half-cone, by the half-cone's definition (the points x
+// with A . (x - V) >= 0 within the half-angle of A): the least, over the triangle's points,
+// of cos * |x - V| - A . (x - V). For a half-angle up to 90 degrees that is a convex function
+// of the point, so nested ternary searches over the triangle's two parameters find its
+// least value; at most 0 means the cone and the triangle overlap.
+double coneClearance(const Vec3& axis, const Vec3& apex, double cosHalfAngle, const Vec3* t) {
+    const auto value = [&](double s, double u) {
+        double d[3], along = 0, squared = 0;
+        const float* p[3] = {&t[0].x, &t[1].x, &t[2].x};
+        const float* a = &axis.x;
+        const float* v = &apex.x;
+        for (int i = 0; i < 3; ++i) {
+            d[i] = p[0][i] + s * (p[1][i] - p[0][i]) + u * (p[2][i] - p[0][i]) - v[i];
+            along += a[i] * d[i];
+            squared += d[i] * d[i];
+        }
+        return cosHalfAngle * std::sqrt(squared) - along;
+    };
+    const auto least = [](double lo, double hi, auto f) {
+        for (int i = 0; i < 48; ++i) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (f(m1) <= f(m2))
+                hi = m2;
+            else
+                lo = m1;
+        }
+        return f((lo + hi) / 2);
+    };
+    return least(0.0, 1.0, [&](double s) {
+        return least(0.0, 1.0 - s, [&](double u) { return value(s, u); });
+    });
+}
+
+// Random cones and triangles against that definition, away from the boundary where rounding
+// decides. Among them are triangles that reach in front of the apex while the axis line
+// pierces them behind it.
+TEST(OverlapConeTriangle, AgreesWithTheHalfConeOnRandomCases) {
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<float> coordinate(-10, 10), halfAngle(0.1f, 1.4f);
+    int hits = 0, misses = 0, piercedBehind = 0;
+    for (int n = 0; n < 3000; ++n) {
+        Vec3 axis{coordinate(random), coordinate(random), coordinate(random)};
+        normalizeVector(axis);
+        const Vec3 apex{coordinate(random) / 2, coordinate(random) / 2, coordinate(random) / 2};
+        const float cosHalf = std::cos(halfAngle(random));
+        Vec3 triangle[3];
+        for (Vec3& p : triangle)
+            p = {coordinate(random), coordinate(random), coordinate(random)};
+        const double clearance = coneClearance(axis, apex, cosHalf, triangle);
+        if (std::fabs(clearance) < 1e-3) continue; // on the boundary
+        const bool overlap = clearance < 0;
+        ASSERT_EQ(overlapConeTriangle(axis, apex, cosHalf, triangle), overlap)
+            << "case " << n << ": axis " << axis << " apex " << apex << " cos " << cosHalf
+            << " triangle " << triangle[0] << " " << triangle[1] << " " << triangle[2];
+        (overlap ? hits : misses) += 1;
+        // Does the axis line pierce the triangle behind the apex?
+        const Vec3 e0 = minus(triangle[1], triangle[0]), e1 = minus(triangle[2], triangle[0]);
+        const Vec3 d0 = minus(triangle[0], apex);
+        const double nx = double(e0.y) * e1.z - double(e0.z) * e1.y;
+        const double ny = double(e0.z) * e1.x - double(e0.x) * e1.z;
+        const double nz = double(e0.x) * e1.y - double(e0.y) * e1.x;
+        const double nA = nx * axis.x + ny * axis.y + nz * axis.z;
+        const double at = (nx * d0.x + ny * d0.y + nz * d0.z) / nA;
+        if (overlap || !(at < 0)) continue;
+        const Vec3 x{float(apex.x + at * axis.x), float(apex.y + at * axis.y),
+                     float(apex.z + at * axis.z)};
+        if (isPointInPolygon(x, triangle, 3)) ++piercedBehind;
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(misses, 300);
+    EXPECT_GT(piercedBehind, 100);
 }
 
 TEST(OverlapSphereBox, InclusiveDistance) {

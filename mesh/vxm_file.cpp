@@ -381,10 +381,35 @@ bool writeFrame(PlatformFile file, const MeshFrame& frame, GrowArray<uint8_t>& o
     return writeBlock(file, out);
 }
 
+// The first palette index of a written node that the palette does not hold, or -1. The
+// reader refuses a file with such a node, so it is not written: an object whose palette was
+// never built (its build still open, or refused) has nodes pointing into an empty palette.
+int32_t indexBeyondPalette(const MeshObject& mesh) {
+    const uint32_t colours = static_cast<uint32_t>(storedCount(mesh.palette.count));
+    const uint32_t frames = static_cast<uint32_t>(storedCount(mesh.frames.count));
+    for (uint32_t f = 0; f < frames; ++f) {
+        const GrowArray<MeshVertex>& nodes = mesh.frames[f].nodes;
+        const uint32_t n = static_cast<uint32_t>(storedCount(nodes.count));
+        for (uint32_t i = 0; i < n; ++i) {
+            if (nodes[i].paletteIndex >= colours) return nodes[i].paletteIndex;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int32_t saveVxmObject(const MeshObject& mesh, const char* path) {
     if (mesh.frames.count == 0 || path == nullptr || isMemoryFileName(path)) return 0;
+    if (const int32_t index = indexBeyondPalette(mesh); index >= 0) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Cannot write .vxm: a node has palette index %d, the palette %u colours\n",
+                      index, static_cast<unsigned>(storedCount(mesh.palette.count)));
+        appendErrorLog(line);
+        appendErrorLog((std::string(path) + "\n").c_str());
+        return 0;
+    }
     // The file service takes both separators and replaces a file or an empty folder; the old
     // file stays until the whole object is written.
     PlatformFile file = beginFileReplacement(path);

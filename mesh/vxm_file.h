@@ -35,8 +35,11 @@ bool loadVxmObject(MeshObject& mesh, const char* path);
 
 // Writes mesh as a version 2.0 file at path, replacing a file or empty folder of that name.
 // 1 when the file was written; 0 for a mesh without frames or a memory-file name (nothing is
-// touched), when the file cannot be created, or when a write fails. The texture coordinates
-// are frame 0's; each node's normal is stored as quantiseVxmNormal of it.
+// touched), when the file cannot be created, or when a write fails. A mesh with a node whose
+// palette index the palette does not hold (a palette never built) is a file loadVxmObject
+// would refuse: 0, nothing touched, and two lines logged ("Cannot write .vxm: ..." and the
+// path). The texture coordinates are frame 0's; each node's normal is stored as
+// quantiseVxmNormal of it.
 int32_t saveVxmObject(const MeshObject& mesh, const char* path);
 
 // The table index for a normal: the normal is scaled to unit length (normalizeVector), then

@@ -461,5 +461,52 @@ TEST_F(VxmFileTest, WritingIsRefusedWithoutFramesOrToMemory) {
     EXPECT_FALSE(std::filesystem::exists("mem:"));
 }
 
+// The reader refuses a node whose palette index the palette does not hold, so the writer
+// does not write one: nothing is touched and the refusal is logged. An index just inside the
+// palette is written and read back.
+TEST_F(VxmFileTest, WritingIsRefusedForAPaletteIndexTheReaderRefuses) {
+    struct Case {
+        const char* name;
+        uint32_t colours; // palette entries kept of fillAuthored's three
+        uint32_t frame;   // frame whose last node gets the index
+        uint8_t index;
+        bool written;
+    } cases[] = {
+        {"empty palette", 0, 0, 0, false},
+        {"index at the palette's end, frame 1", 3, 1, 3, false},
+        {"index at the palette's end, frame 0", 2, 0, 2, false},
+        {"last index of the palette", 3, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        folder.write("keep.vxm", "kept");
+        MeshObject mesh;
+        fillAuthored(mesh);
+        mesh.palette.count = c.colours;
+        for (uint32_t f = 0; f < mesh.frames.count; ++f) {
+            for (uint32_t i = 0; i < mesh.frames[f].nodes.count; ++i) {
+                uint8_t& index = mesh.frames[f].nodes[i].paletteIndex;
+                if (index >= c.colours) index = 0;
+            }
+        }
+        GrowArray<MeshVertex>& nodes = mesh.frames[c.frame].nodes;
+        nodes[nodes.count - 1].paletteIndex = c.index;
+        const std::string path = folder.at("keep.vxm");
+        EXPECT_EQ(saveVxmObject(mesh, path.c_str()), c.written ? 1 : 0);
+        MeshObject back;
+        if (!c.written) {
+            EXPECT_EQ(folder.read("keep.vxm"), "kept");
+            EXPECT_EQ(log(), "Cannot write .vxm: a node has palette index " +
+                                 std::to_string(c.index) + ", the palette " +
+                                 std::to_string(c.colours) + " colours\n" + path + "\n");
+            continue;
+        }
+        ASSERT_TRUE(loadVxmObject(back, path.c_str()));
+        EXPECT_EQ(back.frames[c.frame].nodes[nodes.count - 1].paletteIndex, c.index);
+        EXPECT_EQ(log(), "");
+    }
+}
+
 } // namespace
 } // namespace tdl

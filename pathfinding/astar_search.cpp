@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/memory.h"
+
 namespace tdl {
 
 namespace {
@@ -35,7 +37,7 @@ void setNodePath(Node* node, Node* parent, float g, float f) {
 
 Planner::~Planner() {
     Planner::clearSearch();
-    delete[] costs;
+    freeZeroedBlock(costs, static_cast<std::size_t>(costRoom) * sizeof(float));
     costs = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // the game's cost grid, searched once and read back through the parent links.
 #include "pathfinding/path_command.h"
 
+#include "platform/memory.h"
 #include "runtime/numeric_helpers.h"
 
 namespace tdl {
@@ -40,8 +41,10 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings) {
         if (cells > planner.costRoom) freePlannerGrid(planner);
     }
     if (planner.costs == nullptr) {
-        planner.costs = new (std::nothrow) float[cells];
+        const std::size_t bytes = static_cast<std::size_t>(cells) * sizeof(float);
+        planner.costs = static_cast<float*>(allocateZeroedBlock(bytes));
         if (planner.costs == nullptr) return false;
+        prepareLargeBlock(planner.costs, bytes); // written whole just below
         planner.costRoom = static_cast<uint32_t>(cells);
     }
     float* costs = planner.costs;
@@ -97,12 +100,38 @@ int32_t commandHashBits(int32_t width, int32_t height) {
 
 void freePlannerGrid(Planner& planner) {
     if (planner.costs == nullptr) return;
-    delete[] planner.costs;
+    freeZeroedBlock(planner.costs, static_cast<std::size_t>(planner.costRoom) * sizeof(float));
     planner.costs = nullptr;
     planner.costRoom = 0;
     planner.searchCalls = 0;
     planner.pathEnd = nullptr;
     planner.settings = PlannerSettings{};
+}
+
+uint64_t plannerHeldBytes(const Planner& planner) {
+    const std::size_t buckets = planner.closed.bucketRoom;
+    const OpenHeap& open = planner.open;
+    return zeroedBlockResidentBytes(planner.costs, std::size_t{planner.costRoom} * sizeof(float)) +
+           zeroedBlockResidentBytes(planner.pool.nodes,
+                                    std::size_t{planner.pool.blockNodes} * sizeof(Node)) +
+           zeroedBlockResidentBytes(open.entries, std::size_t{open.entryRoom} * sizeof(OpenEntry)) +
+           zeroedBlockResidentBytes(open.slots, std::size_t{open.slotRoom} * sizeof(uint32_t)) +
+           zeroedBlockResidentBytes(planner.closed.buckets, buckets * sizeof(Node*));
+}
+
+uint64_t commandPlannerBytes(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    const uint64_t cells = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t buckets = uint64_t{1} << commandHashBits(width, height);
+    return cells * (sizeof(float) + sizeof(Node) + sizeof(OpenEntry) + sizeof(uint32_t)) +
+           buckets * sizeof(Node*);
+}
+
+void freePlannerStorage(Planner& planner) {
+    freePlannerGrid(planner);
+    freeNodePool(planner.pool);
+    freeOpenHeap(planner.open);
+    freeHashBuckets(planner.closed);
 }
 
 float getPathCost(const Planner& planner) {
@@ -134,13 +163,34 @@ AStarPlanner& commandPlanner() {
     return planner;
 }
 
-// Clears the command's planner on every way out of a call.
+// Bytes the planner's arrays were allocated with: the most they can occupy.
+uint64_t plannerAllocatedBytes(const Planner& planner) {
+    return uint64_t{planner.costRoom} * sizeof(float) +
+           uint64_t{planner.pool.blockNodes} * sizeof(Node) +
+           uint64_t{planner.open.entryRoom} * sizeof(OpenEntry) +
+           uint64_t{planner.open.slotRoom} * sizeof(uint32_t) +
+           uint64_t{planner.closed.bucketRoom} * sizeof(Node*);
+}
+
+// Clears the command's planner on every way out of a call, and frees its storage when it
+// occupies more than the command keeps between calls (asking the system which pages are
+// held only when the arrays could hold that much).
 struct ClearedOnReturn {
     Planner& planner;
-    ~ClearedOnReturn() { planner.clearSearch(); }
+    ~ClearedOnReturn() {
+        planner.clearSearch();
+        static const uint64_t kept =
+            commandPlannerBytes(COMMAND_PLANNER_KEPT_SIDE, COMMAND_PLANNER_KEPT_SIDE);
+        if (plannerAllocatedBytes(planner) > kept && plannerHeldBytes(planner) > kept)
+            freePlannerStorage(planner);
+    }
 };
 
 } // namespace
+
+uint64_t commandPlannerHeldBytes() {
+    return plannerHeldBytes(commandPlanner());
+}
 
 int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY) {

@@ -32,6 +32,23 @@ bool setupPlanner(Planner& planner, const PlannerSettings& settings);
 // settings copy.
 void freePlannerGrid(Planner& planner);
 
+// Bytes of memory the planner's storage (cost table, node block, open list entries and slots,
+// closed-set buckets) occupies now: of a large array the pages a search or set-up has touched
+// so far, of a small one all of it (platform/memory.h).
+uint64_t plannerHeldBytes(const Planner& planner);
+// Bytes a command's set-up for a grid of this size allocates (with a planner that held
+// nothing), and so the most that set-up and its search can come to occupy.
+uint64_t commandPlannerBytes(int32_t width, int32_t height);
+// Frees all of the planner's storage: cost table (as freePlannerGrid), node block, open list
+// and closed-set buckets. Its search must be cleared; the next set-up allocates afresh.
+void freePlannerStorage(Planner& planner);
+
+// The command's planner keeps between calls storage that occupies at most what a set-up for a
+// square grid of this side allocates (commandPlannerBytes, about 18 MB).
+inline constexpr int32_t COMMAND_PLANNER_KEPT_SIDE = 512;
+// plannerHeldBytes of the calling thread's command planner.
+uint64_t commandPlannerHeldBytes();
+
 float getPathCost(const Planner& planner);      // g of pathEnd, -1 without a path
 uint32_t getPathLength(const Planner& planner); // nodes from pathEnd back to the start
 uint32_t getOpenCount(const Planner& planner);
@@ -43,12 +60,16 @@ uint32_t getClosedCount(const Planner& planner);
 // blends path cost (0) and distance to the goal (1). Returns n; 0 with the result emptied
 // when there is no path, 0 with the result untouched when the request is rejected.
 // Held after a call: the commands of a thread share one planner, kept until the thread ends
-// so the next call reuses its storage (see setupPlanner). It stays sized for the largest grid
-// searched so far: the cost table (4 bytes a cell, all written), the open list's slots
-// (4 bytes a cell) and the closed set's buckets, the node block (32 bytes a cell) and the
-// open list's entries (24 bytes a cell), of which only the pages a search has touched are
-// resident. Between calls it holds no search: every node is back in the pool, the open list
-// and the closed set are empty, and nothing of one call's grid or result is read by the next.
+// so the next call reuses its storage (see setupPlanner): the cost table (4 bytes a cell,
+// all written), the open list's slots (4 bytes a cell) and the closed set's buckets, the node
+// block (32 bytes a cell) and the open list's entries (24 bytes a cell), of which only the
+// pages a search has touched occupy memory. It keeps them while they occupy no more than a
+// set-up for a COMMAND_PLANNER_KEPT_SIDE square grid allocates (about 18 MB), so repeated
+// calls on grids up to that size, and short paths on larger grids, reuse them; a call that
+// leaves them occupying more (a large grid searched far) frees all of them as it returns,
+// and the next call allocates afresh. Between calls it holds no search: every node is back in
+// the pool, the open list and the closed set are empty, and nothing of one call's grid or
+// result is read by the next.
 int32_t findPath(const DoubleArray& grid, IntArray& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY);
 // findPath with a result of doubles, dimensioned (n, 2) in every case, (0, 2) for none.

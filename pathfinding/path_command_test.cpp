@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/child_process.h"
 
 using namespace tdl;
 
@@ -507,4 +511,73 @@ TEST(SetupPlanner, ReusedStorageGivesWhatFreshStorageGives) {
             }
         }
     }
+}
+
+namespace {
+
+// Resident memory of this process in KiB, from /proc/self/status.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The command's answer to a request, beside the answer of a planner of its own.
+void expectCommandAnswersAsAFreshPlanner(const Request& r, const char* what) {
+    AStarPlanner fresh;
+    const SearchOutcome want = searchOnce(fresh, settingsOf(r));
+    ASSERT_TRUE(want.setUp) << what;
+    DoubleArray grid;
+    fillGrid(grid, r.grid.width, r.grid.height, r.grid.cells);
+    IntArray result;
+    const int32_t n = findPath(grid, result, r.weight, r.start.first, r.start.second, r.goal.first,
+                               r.goal.second);
+    EXPECT_EQ(n, static_cast<int32_t>(want.path.size())) << what;
+    EXPECT_EQ(rowsOf(result), want.path) << what;
+}
+
+} // namespace
+
+// The command's planner keeps its storage between calls only while it occupies no more than a
+// 512 x 512 set-up allocates. A far search on a 2048 x 2048 grid (a straight path down a
+// column touches a page of the slots and of the buckets in every row) leaves it holding
+// more: the command gives it all back as it returns, and the process holds no more memory
+// than before the call. The calls after it answer as a fresh planner does.
+TEST(FindPath, AFarSearchOnALargeGridGivesItsMemoryBack) {
+    if (tdl::testing::ranInFreshProcess()) return;
+    const uint64_t bound =
+        commandPlannerBytes(COMMAND_PLANNER_KEPT_SIDE, COMMAND_PLANNER_KEPT_SIDE);
+    EXPECT_EQ(bound, uint64_t{512 * 512} * 64 + (uint64_t{1} << 18) * 8); // 18 MiB
+
+    // Within the bound the storage stays for the next call, which reuses it: at least the
+    // 512 x 512 cost table (1 MiB, all written) is still held after a small call.
+    const Request within{onesGrid(512, 512), {0, 0}, {511, 511}, 1.0f};
+    expectCommandAnswersAsAFreshPlanner(within, "512 x 512");
+    EXPECT_GE(commandPlannerHeldBytes(), uint64_t{1} << 20);
+    EXPECT_LE(commandPlannerHeldBytes(), bound);
+    expectCommandAnswersAsAFreshPlanner(changingRequests()[0], "small after 512 x 512");
+    EXPECT_GE(commandPlannerHeldBytes(), uint64_t{1} << 20);
+
+    DoubleArray grid;
+    dimDoubleArray(grid, 2048, 2048, 0, 0);
+    for (int32_t i = 0; i < 2048 * 2048; ++i)
+        grid.data[i] = 1;
+    IntArray result;
+    dimIntArray(result, 2048, 2, 0, 0); // its block is there before the call
+    const long before = residentKiB();
+    ASSERT_EQ(findPath(grid, result, 1.0, 0, 0, 0, 2047), 2048);
+    EXPECT_LE(commandPlannerHeldBytes(), bound);
+    EXPECT_LT(residentKiB() - before, static_cast<long>(bound / 1024)) << "KiB kept by the call";
+    for (int32_t y = 0; y < 2048; y += 97) {
+        EXPECT_EQ(arrayElement(result, y, 0), 0);
+        EXPECT_EQ(arrayElement(result, y, 1), y);
+    }
+
+    expectCommandAnswersAsAFreshPlanner(changingRequests()[2], "small after 2048 x 2048");
+    const Request large{onesGrid(1100, 1000), {1099, 0}, {3, 990}, 1.0f};
+    expectCommandAnswersAsAFreshPlanner(large, "large after 2048 x 2048");
+    EXPECT_LE(commandPlannerHeldBytes(), bound);
 }

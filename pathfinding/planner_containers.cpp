@@ -3,25 +3,22 @@
 // header.
 #include "pathfinding/planner_containers.h"
 
-#include <cstdlib>
+#include "platform/memory.h"
 
 namespace tdl {
 
 // ---- Node pool -------------------------------------------------------------------------------
 
-namespace {
-
-void freePoolNodes(NodeFactory& pool) {
-    std::free(pool.nodes);
+void freeNodePool(NodeFactory& pool) {
+    freeZeroedBlock(pool.nodes, static_cast<std::size_t>(pool.blockNodes) * sizeof(Node));
     pool.nodes = nullptr;
     pool.capacity = 0;
+    pool.used = 0;
     pool.blockNodes = 0;
 }
 
-} // namespace
-
 NodeFactory::~NodeFactory() {
-    freePoolNodes(*this);
+    freeNodePool(*this);
 }
 
 bool reserveNodePool(NodeFactory& pool, uint32_t count) {
@@ -31,11 +28,11 @@ bool reserveNodePool(NodeFactory& pool, uint32_t count) {
         pool.capacity = count;
         return true;
     }
-    freePoolNodes(pool);
-    // Node is a plain record that malloc'd storage can hold. Its fields are left as they come:
-    // a search writes every node it takes before reading it, so the pages of nodes never
-    // handed out are never touched.
-    pool.nodes = static_cast<Node*>(std::malloc(static_cast<std::size_t>(count) * sizeof(Node)));
+    freeNodePool(pool);
+    // Node is a plain record that zeroed storage can hold. A search writes every node it takes
+    // before reading it, so the pages of nodes never handed out are never touched.
+    pool.nodes =
+        static_cast<Node*>(allocateZeroedBlock(static_cast<std::size_t>(count) * sizeof(Node)));
     if (pool.nodes == nullptr) return false;
     pool.capacity = count;
     pool.blockNodes = count;
@@ -50,11 +47,23 @@ uint32_t bucketCount(const NodeHashTable& table) {
     return table.buckets == nullptr ? 0 : 1u << table.bits;
 }
 
-// Bucket arrays come from calloc: a table sized to a large grid is zeroed page by page as
-// buckets are first used, not all at once.
-Node** allocateBuckets(std::size_t count, bool zeroed) {
-    return static_cast<Node**>(zeroed ? std::calloc(count, sizeof(Node*))
-                                      : std::malloc(count * sizeof(Node*)));
+// Bucket arrays come zeroed: a table sized to a large grid gets its pages as buckets are
+// first used, not all at once.
+Node** allocateBuckets(std::size_t count) {
+    return static_cast<Node**>(allocateZeroedBlock(count * sizeof(Node*)));
+}
+
+// The table takes a bucket array of `count` buckets (null: none).
+void takeBuckets(NodeHashTable& table, Node** buckets, std::size_t count) {
+    table.buckets = buckets;
+    table.bucketRoom = buckets == nullptr ? 0 : static_cast<uint32_t>(count);
+}
+
+// Freed by the room it was allocated with, whatever bits says.
+void freeBuckets(NodeHashTable& table) {
+    freeZeroedBlock(table.buckets, static_cast<std::size_t>(table.bucketRoom) * sizeof(Node*));
+    table.buckets = nullptr;
+    table.bucketRoom = 0;
 }
 
 // A copy of the chain heads of `other`, or null (with bits 0) when there is nothing to copy
@@ -62,7 +71,7 @@ Node** allocateBuckets(std::size_t count, bool zeroed) {
 void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
     const uint32_t count = bucketCount(other);
     table.bits = count == 0 ? 0 : other.bits;
-    table.buckets = count == 0 ? nullptr : allocateBuckets(count, false);
+    takeBuckets(table, count == 0 ? nullptr : allocateBuckets(count), count);
     if (table.buckets == nullptr) {
         table.bits = 0;
         return;
@@ -73,29 +82,33 @@ void copyBuckets(NodeHashTable& table, const NodeHashTable& other) {
 
 } // namespace
 
-NodeHashTable::NodeHashTable() : buckets(allocateBuckets(1, true)), bits(0) {}
+NodeHashTable::NodeHashTable() : buckets(nullptr), bits(0), bucketRoom(0) {
+    takeBuckets(*this, allocateBuckets(1), 1);
+}
 
-NodeHashTable::NodeHashTable(const NodeHashTable& other) : buckets(nullptr), bits(0) {
+NodeHashTable::NodeHashTable(const NodeHashTable& other)
+    : buckets(nullptr), bits(0), bucketRoom(0) {
     copyBuckets(*this, other);
 }
 
 NodeHashTable& NodeHashTable::operator=(const NodeHashTable& other) {
     if (this == &other) return *this;
-    std::free(buckets);
+    freeBuckets(*this);
     copyBuckets(*this, other);
     return *this;
 }
 
 NodeHashTable::~NodeHashTable() {
-    std::free(buckets);
+    freeBuckets(*this);
 }
 
 int32_t resizeNodeHashTable(NodeHashTable& table, uint32_t bits) {
     bits = effectiveHashBits(bits);
-    Node** buckets = allocateBuckets(std::size_t{1} << bits, true);
+    const std::size_t count = std::size_t{1} << bits;
+    Node** buckets = allocateBuckets(count);
     if (buckets == nullptr) return -1;
-    std::free(table.buckets);
-    table.buckets = buckets;
+    freeBuckets(table);
+    takeBuckets(table, buckets, count);
     table.bits = static_cast<int32_t>(bits);
     return table.bits;
 }
@@ -138,8 +151,7 @@ void clearHashBuckets(NodeHashTable& table) {
 }
 
 void freeHashBuckets(NodeHashTable& table) {
-    std::free(table.buckets);
-    table.buckets = nullptr;
+    freeBuckets(table);
 }
 
 // ---- Cursor ----------------------------------------------------------------------------------
@@ -201,11 +213,9 @@ Node* removeAndNextHashNode(HashCursor& cursor) {
 
 // ---- Open list -------------------------------------------------------------------------------
 
-namespace {
-
 void freeOpenHeap(OpenHeap& heap) {
-    delete[] heap.entries;
-    std::free(heap.slots);
+    freeZeroedBlock(heap.entries, static_cast<std::size_t>(heap.entryRoom) * sizeof(OpenEntry));
+    freeZeroedBlock(heap.slots, static_cast<std::size_t>(heap.slotRoom) * sizeof(uint32_t));
     heap.entries = nullptr;
     heap.slots = nullptr;
     heap.capacity = 0;
@@ -215,8 +225,6 @@ void freeOpenHeap(OpenHeap& heap) {
     heap.entryRoom = 0;
     heap.slotRoom = 0;
 }
-
-} // namespace
 
 OpenHeap::~OpenHeap() {
     freeOpenHeap(*this);
@@ -230,14 +238,15 @@ bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells) {
         return true;
     }
     freeOpenHeap(heap);
-    // Entries are written before they are read; the slots must start at 0 and, like the
-    // pool, arrive zeroed page by page.
-    OpenEntry* entries = capacity > 0 ? new (std::nothrow) OpenEntry[capacity] : nullptr;
-    uint32_t* slots =
-        cells > 0 ? static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))) : nullptr;
+    // Entries are written before they are read; the slots must start at 0. Both, like the
+    // pool, get their pages as they are first used.
+    const std::size_t entryBytes = static_cast<std::size_t>(capacity) * sizeof(OpenEntry);
+    const std::size_t slotBytes = static_cast<std::size_t>(cells) * sizeof(uint32_t);
+    OpenEntry* entries = static_cast<OpenEntry*>(allocateZeroedBlock(entryBytes));
+    uint32_t* slots = static_cast<uint32_t*>(allocateZeroedBlock(slotBytes));
     if ((capacity > 0 && entries == nullptr) || (cells > 0 && slots == nullptr)) {
-        delete[] entries;
-        std::free(slots);
+        freeZeroedBlock(entries, entryBytes);
+        freeZeroedBlock(slots, slotBytes);
         return false;
     }
     heap.entries = entries;

@@ -52,6 +52,8 @@ inline Node* takePoolNode(NodeFactory& pool) {
 inline void releasePoolNode(NodeFactory& pool) {
     if (pool.used > 0) --pool.used;
 }
+// Frees the block: no nodes, no room, nothing handed out (none may be in use).
+void freeNodePool(NodeFactory& pool);
 
 // ---- Closed set ------------------------------------------------------------------------------
 
@@ -64,6 +66,7 @@ class NodeHashTable {
   public:
     Node** buckets; // 2^bits chain heads, owned
     int32_t bits;
+    uint32_t bucketRoom; // buckets the array was allocated with (what freeing it gives back)
 
     NodeHashTable(); // bits 0: one empty bucket
     // A copy shares the nodes: same bits, its own bucket array with the same chain heads.
@@ -197,6 +200,8 @@ class OpenHeap {
 bool reserveOpenHeap(OpenHeap& heap, uint32_t capacity, uint32_t cells);
 // Empties the list (the slots of its entries back to 0) and numbers from 0 again.
 void clearOpenHeap(OpenHeap& heap);
+// Frees both arrays: a list that takes nothing until it is reserved again.
+void freeOpenHeap(OpenHeap& heap);
 // The i-th entry's node in heap order (index 0 leaves next), null at or past the size.
 Node* openNodeAt(const OpenHeap& heap, uint32_t i);
 

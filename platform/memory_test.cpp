@@ -92,3 +92,39 @@ TEST(Memory, PreparedBlocksKeepTheirContentsAndGetTheirPagesAhead) {
     EXPECT_EQ(small[2], 3);
     prepareLargeBlock(nullptr, size_t{64} << 20);
 }
+
+// Zeroed blocks read 0; a large one occupies memory only where it has been touched (a page
+// each, or a large page where the kernel gives them unasked), and all of it once written
+// whole; a small one counts whole. Freed blocks can be had again.
+TEST(Memory, ZeroedBlocksCountTheirTouchedPages) {
+    EXPECT_EQ(allocateZeroedBlock(0), nullptr);
+    EXPECT_EQ(zeroedBlockResidentBytes(nullptr, 100), 0u);
+    freeZeroedBlock(nullptr, size_t{64} << 20);
+
+    const size_t smallBytes = 1000;
+    uint8_t* small = static_cast<uint8_t*>(allocateZeroedBlock(smallBytes));
+    ASSERT_NE(small, nullptr);
+    for (size_t i = 0; i < smallBytes; ++i)
+        ASSERT_EQ(small[i], 0) << i;
+    EXPECT_EQ(zeroedBlockResidentBytes(small, smallBytes), smallBytes);
+    freeZeroedBlock(small, smallBytes);
+
+    for (int round = 0; round < 2; ++round) {
+        const size_t bytes = (size_t{64} << 20) + 100; // not a whole number of pages
+        uint8_t* block = static_cast<uint8_t*>(allocateZeroedBlock(bytes));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 4096, 0u);
+        EXPECT_EQ(zeroedBlockResidentBytes(block, bytes), 0u);
+        for (size_t at : {size_t{0}, size_t{20} << 20, bytes - 1}) {
+            EXPECT_EQ(block[at], 0) << at;
+            block[at] = 1;
+        }
+        const size_t touched = zeroedBlockResidentBytes(block, bytes);
+        EXPECT_GE(touched, 3u * 4096);
+        EXPECT_LE(touched, size_t{6} << 20);
+        for (size_t i = 0; i < bytes; i += 4096)
+            block[i] = 2;
+        EXPECT_EQ(zeroedBlockResidentBytes(block, bytes), bytes);
+        freeZeroedBlock(block, bytes);
+    }
+}

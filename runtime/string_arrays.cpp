@@ -93,17 +93,12 @@ void stringArrayPush(StringArray& array, const StringValue& text) {
     }
     const int32_t newSize = array.dim0 + 1;
     if (newSize < array.capacity) {
-        // The block has room: the header becomes that of a one-dimensional array of newSize
-        // (as arrayLayoutFor(newSize, 0, 0, 0) gives it), and the text goes into the element.
+        // The block has room: only the first size and the count grow. The later sizes and the
+        // strides stay as they were, so an array with an absent second dimension keeps its
+        // third and fourth (and what accesses they admit).
         array.dim0 = newSize;
-        array.dim2 = 0;
-        array.dim3 = 0;
-        array.stride1 = newSize;
-        array.stride2 = 0;
-        array.stride3 = 0;
-        array.count = newSize;
-        array.ndims = 1;
-        stringAssign(array.data[newSize - 1], text);
+        array.count = array.count + 1;
+        stringAssign(arrayElement(array, newSize - 1), text);
         return;
     }
     // Growing frees the old block, which may hold the text itself.

@@ -28,11 +28,14 @@ void redimStringArray(StringArray& array, int32_t a, int32_t b, int32_t c, int32
 // dim0..dim3 for n = 0..3, 0 for any other n.
 int32_t stringArrayDimSize(const StringArray& array, int32_t n);
 
-// Appends text as the new last element of a one-dimensional string array; an array with a
-// second dimension raises the append error and ends the run. The text may be an element of
-// the array itself. When dim0 + 1 reaches the capacity, the texts move (without copying) to a
-// block of the DIM rule's capacity for dim0 + 1 or of twice the old capacity, whichever is
-// larger, so n pushes cost time in proportion to n; DIM and REDIM keep the rule's capacity.
+// Appends text as the new last element of a string array without a second dimension; an
+// array with one raises the append error and ends the run. The text may be an element of the
+// array itself and is stored through the checked access. While dim0 + 1 is below the
+// capacity only dim0 and count grow by one (the later sizes and the strides stay, so a third
+// or fourth dimension still admits its indices). Otherwise the array becomes one-dimensional
+// of dim0 + 1 and the texts move (without copying) to a block of the DIM rule's capacity for
+// dim0 + 1 or of twice the old capacity, whichever is larger, so n pushes cost time in
+// proportion to n; DIM and REDIM keep the rule's capacity.
 void stringArrayPush(StringArray& array, const StringValue& text);
 
 // Exchanges the buffer, capacity and length of two texts (no text is copied).

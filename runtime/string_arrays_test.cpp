@@ -159,7 +159,8 @@ TEST(StringArrays, PushGrowsGeometrically) {
     EXPECT_EQ(s.dim0, 100000);
     EXPECT_EQ(s.count, 100000);
     EXPECT_EQ(s.ndims, 1);
-    EXPECT_EQ(s.stride1, 100000);
+    // Set by the last move (to 65536 elements); the pushes with room after it keep it.
+    EXPECT_EQ(s.stride1, 65536);
     EXPECT_EQ(arrayElement(s, 0).buf, firstBuffer);
     for (int32_t n = 0; n < 100000; ++n)
         ASSERT_EQ(text(arrayElement(s, n)), "t" + std::to_string(n));
@@ -171,16 +172,88 @@ TEST(StringArrays, PushGrowsGeometrically) {
     EXPECT_EQ(s.capacity, 320);
 }
 
-TEST(StringArrays, PushFastPathSetsTheWholeHeader) {
+// A push into a block with room grows dim0 and count by one and leaves every other header
+// field as the DIM (or REDIM) before it set it, so an absent second dimension keeps the third
+// and fourth sizes, and the accesses they admit, after the push. A push that runs out of room
+// makes the array one-dimensional.
+TEST(StringArrays, PushWithRoomGrowsOnlyTheFirstSizeAndTheCount) {
+    struct Case {
+        const char* name;
+        int32_t a, b, c, d;
+        bool emptied;    // REDIM [0] after the DIM: header 0, block kept
+        int32_t i, k, l; // an access (i, 0, k, l) that must reach the element data[i]
+    } cases[] = {
+        {"[2][0][3]", 2, 0, 3, 0, false, 1, 2, 0},    {"[2][0][0][4]", 2, 0, 0, 4, false, 2, 0, 3},
+        {"[2][0][3][4]", 2, 0, 3, 4, false, 0, 2, 3}, {"[5]", 5, 0, 0, 0, false, 5, 0, 0},
+        {"[20][0][3]", 20, 0, 3, 0, false, 20, 1, 0}, {"[3] emptied", 3, 0, 0, 0, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        StringArray s;
+        dimStringArray(s, c.a, c.b, c.c, c.d);
+        if (c.emptied) redimStringArray(s, 0, 0, 0, 0);
+        const int32_t dims[4] = {s.dim0, s.dim1, s.dim2, s.dim3};
+        const int32_t strides[3] = {s.stride1, s.stride2, s.stride3};
+        const int32_t count = s.count, ndims = s.ndims, capacity = s.capacity;
+        StringValue* block = s.data;
+        stringArrayPush(s, StringValue("pushed"));
+        EXPECT_EQ(s.dim0, dims[0] + 1) << c.name;
+        EXPECT_EQ(s.count, count + 1) << c.name;
+        EXPECT_EQ(s.dim1, dims[1]) << c.name;
+        EXPECT_EQ(s.dim2, dims[2]) << c.name;
+        EXPECT_EQ(s.dim3, dims[3]) << c.name;
+        EXPECT_EQ(s.stride1, strides[0]) << c.name;
+        EXPECT_EQ(s.stride2, strides[1]) << c.name;
+        EXPECT_EQ(s.stride3, strides[2]) << c.name;
+        EXPECT_EQ(s.ndims, ndims) << c.name;
+        EXPECT_EQ(s.capacity, capacity) << c.name;
+        EXPECT_EQ(s.data, block) << c.name;
+        EXPECT_EQ(text(s.data[dims[0]]), "pushed") << c.name;
+        // Reached through the check, not its failure path (which would end the run).
+        EXPECT_EQ(&arrayElement(s, c.i, 0, c.k, c.l), &s.data[c.i]) << c.name;
+        EXPECT_EQ(text(arrayElement(s, -1)), "pushed") << c.name;
+    }
+}
+
+// Without room the push re-dimensions to one dimension of dim0 + 1, keeping the texts; the
+// third size is gone then, and so are its indices.
+TEST(StringArraysDeathTest, PushWithoutRoomMakesTheArrayOneDimensional) {
     StringArray s;
-    dimStringArray(s, 3, 0, 0, 0);
-    redimStringArray(s, 0, 0, 0, 0); // header emptied, block kept
-    stringArrayPush(s, StringValue("a"));
-    EXPECT_EQ(s.dim0, 1);
-    EXPECT_EQ(s.count, 1);
-    EXPECT_EQ(s.stride1, 1);
+    dimStringArray(s, 21, 0, 3, 0); // 63 elements: capacity 64
+    for (int32_t i = 0; i < 21; ++i)
+        arrayElement(s, i) = StringValue(std::to_string(i).c_str());
+    for (int32_t n = 21; n < 63; ++n)
+        stringArrayPush(s, StringValue(std::to_string(n).c_str()));
+    ASSERT_EQ(s.capacity, 64);
+    EXPECT_EQ(s.dim2, 3);
+    EXPECT_EQ(s.count, 105);               // 63 from the DIM, then one per push
+    stringArrayPush(s, StringValue("63")); // 64 is not below the capacity
+    EXPECT_EQ(s.capacity, 128);
+    EXPECT_EQ(s.dim0, 64);
+    EXPECT_EQ(s.dim2, 0);
+    EXPECT_EQ(s.count, 64);
     EXPECT_EQ(s.ndims, 1);
-    EXPECT_EQ(text(arrayElement(s, 0)), "a");
+    EXPECT_EQ(s.stride1, 64);
+    for (int32_t n = 0; n < 64; ++n)
+        EXPECT_EQ(text(arrayElement(s, n)), std::to_string(n));
+    EXPECT_EXIT(
+        {
+            joinStdoutToStderr();
+            (void)arrayElement(s, 1, 0, 2);
+        },
+        ::testing::ExitedWithCode(0), "^bounds: \\[  64\\]\naccess: \\[   1\\]\nerror: 9\n");
+}
+
+// The pushed text is stored through the checked access: a negative later size admits no
+// index, so a push that keeps it fails there with the bounds report and error 9.
+TEST(StringArraysDeathTest, PushKeepingANegativeLaterSizeFailsItsAccess) {
+    StringArray s;
+    dimStringArray(s, 2, 0, -1, 0);
+    EXPECT_EXIT(
+        {
+            joinStdoutToStderr();
+            stringArrayPush(s, StringValue("x"));
+        },
+        ::testing::ExitedWithCode(0), "^bounds: \\[   3\\]\naccess: \\[   2\\]\nerror: 9\n");
 }
 
 TEST(StringArrays, PushOfAnOwnElementAcrossReallocation) {
@@ -255,8 +328,8 @@ TEST(StringArrays, SplitIntoAnArrayHoldingItsOwnText) {
         return v;
     }();
     EXPECT_EQ(splitString(arrayElement(s, 1, 1), s, StringValue(":"), 0), 3);
-    EXPECT_EQ(s.ndims, 1);
     EXPECT_EQ(s.dim1, 0);
+    EXPECT_EQ(s.count, 3);
     EXPECT_EQ(texts(s), (std::vector<std::string>{"p", "q", "r"}));
     // The text is a C string: it ends at its first zero byte.
     EXPECT_EQ(splitString(withZero, s, StringValue(":"), 0), 2);
