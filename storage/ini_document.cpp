@@ -160,7 +160,6 @@ struct IniParser {
         const char* valueEnd = q + std::strlen(q);
         while (valueEnd > q && static_cast<unsigned char>(valueEnd[-1]) < 32)
             --valueEnd;
-        if (valueEnd == q) return; // nothing but control bytes: no value
         GrowArray<IniPair>& pairs = pending.pairs;
         if (!pairs.reserveDoubling(pairs.count + 1)) return;
         IniPair& pair = pairs[pairs.count++];

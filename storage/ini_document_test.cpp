@@ -67,7 +67,7 @@ TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
         {"blanks around key and value", "  key  =  value  \n", {{"", {{"key", "value  "}}}}},
         {"CR LF, TABs, trailing controls",
          "[Main]\r\n\tx\t=\t1\r\ny=2\t\r\n\r\nz=\x01\r\n",
-         {{"Main", {{"x", "1"}, {"y", "2"}}}}},
+         {{"Main", {{"x", "1"}, {"y", "2"}, {"z", ""}}}}},
         {"comments and blank lines",
          ";a=1\n   ; b=2\n\n   \n[c] ;x\nk=v;not a comment\n",
          {{"c", {{"k", "v;not a comment"}}}}},
@@ -101,6 +101,46 @@ TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
         iniLoad(fromBlock, StringValue(block.name.c_str()));
         EXPECT_EQ(contentOf(fromBlock), c.sections);
         EXPECT_STREQ(fromBlock.fileName.buf, block.name.c_str());
+    }
+}
+
+TEST_F(IniDocumentTest, KeyLinesWithControlBytes) {
+    // What is left after the '=' and the blanks, TABs, CRs and LFs after it is the value,
+    // trailing bytes 0 to 31 removed: control bytes alone give an empty value, not no pair.
+    struct Case {
+        std::string line;
+        bool pair;
+        std::string key, value;
+    } cases[] = {
+        {"k=\x01", true, "k", ""},
+        {"k=\x1f\x02", true, "k", ""},
+        {"k= \t\x01", true, "k", ""},
+        {"k=\r\x01\t", true, "k", ""},
+        {"k =\x0b", true, "k", ""}, // vertical tab is no blank
+        {"=\x01", true, "", ""},
+        {"k=\x01v", true, "k", "\x01v"},
+        {"k=v\x01 ", true, "k", "v\x01 "}, // a trailing blank stays, so the byte before it
+        {"k=v \x01\x1f", true, "k", "v "},
+        {"k=\x7f", true, "k", "\x7f"}, // 127 is no control byte here
+        {"k\x01=v", true, "k\x01", "v"},
+        {"k\r=v", true, "k", "v"},
+        {"\x01", false, "", ""},
+        {"k=", false, "", ""},
+        {"k= \t\r", false, "", ""},
+        {"k\x01", false, "", ""},
+        {"k \x01=v", false, "", ""},
+        {std::string("k=\0v", 4), false, "", ""}, // the line ends at a zero byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        const Sections expected = c.pair ? Sections{{"s", {{c.key, c.value}}}} : Sections{};
+        IniFile fromFile;
+        loadText(fromFile, "[s]\n" + c.line + "\n");
+        EXPECT_EQ(contentOf(fromFile), expected);
+        MemoryFile block("[s]\r\n" + c.line);
+        IniFile fromBlock;
+        iniLoad(fromBlock, StringValue(block.name.c_str()));
+        EXPECT_EQ(contentOf(fromBlock), expected);
     }
 }
 
