@@ -7,8 +7,10 @@
 #include "runtime/string_arrays.h"
 #include "storage/file_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tdl {
@@ -23,11 +25,53 @@ unsigned char lowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
-void sortNames(GrowArray<StringValue>& names) {
-    if (names.count > 1) sortStringRange(names.data, names.data + names.count - 1, compareNoCase);
+// compareNoCase of two C strings.
+int32_t compareNoCaseText(const char* a, const char* b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        if (*x == *y) {
+            if (*x == 0) return 0;
+            continue;
+        }
+        const int32_t difference = int32_t{lowerAscii(*x)} - int32_t{lowerAscii(*y)};
+        if (difference != 0) return difference;
+    }
+}
+
+// Appends, doubling the block whenever it is full (the lists' fixed growth step alone would
+// make a long listing quadratic).
+bool append(GrowArray<StringValue>& names, const char* name) {
+    if (!names.reserveDoubling(names.count + 1)) return false;
+    names[names.count++] = name;
+    return true;
 }
 
 } // namespace
+
+void sortNamesNoCase(StringValue* names, uint32_t count) {
+    if (count < 2) return;
+    // Sorted as (text, place) so that a comparison reads the texts alone; the names stay
+    // where they are until the order is known to be the only one.
+    std::vector<std::pair<const char*, uint32_t>> order(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = {names[i].buf, i};
+    const auto before = [](const auto& a, const auto& b) {
+        return compareNoCaseText(a.first, b.first) < 0;
+    };
+    std::sort(order.begin(), order.end(), before);
+    for (uint32_t i = 1; i < count; ++i) {
+        if (compareNoCaseText(order[i - 1].first, order[i].first) == 0) {
+            sortStringRange(names, names + count - 1, compareNoCase);
+            return;
+        }
+    }
+    std::vector<StringValue> sorted(count);
+    for (uint32_t i = 0; i < count; ++i)
+        sorted[i] = std::move(names[order[i].second]);
+    for (uint32_t i = 0; i < count; ++i)
+        names[i] = std::move(sorted[i]);
+}
 
 int32_t matchWildcard(const char* pattern, const char* text) {
     if (pattern == nullptr) pattern = "";
@@ -64,12 +108,7 @@ int32_t matchWildcard(const char* pattern, const char* text) {
 }
 
 int32_t compareNoCase(const StringValue& a, const StringValue& b) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.buf);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.buf);
-    for (;; ++x, ++y) {
-        const int32_t difference = int32_t{lowerAscii(*x)} - int32_t{lowerAscii(*y)};
-        if (difference != 0 || *x == 0) return difference;
-    }
+    return compareNoCaseText(a.buf, b.buf);
 }
 
 int32_t getFileList(const char* pattern, StringArray& out) {
@@ -83,23 +122,23 @@ int32_t getFileList(const char* pattern, StringArray& out) {
     for (const FolderEntry& entry : entries) {
         if (!listed) break;
         if (entry.isFolder)
-            listed = folders.push(StringValue(entry.name.c_str()));
+            listed = append(folders, entry.name.c_str());
         else if (matchWildcard(pattern, entry.name.c_str()) == 1)
-            listed = files.push(StringValue(entry.name.c_str()));
+            listed = append(files, entry.name.c_str());
     }
     const uint64_t total = uint64_t{folders.count} + files.count;
     if (!listed || total > static_cast<uint64_t>(INT32_MAX)) {
         dimStringArray(out, 0, 0, 0, 0);
         return 0;
     }
-    sortNames(folders);
-    sortNames(files);
+    sortNamesNoCase(folders.data, folders.count);
+    sortNamesNoCase(files.data, files.count);
     dimStringArray(out, static_cast<int32_t>(total), 0, 0, 0);
     if (static_cast<uint64_t>(out.count) != total || (total > 0 && out.data == nullptr)) return 0;
     for (uint32_t i = 0; i < folders.count; ++i)
-        out.data[i] = folders[i];
+        out.data[i] = std::move(folders[i]);
     for (uint32_t i = 0; i < files.count; ++i)
-        out.data[folders.count + i] = files[i];
+        out.data[folders.count + i] = std::move(files[i]);
     return static_cast<int32_t>(files.count + 65536u * folders.count);
 }
 
