@@ -129,31 +129,31 @@ std::vector<std::string> stdListing(const char* pattern) {
     return folders;
 }
 
-void BM_Listing_engine(benchmark::State& state) {
+// Times list() in the folder of state.range(0) entries, made the current folder.
+template <typename List> void timeListing(benchmark::State& state, const List& list) {
     InFolder in(folderOf(state.range(0)).path);
     if (!in.entered()) {
         state.SkipWithError("no folder");
         return;
     }
-    for (auto _ : state) {
-        StringArray list;
-        benchmark::DoNotOptimize(getFileList(PATTERN, list));
-        benchmark::DoNotOptimize(list.data);
-    }
+    for (auto _ : state)
+        list();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_Listing_engine(benchmark::State& state) {
+    timeListing(state, [] {
+        StringArray list;
+        benchmark::DoNotOptimize(getFileList(PATTERN, list));
+        benchmark::DoNotOptimize(list.data);
+    });
+}
+
 void BM_Listing_std(benchmark::State& state) {
-    InFolder in(folderOf(state.range(0)).path);
-    if (!in.entered()) {
-        state.SkipWithError("no folder");
-        return;
-    }
-    for (auto _ : state) {
+    timeListing(state, [] {
         std::vector<std::string> list = stdListing(PATTERN);
         benchmark::DoNotOptimize(list.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    });
 }
 
 } // namespace
@@ -163,7 +163,11 @@ BENCHMARK(BM_Listing_engine)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing_std)->Name("Listing/std")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Listing_std)
+    ->Name("Listing/std")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return bench::runWithPeerRatios(argc, argv);
