@@ -10,7 +10,11 @@
 #include "runtime/memory_files.h"
 #include "storage/ini_document.h"
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -131,6 +135,17 @@ static void BM_IniManySectionsOfOnePair(benchmark::State& state) {
 }
 BENCHMARK(BM_IniManySectionsOfOnePair)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Both sides keep the memory they free between iterations. By default glibc gives the top
+// of its heap back to the system once it passes a threshold that it sets from the largest
+// mapped block freed so far, so whether a side pays for fresh pages in every iteration
+// would depend on the size of its largest single block (the peer's pair vector is twice
+// the engine's pair array), not on the work timed. TINDREL_BENCH_SYSTEM_MALLOC=1 keeps
+// glibc's own thresholds.
 int main(int argc, char** argv) {
+    const char* system = std::getenv("TINDREL_BENCH_SYSTEM_MALLOC");
+    if (system == nullptr || std::strcmp(system, "1") != 0) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
     return bench::runWithPeerRatios(argc, argv);
 }
