@@ -8,6 +8,7 @@
 #include "storage/file_commands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -51,24 +52,40 @@ bool append(GrowArray<StringValue>& names, const char* name) {
 
 void sortNamesNoCase(StringValue* names, uint32_t count) {
     if (count < 2) return;
-    // Sorted as (text, place) so that a comparison reads the texts alone; the names stay
-    // where they are until the order is known to be the only one.
-    std::vector<std::pair<const char*, uint32_t>> order(count);
-    for (uint32_t i = 0; i < count; ++i)
-        order[i] = {names[i].buf, i};
-    const auto before = [](const auto& a, const auto& b) {
-        return compareNoCaseText(a.first, b.first) < 0;
+    // Sorted as keys that hold the first 16 bytes of each text with A-Z as a-z, read as two
+    // big-endian numbers (zero bytes after a shorter text, which sort first as its end does),
+    // so that most comparisons read no text; the names stay where they are until the order
+    // is known to be the only one.
+    struct Key {
+        uint64_t high, low;
+        const char* text;
+        uint32_t place;
     };
-    std::sort(order.begin(), order.end(), before);
+    std::vector<Key> keys(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t part[2] = {0, 0};
+        const auto* text = reinterpret_cast<const unsigned char*>(names[i].buf);
+        for (int byte = 0; byte < 16 && text[byte] != 0; ++byte)
+            part[byte / 8] |= uint64_t{lowerAscii(text[byte])} << (56 - 8 * (byte % 8));
+        keys[i] = Key{part[0], part[1], names[i].buf, i};
+    }
+    // Equal keys mean equal first 16 bytes, and so no end among them: the rest decides.
+    const auto order = [](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high ? -1 : 1;
+        if (a.low != b.low) return a.low < b.low ? -1 : 1;
+        return (a.low & 0xff) == 0 ? 0 : compareNoCaseText(a.text + 16, b.text + 16);
+    };
+    std::sort(keys.begin(), keys.end(),
+              [&](const Key& a, const Key& b) { return order(a, b) < 0; });
     for (uint32_t i = 1; i < count; ++i) {
-        if (compareNoCaseText(order[i - 1].first, order[i].first) == 0) {
+        if (order(keys[i - 1], keys[i]) == 0) {
             sortStringRange(names, names + count - 1, compareNoCase);
             return;
         }
     }
     std::vector<StringValue> sorted(count);
     for (uint32_t i = 0; i < count; ++i)
-        sorted[i] = std::move(names[order[i].second]);
+        sorted[i] = std::move(names[keys[i].place]);
     for (uint32_t i = 0; i < count; ++i)
         names[i] = std::move(sorted[i]);
 }

@@ -370,6 +370,17 @@ TEST(SortNamesNoCase, GivesTheOrderOfTheQuicksort) {
     std::vector<std::string> organPipe(unique.begin(), unique.begin() + 1500);
     organPipe.insert(organPipe.end(), reversed.begin() + 1500, reversed.end());
     std::vector<std::string> tiedSorted = sortedNoCase(tied);
+    // Long names alike in their first 16 bytes or more, some of them only in case.
+    std::vector<std::string> longNames, longTied;
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = "a much longer name " + std::to_string(random() % 100000);
+        name.resize(15 + random() % 4, 'x'); // ends at, just before or just after byte 16
+        name += std::to_string(i);
+        if (random() % 2) name[0] = 'A';
+        longNames.push_back(name);
+        longTied.push_back(name.substr(0, 20));
+    }
+    longTied.insert(longTied.end(), {"Sixteen bytes ok", "sixteen bytes OK", "sixteen bytes o"});
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
         {"sorted", unique},
         {"reversed", reversed},
@@ -377,6 +388,8 @@ TEST(SortNamesNoCase, GivesTheOrderOfTheQuicksort) {
         {"organ pipe", organPipe},
         {"tied", tied},
         {"tied, sorted", tiedSorted},
+        {"long", longNames},
+        {"long, tied", longTied},
         {"one", {"x"}},
         {"two", {"b", "A"}},
         {"all equal", {"ab", "AB", "Ab", "aB"}},
