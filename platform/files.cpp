@@ -573,12 +573,14 @@ bool listFolder(const char* path, std::vector<FolderEntry>& entries) {
     if (!resolveExisting(path, resolved)) return false;
     DIR* dir = opendir(resolved.c_str());
     if (dir == nullptr) return false;
-    if (resolved.back() != '/') resolved += '/';
     while (dirent* entry = readdir(dir)) {
-        std::string full = resolved + entry->d_name;
-        struct stat st;
-        // A link counts as what it points to; a dangling link as a file.
-        bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        // The entry's own type where the file system gives one; a link counts as what it
+        // points to, a dangling link as a file.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st;
+            folder = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
         entries.push_back(FolderEntry{entry->d_name, folder});
     }
     closedir(dir);

@@ -19,6 +19,14 @@ int32_t matchWildcard(const char* pattern, const char* text);
 // first zero byte: negative, 0 or positive (the difference of the first differing bytes).
 int32_t compareNoCase(const StringValue& a, const StringValue& b);
 
+// Sorts count names into ascending compareNoCase order with the result sortStringRange
+// (runtime/string_arrays.h) gives. That quicksort takes time in the square of the count on
+// names that come already ordered or reversed, as some file systems list a folder; when no
+// two names compare equal the order is the one sorted order and an n log n sort finds it.
+// Names equal but for case are left where that quicksort puts them, which depends on where
+// they started, so a list holding such names is sorted by it.
+void sortNamesNoCase(StringValue* names, uint32_t count);
+
 // Lists the current folder into out: every folder (".", ".." included), then every file whose
 // bare name matchWildcard accepts for pattern, each group in compareNoCase order. Returns the
 // number of files + 65536 * the number of folders (in 32-bit arithmetic). A folder that

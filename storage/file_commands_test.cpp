@@ -11,14 +11,19 @@
 #include "testing/file_contents.h"
 #include "testing/text_values.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tdl {
@@ -346,6 +351,136 @@ TEST_F(FileCommandsTest, ListsFoldersFirstThenMatchingFilesEachSorted) {
     fs::current_path(scratch.at("Sub"));
     EXPECT_EQ(getFileList("*", list), 1 + 3 * 65536);
     EXPECT_EQ(texts(list), (std::vector<std::string>{".", "..", "deep", "inner.txt"}));
+}
+
+// Ascending order of the names with A-Z read as a-z, bytes unsigned.
+std::vector<std::string> sortedNoCase(std::vector<std::string> names) {
+    const auto lowered = [](std::string name) {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return name;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return lowered(a) < lowered(b); // std::string compares its bytes as unsigned
+    });
+    return names;
+}
+
+// The folder's entries in the order the system lists them.
+std::vector<std::string> entriesInListingOrder(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+TEST(SortNamesNoCase, GivesTheOrderOfTheQuicksort) {
+    std::mt19937 random(5);
+    std::vector<std::string> unique, tied;
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, i % 3 ? "f%05d.dat" : "F%05d.Txt", i);
+        unique.emplace_back(name);
+    }
+    for (int i = 0; i < 3000; ++i)
+        tied.push_back(std::string(1, "aAbB_"[random() % 5]) + std::to_string(random() % 40));
+    tied.insert(tied.end(), {"", "", "\xe9", "Z", "z", "[", "a"});
+    std::vector<std::string> reversed(unique.rbegin(), unique.rend());
+    std::vector<std::string> shuffled = unique;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<std::string> organPipe(unique.begin(), unique.begin() + 1500);
+    organPipe.insert(organPipe.end(), reversed.begin() + 1500, reversed.end());
+    std::vector<std::string> tiedSorted = sortedNoCase(tied);
+    // Long names alike in their first 16 bytes or more, some of them only in case.
+    std::vector<std::string> longNames, longTied;
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = "a much longer name " + std::to_string(random() % 100000);
+        name.resize(15 + random() % 4, 'x'); // ends at, just before or just after byte 16
+        name += std::to_string(i);
+        if (random() % 2) name[0] = 'A';
+        longNames.push_back(name);
+        longTied.push_back(name.substr(0, 20));
+    }
+    longTied.insert(longTied.end(), {"Sixteen bytes ok", "sixteen bytes OK", "sixteen bytes o"});
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"sorted", unique},
+        {"reversed", reversed},
+        {"shuffled", shuffled},
+        {"organ pipe", organPipe},
+        {"tied", tied},
+        {"tied, sorted", tiedSorted},
+        {"long", longNames},
+        {"long, tied", longTied},
+        {"one", {"x"}},
+        {"two", {"b", "A"}},
+        {"all equal", {"ab", "AB", "Ab", "aB"}},
+    };
+    for (const auto& [what, names] : cases) {
+        SCOPED_TRACE(what);
+        std::vector<StringValue> expected, sorted;
+        for (const std::string& name : names) {
+            expected.emplace_back(name.c_str());
+            sorted.emplace_back(name.c_str());
+        }
+        sortStringRange(expected.data(), expected.data() + expected.size() - 1, compareNoCase);
+        sortNamesNoCase(sorted.data(), static_cast<uint32_t>(sorted.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_STREQ(sorted[i].buf, expected[i].buf) << i;
+        if (std::strstr(what, "tied") == nullptr && std::strcmp(what, "all equal") != 0) {
+            const std::vector<std::string> inOrder = sortedNoCase(names); // the one order
+            for (size_t i = 0; i < names.size(); ++i)
+                ASSERT_EQ(sorted[i].buf, inOrder[i]) << i;
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, ListsAFolderOfThousandsOfFilesInOrder) {
+    std::vector<std::string> folders = {".", "..", "toSub"}, files = {"dangling.dat"};
+    for (int i = 0; i < 40; ++i) {
+        folders.push_back((i % 2 ? "Sub" : "sub_") + std::to_string(i));
+        fs::create_directory(scratch.at(folders.back()));
+    }
+    fs::create_directory_symlink(scratch.at("Sub1"), scratch.at("toSub"));
+    fs::create_symlink(scratch.at("gone"), scratch.at("dangling.dat"));
+    for (int i = 0; i < 4000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, i % 2 ? "Save%04d.DAT" : "\xe9t%04d.dat", 3999 - i);
+        scratch.write(name, "");
+        files.push_back(name);
+        std::snprintf(name, sizeof name, "other%04d.txt", i);
+        scratch.write(name, "");
+    }
+    StringArray list;
+    EXPECT_EQ(getFileList("*.dat", list),
+              static_cast<int32_t>(files.size() + 65536 * folders.size()));
+    std::vector<std::string> expected = sortedNoCase(folders);
+    for (const std::string& name : sortedNoCase(files))
+        expected.push_back(name);
+    EXPECT_EQ(texts(list), expected);
+
+    // Names equal but for case come where the quicksort puts them from the listing's order.
+    fs::create_directory(scratch.at("tied"));
+    for (int i = 0; i < 2000; ++i)
+        scratch.write(
+            "tied/" + std::string(i % 2 ? "Same" : "same") + std::to_string(i / 2) + ".dat", "");
+    fs::current_path(scratch.at("tied"));
+    std::vector<StringValue> names;
+    std::vector<std::string> folderNames;
+    for (const std::string& name : entriesInListingOrder(scratch.at("tied"))) {
+        if (name == "." || name == "..")
+            folderNames.push_back(name);
+        else
+            names.emplace_back(name.c_str());
+    }
+    sortStringRange(names.data(), names.data() + names.size() - 1, compareNoCase);
+    expected = sortedNoCase(folderNames);
+    for (const StringValue& name : names)
+        expected.emplace_back(name.buf);
+    EXPECT_EQ(getFileList("*.DAT", list), 2000 + 2 * 65536);
+    EXPECT_EQ(texts(list), expected);
 }
 
 TEST_F(FileCommandsTest, AFolderThatCannotBeListedGivesAnEmptyArray) {

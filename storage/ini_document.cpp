@@ -8,10 +8,35 @@
 #include "storage/packed_archive.h"
 
 #include <cstring>
+#include <new>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tdl {
+
+// An open-addressing table (linear probing, at most half full) of each name's hash and the
+// position of its first element; names are compared through the array itself, so the
+// table holds no copies of them. The later positions of a repeated name (which only a
+// loaded file gives) are kept in a set of their own.
+struct IniNameIndex {
+    static constexpr uint32_t NONE = UINT32_MAX;
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t first = NONE; // NONE: the slot is empty
+        uint32_t later = NONE; // the name's entry in laterSets, NONE for one element
+    };
+    std::vector<Slot> slots; // empty, or a power of two of them
+    uint32_t used = 0;
+    std::vector<std::set<uint32_t>> laterSets;
+    std::vector<uint32_t> freeSets; // entries of laterSets not in use
+    uint32_t covered = 0;           // elements 0 .. covered - 1 are indexed
+};
+
+void IniNameIndexDeleter::operator()(IniNameIndex* index) const {
+    delete index;
+}
 
 namespace {
 
@@ -30,6 +55,19 @@ void takePairs(GrowArray<IniPair>& to, GrowArray<IniPair>& from) {
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// The hash of a name with A-Z read as a-z, up to its first zero byte (as iniNamesEqual
+// compares): FNV-1a, then mixed so that linear probing finds few neighbours.
+uint32_t foldedHash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const char* p = name != nullptr ? name : ""; *p != 0; ++p)
+        h = (h ^ static_cast<unsigned char>(lowerAscii(*p))) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    return h ^ (h >> 16);
 }
 
 // The separators the parser skips between parts of a line.
@@ -123,7 +161,6 @@ struct IniParser {
         const char* valueEnd = q + std::strlen(q);
         while (valueEnd > q && static_cast<unsigned char>(valueEnd[-1]) < 32)
             --valueEnd;
-        if (valueEnd == q) return; // nothing but control bytes: no value
         GrowArray<IniPair>& pairs = pending.pairs;
         if (!pairs.reserveDoubling(pairs.count + 1)) return;
         IniPair& pair = pairs[pairs.count++];
@@ -168,9 +205,171 @@ void appendText(std::string& out, const StringValue& text) {
     out.append(text.buf, std::strlen(text.buf));
 }
 
+// Arrays of fewer elements than this are searched in order; longer ones through an index.
+constexpr uint32_t INDEXED_FROM = 17;
+
+const char* nameOf(const IniSection& section) {
+    return section.name.buf;
+}
+const char* nameOf(const IniPair& pair) {
+    return pair.key.buf;
+}
+
+using Slot = IniNameIndex::Slot;
+constexpr uint32_t NOT_FOUND = IniNameIndex::NONE;
+
+// The slot of name, or NOT_FOUND.
+template <typename T>
+uint32_t slotOf(const IniNameIndex& index, const GrowArray<T>& items, const char* name,
+                uint32_t hash) {
+    if (index.slots.empty()) return NOT_FOUND;
+    const auto mask = static_cast<uint32_t>(index.slots.size() - 1);
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = index.slots[i];
+        if (slot.first == NOT_FOUND) return NOT_FOUND;
+        if (slot.hash == hash && iniNamesEqual(nameOf(items[slot.first]), name)) return i;
+    }
+}
+
+void placeSlot(std::vector<Slot>& slots, const Slot& slot) {
+    const auto mask = static_cast<uint32_t>(slots.size() - 1);
+    uint32_t i = slot.hash & mask;
+    while (slots[i].first != NOT_FOUND)
+        i = (i + 1) & mask;
+    slots[i] = slot;
+}
+
+// Notes that the element at position is named name (the array may hold an earlier one).
+template <typename T>
+void addName(IniNameIndex& index, const GrowArray<T>& items, const char* name, uint32_t position) {
+    const uint32_t hash = foldedHash(name);
+    const uint32_t at = slotOf(index, items, name, hash);
+    if (at != NOT_FOUND) {
+        Slot& slot = index.slots[at];
+        if (slot.later == NOT_FOUND) {
+            if (index.freeSets.empty()) {
+                index.laterSets.emplace_back();
+                slot.later = static_cast<uint32_t>(index.laterSets.size() - 1);
+            } else {
+                slot.later = index.freeSets.back();
+                index.freeSets.pop_back();
+            }
+        }
+        if (position < slot.first) std::swap(position, slot.first);
+        index.laterSets[slot.later].insert(position);
+        return;
+    }
+    if ((static_cast<size_t>(index.used) + 1) * 2 > index.slots.size()) {
+        std::vector<Slot> grown(index.slots.empty() ? 64 : index.slots.size() * 2);
+        for (const Slot& slot : index.slots)
+            if (slot.first != NOT_FOUND) placeSlot(grown, slot);
+        index.slots.swap(grown);
+    }
+    placeSlot(index.slots, Slot{hash, position, NOT_FOUND});
+    ++index.used;
+}
+
+// Empties a slot, moving the slots after it in its run back so that none is left beyond an
+// empty slot from its home.
+void removeSlot(IniNameIndex& index, uint32_t at) {
+    std::vector<Slot>& slots = index.slots;
+    const auto mask = static_cast<uint32_t>(slots.size() - 1);
+    for (uint32_t next = (at + 1) & mask; slots[next].first != NOT_FOUND;
+         next = (next + 1) & mask) {
+        const uint32_t home = slots[next].hash & mask;
+        // The slot may move back to at unless its home lies after at, up to next.
+        const bool stays = at < next ? (home > at && home <= next) : (home > at || home <= next);
+        if (stays) continue;
+        slots[at] = slots[next];
+        at = next;
+    }
+    slots[at] = Slot{};
+    --index.used;
+}
+
+void releaseLater(IniNameIndex& index, Slot& slot) {
+    if (slot.later == NOT_FOUND || !index.laterSets[slot.later].empty()) return;
+    index.freeSets.push_back(slot.later);
+    slot.later = NOT_FOUND;
+}
+
+// Notes that the element named name at position goes.
+template <typename T>
+void eraseName(IniNameIndex& index, const GrowArray<T>& items, const char* name,
+               uint32_t position) {
+    const uint32_t at = slotOf(index, items, name, foldedHash(name));
+    if (at == NOT_FOUND) return;
+    Slot& slot = index.slots[at];
+    if (slot.first == position) {
+        if (slot.later == NOT_FOUND) {
+            removeSlot(index, at);
+            return;
+        }
+        std::set<uint32_t>& later = index.laterSets[slot.later];
+        slot.first = *later.begin();
+        later.erase(later.begin());
+    } else if (slot.later != NOT_FOUND) {
+        index.laterSets[slot.later].erase(position);
+    }
+    releaseLater(index, slot);
+}
+
+// Brings the index up to the array: built when there is none, rebuilt when the array has
+// fewer elements than it covers, and the appended elements taken in. False (and no index)
+// when memory ran out.
+template <typename T> bool syncIndex(IniNameIndexPointer& index, const GrowArray<T>& items) {
+    try {
+        if (!index) index.reset(new IniNameIndex);
+        if (index->covered > items.count) *index = IniNameIndex();
+        for (; index->covered < items.count; ++index->covered)
+            addName(*index, items, nameOf(items[index->covered]), index->covered);
+        return true;
+    } catch (const std::bad_alloc&) {
+        index.reset();
+        return false;
+    }
+}
+
+// The position of the first element named name (ASCII case ignored), or NOT_FOUND. Short
+// arrays, and any without the memory for an index, are searched in order.
+template <typename T>
+uint32_t firstNamed(IniNameIndexPointer& index, const GrowArray<T>& items, const char* name) {
+    if (items.count >= INDEXED_FROM && syncIndex(index, items)) {
+        const uint32_t at = slotOf(*index, items, name, foldedHash(name));
+        return at == NOT_FOUND ? NOT_FOUND : index->slots[at].first;
+    }
+    for (uint32_t i = 0; i < items.count; ++i)
+        if (iniNamesEqual(nameOf(items[i]), name)) return i;
+    return NOT_FOUND;
+}
+
+// Keeps the index right for the removal the puts make: the element at position goes and
+// the last element takes its place. Called before the array changes.
+template <typename T>
+void noteRemoval(IniNameIndexPointer& index, const GrowArray<T>& items, uint32_t position) {
+    if (!index) return;
+    if (index->covered != items.count) {
+        index.reset(); // built again by the next lookup that needs it
+        return;
+    }
+    try {
+        const uint32_t last = items.count - 1;
+        eraseName(*index, items, nameOf(items[position]), position);
+        if (last != position) {
+            const char* moved = nameOf(items[last]);
+            eraseName(*index, items, moved, last);
+            addName(*index, items, moved, position);
+        }
+        index->covered = last;
+    } catch (const std::bad_alloc&) {
+        index.reset();
+    }
+}
+
 } // namespace
 
-IniSection::IniSection(IniSection&& other) noexcept : name(std::move(other.name)) {
+IniSection::IniSection(IniSection&& other) noexcept
+    : name(std::move(other.name)), keyIndex(std::move(other.keyIndex)) {
     takePairs(pairs, other.pairs);
 }
 
@@ -178,6 +377,7 @@ IniSection& IniSection::operator=(IniSection&& other) noexcept {
     if (this != &other) {
         name = std::move(other.name);
         takePairs(pairs, other.pairs);
+        keyIndex = std::move(other.keyIndex);
     }
     return *this;
 }
@@ -204,6 +404,7 @@ void clearStringPairArray(GrowArray<IniPair>& pairs, bool freeStorage) {
 bool iniSectionAssign(IniSection& destination, const IniSection& source) {
     if (&destination == &source) return true;
     destination.name = source.name;
+    destination.keyIndex.reset();
     clearStringPairArray(destination.pairs, true);
     destination.pairs.growthStep = source.pairs.growthStep;
     destination.pairs.minimumCapacity = source.pairs.minimumCapacity;
@@ -218,6 +419,7 @@ void iniClear(IniFile& document) {
     document.dirty = 0;
     document.unread = 0;
     document.fileName = StringValue();
+    document.sectionIndex.reset();
     document.sections.release();
 }
 
@@ -275,17 +477,17 @@ bool iniSave(IniFile& document) {
 }
 
 const IniSection* iniFindSection(const IniFile& document, const char* name) {
-    for (uint32_t s = 0; s < document.sections.count; ++s)
-        if (iniNamesEqual(document.sections[s].name.buf, name)) return &document.sections[s];
-    return nullptr;
+    const uint32_t s = firstNamed(document.sectionIndex, document.sections, name);
+    return s == NOT_FOUND ? nullptr : &document.sections[s];
 }
 
 StringValue iniGetValue(const IniFile& document, const char* section, const char* key,
                         const StringValue& defaultValue) {
     const IniSection* found = iniFindSection(document, section);
-    if (found != nullptr)
-        for (uint32_t i = 0; i < found->pairs.count; ++i)
-            if (iniNamesEqual(found->pairs[i].key.buf, key)) return found->pairs[i].value;
+    if (found != nullptr) {
+        const uint32_t i = firstNamed(found->keyIndex, found->pairs, key);
+        if (i != NOT_FOUND) return found->pairs[i].value;
+    }
     return defaultValue;
 }
 
@@ -297,30 +499,33 @@ StringValue iniGetValue(const IniFile& document, const StringValue& section, con
 bool iniPutValue(IniFile& document, const char* section, const StringValue& key,
                  const StringValue& value) {
     GrowArray<IniSection>& sections = document.sections;
-    auto* found = const_cast<IniSection*>(iniFindSection(document, section));
+    uint32_t s = firstNamed(document.sectionIndex, sections, section);
 
     if (key.buf[0] == 0) {
-        if (found == nullptr) return true;
+        if (s == NOT_FOUND) return true;
+        noteRemoval(document.sectionIndex, sections, s);
         IniSection& last = sections[sections.count - 1];
-        if (found != &last) *found = std::move(last);
+        if (&sections[s] != &last) sections[s] = std::move(last);
         last = IniSection();
         --sections.count;
         document.dirty = 1;
         return true;
     }
 
-    if (found == nullptr) {
-        if (!sections.reserve(sections.count + 1)) return false;
-        found = &sections[sections.count++];
-        *found = IniSection();
-        found->name = section;
+    if (s == NOT_FOUND) {
+        if (!sections.reserveDoubling(sections.count + 1)) return false;
+        s = sections.count++;
+        sections[s] = IniSection();
+        sections[s].name = section;
     }
 
-    GrowArray<IniPair>& pairs = found->pairs;
+    IniSection& found = sections[s];
+    GrowArray<IniPair>& pairs = found.pairs;
     const bool removing = value.buf[0] == 0;
-    for (uint32_t i = 0; i < pairs.count; ++i) {
-        if (!iniNamesEqual(pairs[i].key.buf, key.buf)) continue;
+    const uint32_t i = firstNamed(found.keyIndex, pairs, key.buf);
+    if (i != NOT_FOUND) {
         if (removing) {
+            noteRemoval(found.keyIndex, pairs, i);
             IniPair& last = pairs[pairs.count - 1];
             if (&pairs[i] != &last) pairs[i] = std::move(last);
             last = IniPair{};
@@ -332,7 +537,7 @@ bool iniPutValue(IniFile& document, const char* section, const StringValue& key,
         return true;
     }
     if (removing) return true;
-    if (!reserveStringPairArray(pairs, pairs.count + 1)) return false;
+    if (!pairs.reserveDoubling(pairs.count + 1)) return false;
     IniPair& pair = pairs[pairs.count++];
     pair.key = key;
     pair.value = value;

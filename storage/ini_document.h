@@ -7,6 +7,7 @@
 #include "runtime/string_value.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tdl {
 
@@ -20,6 +21,16 @@ constexpr uint32_t INI_PENDING_PAIRS_MINIMUM = 32;
 constexpr uint32_t INI_PUT_PAIRS_STEP = 128; // pairs of a section created by a put
 constexpr uint32_t INI_PUT_PAIRS_MINIMUM = 512;
 
+// Where each name (A-Z read as a-z) first occurs in an array of sections or pairs, so that a
+// lookup or put in a long array takes constant time. Built by the first lookup in an array
+// of more than a few elements and kept by the changes the functions below make; elements
+// appended directly are taken in by the next lookup.
+struct IniNameIndex;
+struct IniNameIndexDeleter {
+    void operator()(IniNameIndex* index) const;
+};
+using IniNameIndexPointer = std::unique_ptr<IniNameIndex, IniNameIndexDeleter>;
+
 struct IniPair {
     StringValue key;
     StringValue value;
@@ -30,6 +41,7 @@ struct IniPair {
 struct IniSection {
     StringValue name;
     GrowArray<IniPair> pairs{INI_PUT_PAIRS_STEP, INI_PUT_PAIRS_MINIMUM};
+    mutable IniNameIndexPointer keyIndex; // of pairs; none until a lookup needs it
 
     IniSection() = default;
     IniSection(IniSection&& other) noexcept;
@@ -44,6 +56,7 @@ struct IniFile {
     // writer held it, or a read failed): the document lacks its pairs, so it is never saved
     // over that file.
     uint8_t unread = 0;
+    mutable IniNameIndexPointer sectionIndex; // of sections; none until a lookup needs it
 };
 
 // Replaces the document by the file's sections. The name goes through resolvePackedPath

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -68,7 +69,7 @@ TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
         {"blanks around key and value", "  key  =  value  \n", {{"", {{"key", "value  "}}}}},
         {"CR LF, TABs, trailing controls",
          "[Main]\r\n\tx\t=\t1\r\ny=2\t\r\n\r\nz=\x01\r\n",
-         {{"Main", {{"x", "1"}, {"y", "2"}}}}},
+         {{"Main", {{"x", "1"}, {"y", "2"}, {"z", ""}}}}},
         {"comments and blank lines",
          ";a=1\n   ; b=2\n\n   \n[c] ;x\nk=v;not a comment\n",
          {{"c", {{"k", "v;not a comment"}}}}},
@@ -102,6 +103,46 @@ TEST_F(IniDocumentTest, ParsesFilesAndMemoryFilesAlike) {
         iniLoad(fromBlock, StringValue(block.name.c_str()));
         EXPECT_EQ(contentOf(fromBlock), c.sections);
         EXPECT_STREQ(fromBlock.fileName.buf, block.name.c_str());
+    }
+}
+
+TEST_F(IniDocumentTest, KeyLinesWithControlBytes) {
+    // What is left after the '=' and the blanks, TABs, CRs and LFs after it is the value,
+    // trailing bytes 0 to 31 removed: control bytes alone give an empty value, not no pair.
+    struct Case {
+        std::string line;
+        bool pair;
+        std::string key, value;
+    } cases[] = {
+        {"k=\x01", true, "k", ""},
+        {"k=\x1f\x02", true, "k", ""},
+        {"k= \t\x01", true, "k", ""},
+        {"k=\r\x01\t", true, "k", ""},
+        {"k =\x0b", true, "k", ""}, // vertical tab is no blank
+        {"=\x01", true, "", ""},
+        {"k=\x01v", true, "k", "\x01v"},
+        {"k=v\x01 ", true, "k", "v\x01 "}, // a trailing blank stays, so the byte before it
+        {"k=v \x01\x1f", true, "k", "v "},
+        {"k=\x7f", true, "k", "\x7f"}, // 127 is no control byte here
+        {"k\x01=v", true, "k\x01", "v"},
+        {"k\r=v", true, "k", "v"},
+        {"\x01", false, "", ""},
+        {"k=", false, "", ""},
+        {"k= \t\r", false, "", ""},
+        {"k\x01", false, "", ""},
+        {"k \x01=v", false, "", ""},
+        {std::string("k=\0v", 4), false, "", ""}, // the line ends at a zero byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        const Sections expected = c.pair ? Sections{{"s", {{c.key, c.value}}}} : Sections{};
+        IniFile fromFile;
+        loadText(fromFile, "[s]\n" + c.line + "\n");
+        EXPECT_EQ(contentOf(fromFile), expected);
+        MemoryFile block("[s]\r\n" + c.line);
+        IniFile fromBlock;
+        iniLoad(fromBlock, StringValue(block.name.c_str()));
+        EXPECT_EQ(contentOf(fromBlock), expected);
     }
 }
 
@@ -150,6 +191,167 @@ TEST_F(IniDocumentTest, PutsSetAddAndRemove) {
     EXPECT_EQ(clean.dirty, 0);
     EXPECT_EQ(clean.sections[0].pairs.growthStep, INI_PUT_PAIRS_STEP);
     EXPECT_EQ(clean.sections[0].pairs.minimumCapacity, INI_PUT_PAIRS_MINIMUM);
+}
+
+// The document as the rules state it, searched in order: the reference for long sections
+// and many sections, where lookups and puts go through an index.
+struct ReferenceDocument {
+    Sections sections;
+
+    static bool same(const std::string& a, const std::string& b) {
+        return iniNamesEqual(a.c_str(), b.c_str());
+    }
+    Sections::iterator section(const std::string& name) {
+        return std::find_if(sections.begin(), sections.end(),
+                            [&](const auto& s) { return same(s.first, name); });
+    }
+    static Pairs::iterator pair(Pairs& pairs, const std::string& key) {
+        return std::find_if(pairs.begin(), pairs.end(),
+                            [&](const auto& p) { return same(p.first, key); });
+    }
+    std::string get(const std::string& name, const std::string& key) {
+        const auto s = section(name);
+        if (s == sections.end()) return "<default>";
+        const auto p = pair(s->second, key);
+        return p == s->second.end() ? "<default>" : p->second;
+    }
+    void put(const std::string& name, const std::string& key, const std::string& value) {
+        auto s = section(name);
+        if (key.empty()) {
+            if (s == sections.end()) return;
+            if (s != sections.end() - 1) *s = std::move(sections.back());
+            sections.pop_back();
+            return;
+        }
+        if (s == sections.end()) s = sections.insert(sections.end(), {name, {}});
+        Pairs& pairs = s->second;
+        const auto p = pair(pairs, key);
+        if (p == pairs.end()) {
+            if (!value.empty()) pairs.emplace_back(key, value);
+        } else if (!value.empty()) {
+            p->second = value;
+        } else {
+            if (p != pairs.end() - 1) *p = std::move(pairs.back());
+            pairs.pop_back();
+        }
+    }
+    std::string saved() const {
+        std::string out;
+        for (const auto& [name, pairs] : sections) {
+            out += "[" + name + "]\r\n";
+            for (const auto& [key, value] : pairs)
+                out += key + "=" + value + "\r\n";
+        }
+        return out;
+    }
+};
+
+TEST_F(IniDocumentTest, LongSectionsKeepTheFirstMatchRuleThroughEveryChange) {
+    // A file of repeated sections and keys in other letter cases: 40 sections named from a
+    // pool of 25, each of 20 to 80 pairs keyed from a pool of 60.
+    std::mt19937 random(11);
+    const auto sectionName = [&] {
+        std::string name = "Sec" + std::to_string(random() % 25);
+        if (random() % 3 == 0) name[0] = 's';
+        if (random() % 3 == 0) name[1] = 'E';
+        return name;
+    };
+    const auto keyName = [&] {
+        std::string key = "key" + std::to_string(random() % 60);
+        if (random() % 3 == 0) key[0] = 'K';
+        if (random() % 4 == 0) key[2] = 'Y';
+        return key;
+    };
+    std::string text;
+    for (int s = 0; s < 40; ++s) {
+        text += "[" + sectionName() + "]\n";
+        const int pairs = 20 + static_cast<int>(random() % 61);
+        for (int i = 0; i < pairs; ++i)
+            text += keyName() + "=v" + std::to_string(s) + "." + std::to_string(i) + "\n";
+    }
+    IniFile document;
+    loadText(document, text);
+    ReferenceDocument reference{contentOf(document)};
+    ASSERT_EQ(reference.sections.size(), 40u);
+
+    // Gets of every name in the pools, in every case, then random puts: new keys, new
+    // values, removals (the last pair moving into the gap), put-backs of removed keys, and
+    // removals of whole sections; the document is compared with the reference after each.
+    const auto allGetsAgree = [&] {
+        for (int s = 0; s < 26; ++s) {
+            for (int k = 0; k < 62; ++k) {
+                const std::string name = (s % 2 ? "SEC" : "sec") + std::to_string(s);
+                const std::string key = (k % 2 ? "KEY" : "Key") + std::to_string(k);
+                if (get(document, name.c_str(), key.c_str()) != reference.get(name, key))
+                    return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(allGetsAgree());
+    for (int step = 0; step < 6000; ++step) {
+        const std::string name = random() % 50 == 0 ? "New" + std::to_string(step) : sectionName();
+        const unsigned what = random() % 10;
+        const std::string key = what == 0 ? "" : keyName();
+        const std::string value = what < 5 ? "" : "p" + std::to_string(step);
+        reference.put(name, key, value);
+        put(document, name.c_str(), key.c_str(), value.c_str());
+        ASSERT_EQ(contentOf(document), reference.sections) << "step " << step;
+        if (step % 500 == 0) {
+            ASSERT_TRUE(allGetsAgree()) << "step " << step;
+        }
+    }
+    ASSERT_TRUE(allGetsAgree());
+    document.dirty = 1;
+    ASSERT_TRUE(iniSave(document));
+    EXPECT_EQ(scratch.read("in.ini"), reference.saved());
+}
+
+TEST_F(IniDocumentTest, LongSectionsCopiedOrFilledDirectlyAreSearchedWhole) {
+    IniSection source;
+    source.name = "s";
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(reserveStringPairArray(source.pairs, source.pairs.count + 1), 1);
+        source.pairs[source.pairs.count].key = ("k" + std::to_string(i % 70)).c_str();
+        source.pairs[source.pairs.count++].value = std::to_string(i).c_str();
+    }
+    IniFile document;
+    ASSERT_TRUE(document.sections.reserve(1));
+    ASSERT_TRUE(iniSectionAssign(document.sections[document.sections.count++], source));
+    EXPECT_EQ(get(document, "S", "K69"), "69");
+    EXPECT_EQ(get(document, "s", "k5"), "5"); // the first of k5, not the one at 75
+
+    // Pairs appended after a lookup are found by the next one.
+    GrowArray<IniPair>& pairs = document.sections[0].pairs;
+    ASSERT_EQ(reserveStringPairArray(pairs, pairs.count + 1), 1);
+    pairs[pairs.count].key = "late";
+    pairs[pairs.count++].value = "1";
+    EXPECT_EQ(get(document, "s", "LATE"), "1");
+    put(document, "s", "k5", "");
+    EXPECT_EQ(get(document, "s", "k5"), "75");
+
+    // Assigning over a section that was searched gives the new pairs alone, also when there
+    // are more of them than before.
+    IniSection other;
+    other.name = "s";
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(reserveStringPairArray(other.pairs, other.pairs.count + 1), 1);
+        other.pairs[other.pairs.count].key = ("o" + std::to_string(i)).c_str();
+        other.pairs[other.pairs.count++].value = std::to_string(i).c_str();
+    }
+    ASSERT_TRUE(iniSectionAssign(document.sections[0], other));
+    EXPECT_EQ(get(document, "s", "k69"), "<default>");
+    EXPECT_EQ(get(document, "s", "o0"), "0");
+    EXPECT_EQ(get(document, "s", "o149"), "149");
+
+    // Emptied and filled again with fewer pairs: those alone are found.
+    clearStringPairArray(pairs, false);
+    for (int i = 0; i < 40; ++i) {
+        pairs[pairs.count].key = ("n" + std::to_string(i)).c_str();
+        pairs[pairs.count++].value = "y";
+    }
+    EXPECT_EQ(get(document, "s", "o0"), "<default>");
+    EXPECT_EQ(get(document, "s", "N39"), "y");
 }
 
 TEST_F(IniDocumentTest, SaveWritesExactlyTheDocument) {
