@@ -53,6 +53,11 @@ constexpr char WINDOW_CLASS_NAME[] = "Tindrel";
 WindowHandle createWindow(const char* title, int width, int height,
                           const PixelFormatRequest& format);
 void destroyWindow(WindowHandle window); // null is ignored
+// True once another program destroyed the window under the engine (on X11: another client's
+// XDestroyWindow). Nothing acts on a lost window any more: the operations below that change
+// it do nothing, and its event service queue gets one MSG_CLOSE for it. destroyWindow still
+// releases it.
+bool windowIsLost(WindowHandle window);
 
 // Client-area size in pixels; false (and 0 x 0) for a null window.
 bool getWindowSize(WindowHandle window, int& width, int& height);
