@@ -444,6 +444,71 @@ bool hasMode(SDL_Window* sdl, int width, int height) {
 constexpr int FULLSCREEN_SETTLE_MS = 500; // how long a switch may take to show its size
 constexpr int FULLSCREEN_POLL_MS = 10;
 
+bool sameRect(const ScreenRect& a, const ScreenRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The window's client area as the X server has it (origin on the screen, size); false when
+// the window is no X11 window.
+bool x11ClientArea(SDL_Window* sdl, ScreenRect& area) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return false;
+    using GeometryFn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                                  unsigned*, unsigned*);
+    using TranslateFn = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
+    auto getGeometry = reinterpret_cast<GeometryFn>(dlsym(x11, "XGetGeometry"));
+    auto translate = reinterpret_cast<TranslateFn>(dlsym(x11, "XTranslateCoordinates"));
+    Display* display = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, screenX = 0, screenY = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const bool known =
+        getGeometry && translate &&
+        getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0 &&
+        translate(display, window, root, 0, 0, &screenX, &screenY, &child) != 0;
+    dlclose(x11);
+    if (known) area = {screenX, screenY, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    return known;
+}
+
+// Asks the X server to put the window's client area at the area's origin with its size (a
+// window manager may decide itself where a window it manages goes).
+void placeX11Window(SDL_Window* sdl, const ScreenRect& area) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return;
+    using MoveResizeFn = int (*)(Display*, Window, int, int, unsigned, unsigned);
+    using FlushFn = int (*)(Display*);
+    auto moveResize = reinterpret_cast<MoveResizeFn>(dlsym(x11, "XMoveResizeWindow"));
+    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+    if (moveResize && flush) {
+        moveResize(info.info.x11.display, info.info.x11.window, area.x, area.y,
+                   static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+        flush(info.info.x11.display);
+    }
+    dlclose(x11);
+}
+
+// A fullscreen window covers its display from the display's origin. A window manager puts it
+// there; the video layer does not move it itself, so without one it would stay where
+// windowed mode placed it (and report the display's origin all the same): then it is moved.
+// The placement is not part of the switch's success.
+void coverDisplay(SDL_Window* sdl, int width, int height) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(displayOf(sdl), &bounds) != 0) return;
+    const ScreenRect target{bounds.x, bounds.y, width, height};
+    ScreenRect now;
+    if (!x11ClientArea(sdl, now) || sameRect(now, target)) return;
+    placeX11Window(sdl, target);
+    for (int waited = 0; waited < FULLSCREEN_SETTLE_MS; waited += FULLSCREEN_POLL_MS) {
+        SDL_PumpEvents(); // the events stay queued for the engine's pump
+        if (!x11ClientArea(sdl, now) || sameRect(now, target)) return;
+        SDL_Delay(FULLSCREEN_POLL_MS);
+    }
+}
+
 } // namespace
 
 bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel) {
@@ -460,7 +525,10 @@ bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int 
     }
     for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
         SDL_PumpEvents(); // the events stay queued for the engine's pump
-        if (hasMode(sdl, width, height)) return true;
+        if (hasMode(sdl, width, height)) {
+            coverDisplay(sdl, width, height);
+            return true;
+        }
         if (waited >= FULLSCREEN_SETTLE_MS) break;
         SDL_Delay(FULLSCREEN_POLL_MS);
     }
