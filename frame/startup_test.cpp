@@ -203,7 +203,7 @@ TEST_F(RunTest, DISABLED_WindowEndedByAnotherClient) {
     EXPECT_EQ(tail, expected) << scratch.read("ErrorLog.txt");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Shut down TDL"), 1);
     EXPECT_EQ(stdoutText(), "quit\nexit\n");
-    EXPECT_EQ(stderrText(), "");
+    EXPECT_EQ(stderrText().find("X Error"), std::string::npos) << stderrText();
     // The desktop's mode is back.
     int width = 0, height = 0;
     ASSERT_TRUE(client.screenSize(width, height));

@@ -105,7 +105,9 @@ WindowHandle windowFromId(uint32_t id);
 // display lists is used: asked for another, the video layer would take the closest mode and
 // still report success. The window is shown, switched, and then checked: its size and the
 // display's current mode must both be width x height within a short wait; otherwise the
-// switch is undone. True only when the window really has the mode.
+// switch is undone. True only when the window really has the mode. The window is then put
+// on the display from its origin with the mode's size (without a window manager nothing
+// else moves it there); where it ends up does not decide the result.
 bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel);
 // Leaves a fullscreen mode (the desktop mode comes back); never shows or hides the window.
 void leaveFullscreenDisplayMode(WindowHandle window);
