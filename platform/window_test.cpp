@@ -43,10 +43,9 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
     EXPECT_EQ(width, 0);
 }
 
-// The X server's own record of the window's class, as xprop reads it, and its focus.
-TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
-    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
+// For a test on a real display: true in the test's own process, which has run it again in a
+// child under an X server of its own (testing::ranInFreshProcess); false in that child.
+bool ranUnderItsOwnXServer() {
     testing::ChildTestRun run;
     run.ownXvfb = true;
     // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
@@ -54,7 +53,14 @@ TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
     testing::ScratchFolder scratch;
     run.environment = {"LSAN_OPTIONS=suppressions=" +
                        scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
+    return testing::ranInFreshProcess(run);
+}
+
+// The X server's own record of the window's class, as xprop reads it, and its focus.
+TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
+    if (ranUnderItsOwnXServer()) return;
     ASSERT_TRUE(initVideo()) << videoFailureReason();
     const std::string title = "class probe " + std::to_string(getpid());
     WindowHandle w = createWindow(title.c_str(), 64, 48, PixelFormatRequest{});
@@ -81,12 +87,7 @@ TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
 // wait for ever on some of them, and Xlib's default error handler would end the process).
 TEST(WindowService, OnARealDisplayAWindowDestroyedByAnotherClientIsLostAndClosed) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    testing::ChildTestRun run;
-    run.ownXvfb = true;
-    testing::ScratchFolder scratch;
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
+    if (ranUnderItsOwnXServer()) return;
     ASSERT_TRUE(initVideo()) << videoFailureReason();
     WindowHandle w = createWindow("lost", 64, 48, PixelFormatRequest{});
     ASSERT_NE(w, nullptr);
