@@ -14,7 +14,12 @@
 #include "platform/window.h"
 #include "runtime/error_log.h"
 
+#include "frame/frame_step.h"
 #include "frame/started_engine_testlib.h"
+#include "input/mice.h"
+#include "platform/pointer.h"
+#include "platform/x11_client_testlib.h"
+#include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 #include "testing/text_values.h"
 
@@ -191,6 +196,66 @@ TEST_F(ScreenModeTest, ScreenSizeNotificationAndQuery) {
     queryScreenSize(nullptr, &h);
     EXPECT_EQ(h, 600);
     queryScreenSize(nullptr, nullptr);
+}
+
+// On a real X server whose desktop is larger than the mode: fullscreen puts the window on the
+// whole screen from its origin, so the pointer reads at the screen's own coordinates.
+TEST(ScreenModeOnX, FullscreenInAModeSmallerThanTheDesktopCoversTheScreen) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    testing::ScratchFolder scratch;
+    testing::ChildTestRun run;
+    run.ownXvfb = true; // 1024 x 768
+    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
+    // not the engine's leak.
+    run.environment = {"LSAN_OPTIONS=suppressions=" +
+                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
+    if (testing::ranInFreshProcess(run)) return;
+    testing::AnotherXClient client;
+    ASSERT_TRUE(client.addScreenMode(800, 600));
+    testing::StartedEngine engine;
+    ASSERT_TRUE(engine.start("small mode"));
+    setScreenMode(800, 600, 1);
+    ASSERT_EQ(graphicsEngine->fullscreen, 1);
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(client.screenSize(screenWidth, screenHeight));
+    EXPECT_EQ(screenWidth, 800);
+    EXPECT_EQ(screenHeight, 600);
+    ScreenRect onServer;
+    ASSERT_TRUE(client.windowGeometry(mainWindow, onServer));
+    EXPECT_EQ(onServer.x, 0);
+    EXPECT_EQ(onServer.y, 0);
+    EXPECT_EQ(onServer.width, 800);
+    EXPECT_EQ(onServer.height, 600);
+
+    ASSERT_TRUE(client.warpPointer(400, 300));
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(pointerPositionInWindow(mainWindow, x, y));
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 300);
+    // The game's own reading follows the pointer's messages, which frames pump: it is read
+    // until it moves (or for a generous number of frames).
+    int32_t gameX = 0, gameY = 0, button1 = 0, button2 = 0;
+    getMouseStateCommand(&gameX, &gameY, &button1, &button2);
+    const int32_t startX = gameX, startY = gameY;
+    for (int frame = 0; frame < 3000 && gameX == startX && gameY == startY; ++frame) {
+        showScreen();
+        getMouseStateCommand(&gameX, &gameY, &button1, &button2);
+    }
+    EXPECT_EQ(gameX, 400);
+    EXPECT_EQ(gameY, 300);
+
+    // Back to windowed mode: the desktop's mode returns, the window is centred on it.
+    setScreenMode(640, 480, 0);
+    EXPECT_EQ(graphicsEngine->fullscreen, 0);
+    ASSERT_TRUE(client.screenSize(screenWidth, screenHeight));
+    EXPECT_EQ(screenWidth, 1024);
+    EXPECT_EQ(screenHeight, 768);
+    ASSERT_TRUE(client.windowGeometry(mainWindow, onServer));
+    EXPECT_EQ(onServer.x, 192);
+    EXPECT_EQ(onServer.y, 144);
+    EXPECT_EQ(onServer.width, 640);
+    EXPECT_EQ(onServer.height, 480);
+    engine.stop();
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 // Tests of the program entry, start-up and end of run: the whole run in a child process
 // (it ends through endApplication), its log and standard output read back afterwards.
+#include "frame/blocking_waits.h"
 #include "frame/end_of_run.h"
 #include "frame/entry.h"
 #include "frame/fake_game_testlib.h"
+#include "frame/frame_step.h"
+#include "frame/screen_mode.h"
 #include "frame/startup.h"
+#include "graphics/graphics_globals.h"
+#include "graphics/graphics_object.h"
 #include "platform/process.h"
+#include "platform/x11_client_testlib.h"
 #include "runtime/error_log.h"
+#include "runtime/sub_calls.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -14,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,6 +122,93 @@ TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
     EXPECT_EQ(input[1], "reptr") << scratch.read("ErrorLog.txt");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "can't aquire keyboard - first try"), 0);
     EXPECT_EQ(stdoutText(), "exit\n");
+}
+
+bool destroyAsAnotherClient(WindowHandle window) {
+    return testing::AnotherXClient().destroyWindow(window);
+}
+bool askToCloseAsAnotherClient(WindowHandle window) {
+    return testing::AnotherXClient().askWindowToClose(window);
+}
+// Fullscreen in a mode smaller than the screen (the test adds it), then the window destroyed.
+bool destroyInFullscreen(WindowHandle) {
+    setScreenMode(800, 600, 1);
+    return graphicsEngine->fullscreen == 1 && destroyAsAnotherClient(mainWindow);
+}
+
+// What another X client does to the game's window, and what the game does meanwhile.
+struct WindowEnd {
+    const char* what;
+    bool (*act)(WindowHandle);
+    bool showsFrames; // else the game waits for a key, pumping messages without frames
+};
+const WindowEnd WINDOW_ENDS[] = {
+    {"destroyed while frames are shown", destroyAsAnotherClient, true},
+    {"destroyed while the game waits for a key", destroyAsAnotherClient, false},
+    {"asked to close while frames are shown", askToCloseAsAnotherClient, true},
+    {"destroyed in fullscreen", destroyInFullscreen, true},
+};
+constexpr char WINDOW_END_VARIABLE[] = "TINDREL_TEST_WINDOW_END";
+
+// The game's quit function: it runs first in the one end of the run.
+void printQuit() {
+    std::printf("quit\n");
+}
+const SubNameEntry QUIT_TABLE[] = {{printQuit, SUB_ON_QUIT}, {nullptr, nullptr}};
+
+// The window destroyed under the game (a window manager's destroy action) ends the run as a
+// close does: the quit function, the whole shutdown, "exit" and exit code 0.
+TEST_F(RunTest, OnARealDisplayTheWindowDestroyedOrClosedByAnotherClientEndsTheRunInOrder) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    for (size_t i = 0; i < std::size(WINDOW_ENDS); ++i) {
+        SCOPED_TRACE(WINDOW_ENDS[i].what);
+        testing::ChildTestRun run;
+        run.filter = "RunTest.DISABLED_WindowEndedByAnotherClient";
+        run.ownXvfb = true;
+        // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds
+        // that is not the engine's leak.
+        run.environment = {"LSAN_OPTIONS=suppressions=" +
+                               scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
+                           std::string(WINDOW_END_VARIABLE) + "=" + std::to_string(i)};
+        EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (output above)";
+    }
+}
+
+TEST_F(RunTest, DISABLED_WindowEndedByAnotherClient) {
+    const char* which = std::getenv(WINDOW_END_VARIABLE);
+    ASSERT_NE(which, nullptr);
+    static const WindowEnd* end = nullptr;
+    end = &WINDOW_ENDS[std::strtoul(which, nullptr, 10) % std::size(WINDOW_ENDS)];
+    const SubNameEntry* savedTable = subNameTable;
+    subNameTable = QUIT_TABLE;
+    // Connected to the end, so that the server keeps the mode and its state past the run.
+    testing::AnotherXClient client;
+    ASSERT_TRUE(client.addScreenMode(800, 600));
+    fakeGame.body = [] {
+        if (!end->act(mainWindow)) std::_Exit(3);
+        if (end->showsFrames)
+            for (;;)
+                showScreen();
+        waitForKey();
+        std::_Exit(4); // no key is pressed: only the end of the run ends the wait
+    };
+    runProgram();
+    fakeGame.body = nullptr;
+    subNameTable = savedTable;
+    const std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 3u) << scratch.read("ErrorLog.txt");
+    const std::vector<std::string> tail(lines.end() - 3, lines.end());
+    const std::vector<std::string> expected = {"Shut down TDL", "game exit hook",
+                                               "tdl is shut down"};
+    EXPECT_EQ(tail, expected) << scratch.read("ErrorLog.txt");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Shut down TDL"), 1);
+    EXPECT_EQ(stdoutText(), "quit\nexit\n");
+    EXPECT_EQ(stderrText().find("X Error"), std::string::npos) << stderrText();
+    // The desktop's mode is back.
+    int width = 0, height = 0;
+    ASSERT_TRUE(client.screenSize(width, height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
 }
 
 TEST_F(RunTest, FailedDisplayEndsTheRunBeforeTheGame) {

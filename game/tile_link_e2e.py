@@ -2,10 +2,10 @@
 """End-to-end test of tile_link: the real program under its own Xvfb.
 
 Checks the first log lines, the drawn picture against the link rule, that holding Space
-changes the layout, and that Escape and closing the window both end the run in order
-(exit code 0, "exit" last on stdout, the log ending "tdl is shut down"); then that without
-a display the program ends the same way but with exit code 1. Keys are held until what they
-do is seen, so a slow machine only makes the test take longer.
+changes the layout, and that Escape, closing the window and another client destroying it all
+end the run in order (exit code 0, "exit" last on stdout, the log ending "tdl is shut down");
+then that without a display the program ends the same way but with exit code 1. Keys are held
+until what they do is seen, so a slow machine only makes the test take longer.
 Exits 77 (skipped) only when Xvfb is not installed.
 """
 import ctypes
@@ -305,6 +305,12 @@ def main():
         check_layout(game.capture())
         send_close(display, game.window)
         game.finish("closing the window")
+
+        # Another client destroys the window (a window manager's destroy action).
+        game = Game(exe, display)
+        check_layout(game.capture())
+        game.xdotool("windowclose", str(game.window))
+        game.finish("destroying the window")
         run_without_display(exe)
     finally:
         xvfb.terminate()

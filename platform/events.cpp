@@ -13,6 +13,7 @@
 namespace tdl {
 
 SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
+WindowHandle takeNewlyLostWindow();           // platform/window.cpp
 
 namespace {
 
@@ -421,6 +422,9 @@ void readSystemEvents() {
     while ((n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
         for (int i = 0; i < n; ++i)
             translate(batch[i]);
+    // A window destroyed by someone else is closed, as its close button would close it.
+    while (WindowHandle lost = takeNewlyLostWindow())
+        post(windowIdOf(lost), MSG_CLOSE, 0, 0);
 }
 
 std::deque<PendingMessage>::iterator findFor(WindowHandle window) {

@@ -7,7 +7,8 @@
 
 namespace tdl {
 
-SDL_Window* sdlWindowOf(WindowHandle window); // platform/window.cpp
+SDL_Window* sdlWindowOf(WindowHandle window);      // platform/window.cpp
+SDL_Window* sdlWindowToActOn(WindowHandle window); // platform/window.cpp
 
 GlContextHandle createGlContext(WindowHandle window) {
     SDL_Window* sdl = sdlWindowOf(window);
@@ -15,8 +16,8 @@ GlContextHandle createGlContext(WindowHandle window) {
 }
 
 bool makeGlContextCurrent(WindowHandle window, GlContextHandle context) {
-    SDL_Window* sdl = sdlWindowOf(window);
-    if (!context) return SDL_GL_MakeCurrent(sdl, nullptr) == 0;
+    if (!context) return SDL_GL_MakeCurrent(sdlWindowOf(window), nullptr) == 0;
+    SDL_Window* sdl = sdlWindowToActOn(window);
     return sdl && SDL_GL_MakeCurrent(sdl, static_cast<SDL_GLContext>(context)) == 0;
 }
 
@@ -42,7 +43,7 @@ void setBufferSwapObserver(void (*observer)()) {
 }
 
 void swapWindowBuffers(WindowHandle window) {
-    if (SDL_Window* sdl = sdlWindowOf(window)) {
+    if (SDL_Window* sdl = sdlWindowToActOn(window)) {
         if (swapObserver != nullptr) swapObserver();
         SDL_GL_SwapWindow(sdl);
         ++swapsDone;

@@ -53,7 +53,7 @@ bool pointerPositionInWindow(WindowHandle window, int32_t& x, int32_t& y) {
 }
 
 void warpPointerInWindow(WindowHandle window, int32_t x, int32_t y) {
-    SDL_Window* w = sdlWindowOf(window);
+    SDL_Window* w = windowIsLost(window) ? nullptr : sdlWindowOf(window);
     if (w != nullptr) SDL_WarpMouseInWindow(w, x, y);
 }
 

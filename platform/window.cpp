@@ -16,6 +16,11 @@
 
 struct tdl::PlatformWindow {
     SDL_Window* sdl = nullptr;
+    unsigned long xWindow = 0; // its X window; 0 when it is no X11 window
+    // Destroyed by another X client: no request may name it any more, and the video layer,
+    // which waits for map and unmap events of its windows, must not act on it.
+    bool lost = false;
+    bool lossReported = false; // takeNewlyLostWindow has handed it out
 };
 
 namespace tdl {
@@ -23,7 +28,11 @@ namespace tdl {
 namespace {
 
 std::vector<PlatformWindow*> liveWindows;
+std::vector<unsigned long> lostX11Windows; // X windows of engine windows lost, in order
 std::string videoFailure;
+
+constexpr int LOST_WINDOW_UNMAP_WAIT_MS = 1000; // bound on reading a lost window's unmap
+constexpr int LOST_WINDOW_POLL_MS = 10;
 
 // The X library as the video layer has loaded it, with the window's X display and window;
 // null when the window is no X11 window. The caller closes the handle.
@@ -104,7 +113,22 @@ void applyPixelFormat(const PixelFormatRequest& f) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, f.samples > 0 ? f.samples : 0);
 }
 
+// The X window of a window, 0 when it is no X11 window.
+unsigned long x11WindowOf(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+// The video layer's window to act on: null for a null window and for one that is lost.
+SDL_Window* actOn(WindowHandle window) {
+    return window && !window->lost ? window->sdl : nullptr;
+}
+
 } // namespace
+
+void watchForX11WindowLoss(); // platform/x11_window_loss.cpp
 
 bool initVideo() {
     static int result = -1;
@@ -136,6 +160,7 @@ bool initVideo() {
             // GL windows.
             SDL_GL_LoadLibrary(nullptr);
             installQuitSignalHandlers();
+            watchForX11WindowLoss();
         }
     }
     return result == 1;
@@ -178,7 +203,7 @@ WindowHandle createWindow(const char* title, int width, int height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdl) return nullptr;
     setX11WindowClass(sdl);
-    auto* window = new PlatformWindow{sdl};
+    auto* window = new PlatformWindow{sdl, x11WindowOf(sdl)};
     liveWindows.push_back(window);
     return window;
 }
@@ -190,8 +215,54 @@ void destroyWindow(WindowHandle window) {
             liveWindows.erase(it);
             break;
         }
+    if (window->lost) {
+        // The video layer hides a window it believes shown before destroying it, and waits
+        // for an unmap event that a dead window never sends. The server unmapped the window
+        // before destroying it, so that event is already on its way: it is read first.
+        for (int waited = 0; (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+             waited += LOST_WINDOW_POLL_MS) {
+            SDL_PumpEvents(); // the events stay queued for the engine's pump
+            if ((SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) == 0) break;
+            if (waited >= LOST_WINDOW_UNMAP_WAIT_MS) break;
+            SDL_Delay(LOST_WINDOW_POLL_MS);
+        }
+    }
     SDL_DestroyWindow(window->sdl);
     delete window;
+}
+
+bool windowIsLost(WindowHandle window) {
+    return window && window->lost;
+}
+
+// Used by the X error handler and event filter (platform/x11_window_loss.cpp): whether the X
+// window is one of an engine window lost; and the same after marking a live engine window
+// with that X window lost.
+bool x11WindowWasLost(unsigned long xWindow) {
+    for (unsigned long lost : lostX11Windows)
+        if (lost == xWindow) return true;
+    return false;
+}
+
+bool noteX11WindowGone(unsigned long xWindow) {
+    if (xWindow == 0) return false;
+    for (PlatformWindow* w : liveWindows)
+        if (w->xWindow == xWindow) {
+            if (!w->lost) lostX11Windows.push_back(xWindow);
+            w->lost = true;
+            return true;
+        }
+    return x11WindowWasLost(xWindow);
+}
+
+// Used by the event service: the next lost window whose loss it has not been told of yet.
+WindowHandle takeNewlyLostWindow() {
+    for (PlatformWindow* w : liveWindows)
+        if (w->lost && !w->lossReported) {
+            w->lossReported = true;
+            return w;
+        }
+    return nullptr;
 }
 
 bool clientToScreen(WindowHandle window, int32_t& x, int32_t& y) {
@@ -232,15 +303,15 @@ bool getWindowSize(WindowHandle window, int& width, int& height) {
 }
 
 void setWindowSize(WindowHandle window, int width, int height) {
-    if (window) SDL_SetWindowSize(window->sdl, width, height);
+    if (SDL_Window* sdl = actOn(window)) SDL_SetWindowSize(sdl, width, height);
 }
 
 void setWindowPosition(WindowHandle window, int x, int y) {
-    if (window) SDL_SetWindowPosition(window->sdl, x, y);
+    if (SDL_Window* sdl = actOn(window)) SDL_SetWindowPosition(sdl, x, y);
 }
 
 void setWindowTitle(WindowHandle window, const char* text) {
-    if (window) SDL_SetWindowTitle(window->sdl, windows1252ToUtf8(text).c_str());
+    if (SDL_Window* sdl = actOn(window)) SDL_SetWindowTitle(sdl, windows1252ToUtf8(text).c_str());
 }
 
 std::string getWindowTitle(WindowHandle window) {
@@ -248,30 +319,34 @@ std::string getWindowTitle(WindowHandle window) {
 }
 
 void showWindow(WindowHandle window) {
-    if (!window) return;
-    SDL_ShowWindow(window->sdl);
+    SDL_Window* sdl = actOn(window);
+    if (!sdl) return;
+    SDL_ShowWindow(sdl);
     // Under a bare X server nothing else gives the window focus.
-    SDL_RaiseWindow(window->sdl);
-    SDL_SetWindowInputFocus(window->sdl);
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
 }
 
 void hideWindow(WindowHandle window) {
-    if (window) SDL_HideWindow(window->sdl);
+    if (SDL_Window* sdl = actOn(window)) SDL_HideWindow(sdl);
 }
 
 void focusWindow(WindowHandle window) {
-    if (!window || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) == 0) return;
-    SDL_RaiseWindow(window->sdl);
-    SDL_SetWindowInputFocus(window->sdl);
+    SDL_Window* sdl = actOn(window);
+    if (!sdl || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0) return;
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
 }
 
 void setWindowBordered(WindowHandle window, bool bordered) {
-    if (window) SDL_SetWindowBordered(window->sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    if (SDL_Window* sdl = actOn(window))
+        SDL_SetWindowBordered(sdl, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 bool getWindowBorders(WindowHandle window, int& top, int& left, int& bottom, int& right) {
     top = left = bottom = right = 0;
-    return window && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0;
+    SDL_Window* sdl = actOn(window);
+    return sdl && SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0;
 }
 
 bool getDesktopMode(int& width, int& height, int& bitsPerPixel) {
@@ -306,6 +381,11 @@ WindowHandle windowFromId(uint32_t id) {
 // Used by the GL service, which shares the window record.
 SDL_Window* sdlWindowOf(WindowHandle window) {
     return window ? window->sdl : nullptr;
+}
+
+// Used by the services that make requests on a window: null for a lost one, as for null.
+SDL_Window* sdlWindowToActOn(WindowHandle window) {
+    return actOn(window);
 }
 
 // Used by the keyboard service: whether the X server's input focus is on the window now,
@@ -364,10 +444,75 @@ bool hasMode(SDL_Window* sdl, int width, int height) {
 constexpr int FULLSCREEN_SETTLE_MS = 500; // how long a switch may take to show its size
 constexpr int FULLSCREEN_POLL_MS = 10;
 
+bool sameRect(const ScreenRect& a, const ScreenRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The window's client area as the X server has it (origin on the screen, size); false when
+// the window is no X11 window.
+bool x11ClientArea(SDL_Window* sdl, ScreenRect& area) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return false;
+    using GeometryFn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                                  unsigned*, unsigned*);
+    using TranslateFn = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
+    auto getGeometry = reinterpret_cast<GeometryFn>(dlsym(x11, "XGetGeometry"));
+    auto translate = reinterpret_cast<TranslateFn>(dlsym(x11, "XTranslateCoordinates"));
+    Display* display = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, screenX = 0, screenY = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const bool known =
+        getGeometry && translate &&
+        getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0 &&
+        translate(display, window, root, 0, 0, &screenX, &screenY, &child) != 0;
+    dlclose(x11);
+    if (known) area = {screenX, screenY, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    return known;
+}
+
+// Asks the X server to put the window's client area at the area's origin with its size (a
+// window manager may decide itself where a window it manages goes).
+void placeX11Window(SDL_Window* sdl, const ScreenRect& area) {
+    SDL_SysWMinfo info;
+    void* x11 = loadedX11Library(sdl, info);
+    if (!x11) return;
+    using MoveResizeFn = int (*)(Display*, Window, int, int, unsigned, unsigned);
+    using FlushFn = int (*)(Display*);
+    auto moveResize = reinterpret_cast<MoveResizeFn>(dlsym(x11, "XMoveResizeWindow"));
+    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+    if (moveResize && flush) {
+        moveResize(info.info.x11.display, info.info.x11.window, area.x, area.y,
+                   static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+        flush(info.info.x11.display);
+    }
+    dlclose(x11);
+}
+
+// A fullscreen window covers its display from the display's origin. A window manager puts it
+// there; the video layer does not move it itself, so without one it would stay where
+// windowed mode placed it (and report the display's origin all the same): then it is moved.
+// The placement is not part of the switch's success.
+void coverDisplay(SDL_Window* sdl, int width, int height) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(displayOf(sdl), &bounds) != 0) return;
+    const ScreenRect target{bounds.x, bounds.y, width, height};
+    ScreenRect now;
+    if (!x11ClientArea(sdl, now) || sameRect(now, target)) return;
+    placeX11Window(sdl, target);
+    for (int waited = 0; waited < FULLSCREEN_SETTLE_MS; waited += FULLSCREEN_POLL_MS) {
+        SDL_PumpEvents(); // the events stay queued for the engine's pump
+        if (!x11ClientArea(sdl, now) || sameRect(now, target)) return;
+        SDL_Delay(FULLSCREEN_POLL_MS);
+    }
+}
+
 } // namespace
 
 bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel) {
-    SDL_Window* sdl = sdlWindowOf(window);
+    SDL_Window* sdl = actOn(window);
     if (!sdl) return false;
     SDL_DisplayMode mode;
     if (!findExactMode(displayOf(sdl), width, height, bitsPerPixel, mode)) return false;
@@ -380,7 +525,10 @@ bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int 
     }
     for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
         SDL_PumpEvents(); // the events stay queued for the engine's pump
-        if (hasMode(sdl, width, height)) return true;
+        if (hasMode(sdl, width, height)) {
+            coverDisplay(sdl, width, height);
+            return true;
+        }
         if (waited >= FULLSCREEN_SETTLE_MS) break;
         SDL_Delay(FULLSCREEN_POLL_MS);
     }
@@ -389,7 +537,7 @@ bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int 
 }
 
 void leaveFullscreenDisplayMode(WindowHandle window) {
-    if (SDL_Window* sdl = sdlWindowOf(window)) SDL_SetWindowFullscreen(sdl, 0);
+    if (SDL_Window* sdl = actOn(window)) SDL_SetWindowFullscreen(sdl, 0);
 }
 
 bool windowIsFullscreen(WindowHandle window) {
@@ -417,7 +565,7 @@ bool getWindowWorkArea(WindowHandle window, ScreenRect& area) {
 }
 
 void setWindowAlwaysOnTop(WindowHandle window, bool onTop) {
-    if (SDL_Window* sdl = sdlWindowOf(window))
+    if (SDL_Window* sdl = actOn(window))
         SDL_SetWindowAlwaysOnTop(sdl, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -461,7 +609,7 @@ bool getWindowPlacement(WindowHandle window, WindowPlacement& placement) {
 }
 
 bool setWindowPlacement(WindowHandle window, const WindowPlacement& placement) {
-    if (!isLiveWindow(window)) return false;
+    if (!isLiveWindow(window) || window->lost) return false;
     SDL_RestoreWindow(window->sdl);
     SDL_SetWindowPosition(window->sdl, placement.x, placement.y);
     SDL_SetWindowSize(window->sdl, placement.width, placement.height);

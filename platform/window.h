@@ -53,6 +53,11 @@ constexpr char WINDOW_CLASS_NAME[] = "Tindrel";
 WindowHandle createWindow(const char* title, int width, int height,
                           const PixelFormatRequest& format);
 void destroyWindow(WindowHandle window); // null is ignored
+// True once another program destroyed the window under the engine (on X11: another client's
+// XDestroyWindow). Nothing acts on a lost window any more: the operations below that change
+// it do nothing, and its event service queue gets one MSG_CLOSE for it. destroyWindow still
+// releases it.
+bool windowIsLost(WindowHandle window);
 
 // Client-area size in pixels; false (and 0 x 0) for a null window.
 bool getWindowSize(WindowHandle window, int& width, int& height);
@@ -100,7 +105,9 @@ WindowHandle windowFromId(uint32_t id);
 // display lists is used: asked for another, the video layer would take the closest mode and
 // still report success. The window is shown, switched, and then checked: its size and the
 // display's current mode must both be width x height within a short wait; otherwise the
-// switch is undone. True only when the window really has the mode.
+// switch is undone. True only when the window really has the mode. The window is then put
+// on the display from its origin with the mode's size (without a window manager nothing
+// else moves it there); where it ends up does not decide the result.
 bool enterFullscreenDisplayMode(WindowHandle window, int width, int height, int bitsPerPixel);
 // Leaves a fullscreen mode (the desktop mode comes back); never shows or hides the window.
 void leaveFullscreenDisplayMode(WindowHandle window);

@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include "platform/events.h"
 #include "platform/gl.h"
 #include "platform/keyboard.h"
 #include "platform/message_box.h"
+#include "platform/x11_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -41,10 +43,9 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
     EXPECT_EQ(width, 0);
 }
 
-// The X server's own record of the window's class, as xprop reads it, and its focus.
-TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
-    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
+// For a test on a real display: true in the test's own process, which has run it again in a
+// child under an X server of its own (testing::ranInFreshProcess); false in that child.
+bool ranUnderItsOwnXServer() {
     testing::ChildTestRun run;
     run.ownXvfb = true;
     // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
@@ -52,7 +53,14 @@ TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
     testing::ScratchFolder scratch;
     run.environment = {"LSAN_OPTIONS=suppressions=" +
                        scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
+    return testing::ranInFreshProcess(run);
+}
+
+// The X server's own record of the window's class, as xprop reads it, and its focus.
+TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "xprop is not installed";
+    if (ranUnderItsOwnXServer()) return;
     ASSERT_TRUE(initVideo()) << videoFailureReason();
     const std::string title = "class probe " + std::to_string(getpid());
     WindowHandle w = createWindow(title.c_str(), 64, 48, PixelFormatRequest{});
@@ -72,6 +80,63 @@ TEST(WindowService, OnARealDisplayTheClassIsTindrelAndAShownWindowHasTheFocus) {
     showWindow(w);
     EXPECT_TRUE(windowHasKeyboardFocus(windowIdOf(w)));
     destroyWindow(w);
+}
+
+// Another client destroys a shown window: the window is lost, its queue gets one close
+// message, and nothing done to it afterwards makes a request on it (the video layer would
+// wait for ever on some of them, and Xlib's default error handler would end the process).
+TEST(WindowService, OnARealDisplayAWindowDestroyedByAnotherClientIsLostAndClosed) {
+    if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (ranUnderItsOwnXServer()) return;
+    ASSERT_TRUE(initVideo()) << videoFailureReason();
+    WindowHandle w = createWindow("lost", 64, 48, PixelFormatRequest{});
+    ASSERT_NE(w, nullptr);
+    GlContextHandle context = createGlContext(w);
+    ASSERT_NE(context, nullptr);
+    showWindow(w);
+    EXPECT_FALSE(windowIsLost(w));
+    ASSERT_TRUE(testing::AnotherXClient().destroyWindow(w));
+    // The server has sent the window's unmap and destroy events; the next reads find them.
+    int closes = 0;
+    EngineMessage message;
+    for (int read = 0; read < 4000 && closes == 0; ++read) {
+        while (takeMessage(w, message))
+            closes += message.kind == MSG_CLOSE ? 1 : 0;
+        if (closes == 0) SDL_Delay(5);
+    }
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(windowIsLost(w));
+
+    showWindow(w);
+    focusWindow(w);
+    setWindowBordered(w, false);
+    setWindowBordered(w, true);
+    setWindowSize(w, 80, 60);
+    setWindowPosition(w, 5, 5);
+    setWindowAlwaysOnTop(w, true);
+    setWindowTitle(w, "gone");
+    EXPECT_FALSE(enterFullscreenDisplayMode(w, 1024, 768, 0));
+    leaveFullscreenDisplayMode(w);
+    hideWindow(w);
+    const uint64_t swaps = bufferSwapCount();
+    swapWindowBuffers(w);
+    EXPECT_EQ(bufferSwapCount(), swaps);
+    EXPECT_FALSE(makeGlContextCurrent(w, context));
+    while (takeMessage(w, message))
+        closes += message.kind == MSG_CLOSE ? 1 : 0;
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(makeGlContextCurrent(w, nullptr));
+    deleteGlContext(context);
+    destroyWindow(w);
+    // The errors of the teardown's requests on the dead window arrive later; they end
+    // nothing, and a new window works.
+    WindowHandle next = createWindow("next", 32, 32, PixelFormatRequest{});
+    ASSERT_NE(next, nullptr);
+    showWindow(next);
+    EXPECT_FALSE(windowIsLost(next));
+    while (takeMessage(next, message))
+        EXPECT_NE(message.kind, MSG_CLOSE);
+    destroyWindow(next);
 }
 
 TEST(WindowService, DesktopMode) {
