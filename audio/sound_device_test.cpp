@@ -393,18 +393,25 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     destroyWindow(window);
 }
 
-TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
+// The sound device opened on SDL's disk driver, which writes the mixed output to a file.
+class DiskSoundOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        constructSoundDevice(device);
+        openSoundDevice(device, nullptr);
+        ASSERT_NE(device.device, nullptr);
+        setMixerWindowFocus(*device.device, true);
+    }
+    void TearDown() override { releaseSoundDevice(device); }
     ScratchFolder scratch;
-    const std::string out = scratch.at("mixed.raw");
-    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", out.c_str());
-    ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
-
+    const std::string out = scratch.at("output.raw");
+    ScopedEnvironmentVariable driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnvironmentVariable file{"SDL_DISKAUDIOFILE", out.c_str()};
+    ScopedEnvironmentVariable delay{"SDL_DISKAUDIODELAY", "1"};
     SoundDevice device;
-    constructSoundDevice(device);
-    openSoundDevice(device, nullptr);
-    ASSERT_NE(device.device, nullptr);
-    setMixerWindowFocus(*device.device, true);
+};
+
+TEST_F(DiskSoundOutput, MixedSamplesReachTheDiskDriversOutput) {
     // A recognisable run of samples, panned fully right: the left side stays silent.
     std::vector<int16_t> ramp(300);
     for (size_t i = 0; i < ramp.size(); ++i)
@@ -441,18 +448,7 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
 // slots loaded and played again in between, so voices keep moving within the mixer. After
 // each change a silent one-shot voice is played to its end, so every state is heard before
 // the next. The output is exactly the expected sums one after another, sample for sample.
-TEST(SoundDeviceOutput, ReleasedVoicesLeaveTheMixOfTheRestSampleForSample) {
-    ScratchFolder scratch;
-    const std::string out = scratch.at("released.raw");
-    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", out.c_str());
-    ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
-    SoundDevice device;
-    constructSoundDevice(device);
-    openSoundDevice(device, nullptr);
-    ASSERT_NE(device.device, nullptr);
-    setMixerWindowFocus(*device.device, true);
-
+TEST_F(DiskSoundOutput, ReleasedVoicesLeaveTheMixOfTheRestSampleForSample) {
     constexpr int SLOTS = 72;
     using Frame = std::pair<int32_t, int32_t>; // left, right
     // Large left values here and there: partial sums leave the 16-bit range.
