@@ -1,7 +1,7 @@
 // Tests of the sound device and slots: WAV files that load and that fail (from memory and
 // from disk), voice counts and shared samples, the voice rotation of repeated plays, volume
 // conversion, stopping, the slot operations no command uses, and the real output device
-// (dummy and disk drivers).
+// (dummy and disk drivers), also while many voices come and go.
 #include "audio/sound_device.h"
 
 #include "audio/wav_testlib.h"
@@ -16,8 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tdl {
 namespace {
@@ -390,18 +393,25 @@ TEST(SoundDeviceOutput, OpensOnTheDummyDriverAndFollowsAWindow) {
     destroyWindow(window);
 }
 
-TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
+// The sound device opened on SDL's disk driver, which writes the mixed output to a file.
+class DiskSoundOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        constructSoundDevice(device);
+        openSoundDevice(device, nullptr);
+        ASSERT_NE(device.device, nullptr);
+        setMixerWindowFocus(*device.device, true);
+    }
+    void TearDown() override { releaseSoundDevice(device); }
     ScratchFolder scratch;
-    const std::string out = scratch.at("mixed.raw");
-    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnvironmentVariable file("SDL_DISKAUDIOFILE", out.c_str());
-    ScopedEnvironmentVariable delay("SDL_DISKAUDIODELAY", "1");
-
+    const std::string out = scratch.at("output.raw");
+    ScopedEnvironmentVariable driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnvironmentVariable file{"SDL_DISKAUDIOFILE", out.c_str()};
+    ScopedEnvironmentVariable delay{"SDL_DISKAUDIODELAY", "1"};
     SoundDevice device;
-    constructSoundDevice(device);
-    openSoundDevice(device, nullptr);
-    ASSERT_NE(device.device, nullptr);
-    setMixerWindowFocus(*device.device, true);
+};
+
+TEST_F(DiskSoundOutput, MixedSamplesReachTheDiskDriversOutput) {
     // A recognisable run of samples, panned fully right: the left side stays silent.
     std::vector<int16_t> ramp(300);
     for (size_t i = 0; i < ramp.size(); ++i)
@@ -428,6 +438,113 @@ TEST(SoundDeviceOutput, MixedSamplesReachTheDiskDriversOutput) {
         ASSERT_EQ(frames[start + 2 * i], 0) << i;
         ASSERT_EQ(frames[start + 2 * i + 1], ramp[i]) << i;
     }
+}
+
+// Slots of four voices on the real output (the disk driver's file). Each slot sounds one
+// looping voice of one constant stereo frame, with the voices before it looping silently and
+// those after it stopped, so the output at any moment is the saturated sum of the slots then
+// sounding, whatever the phase of each voice. Slots are played one by one, then released
+// newest first (as shutdown does), oldest first, from the middle and scrambled, with released
+// slots loaded and played again in between, so voices keep moving within the mixer. After
+// each change a silent one-shot voice is played to its end, so every state is heard before
+// the next. The output is exactly the expected sums one after another, sample for sample.
+TEST_F(DiskSoundOutput, ReleasedVoicesLeaveTheMixOfTheRestSampleForSample) {
+    constexpr int SLOTS = 72;
+    using Frame = std::pair<int32_t, int32_t>; // left, right
+    // Large left values here and there: partial sums leave the 16-bit range.
+    const auto frameOf = [](int s) {
+        const int32_t left = (s * 7919) % 6001 - 3000;
+        return Frame{s % 11 == 0 ? left * 8 : left, 500 + 37 * s};
+    };
+    std::vector<std::unique_ptr<MemoryWav>> wavs;
+    for (int s = 0; s < SLOTS; ++s) {
+        const Frame f = frameOf(s);
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 4; ++i) {
+            samples.push_back(static_cast<int16_t>(f.first));
+            samples.push_back(static_cast<int16_t>(f.second));
+        }
+        wavs.push_back(std::make_unique<MemoryWav>(
+            riffFile({pcmFormat(2, 22050, 16), dataChunk(pcm16(samples))})));
+    }
+    MemoryWav markerWav(
+        riffFile({pcmFormat(1, 22050, 16), dataChunk(pcm16(std::vector<int16_t>(64, 1)))}));
+    SoundSlot marker;
+    constructSoundSlot(marker);
+    ASSERT_TRUE(loadSound(marker, &device, markerWav.fileName(), 1));
+    std::vector<SoundSlot> slots(SLOTS);
+    for (SoundSlot& slot : slots)
+        constructSoundSlot(slot);
+    std::vector<bool> sounding(SLOTS, false);
+
+    std::vector<Frame> expected;
+    // The sum of the slots sounding now, heard for at least the marker's length.
+    const auto heard = [&] {
+        if (::testing::Test::HasFatalFailure()) return; // no waits once the output failed
+        Frame sum{0, 0};
+        for (int s = 0; s < SLOTS; ++s) {
+            if (!sounding[s]) continue;
+            sum.first += frameOf(s).first;
+            sum.second += frameOf(s).second;
+        }
+        expected.emplace_back(std::clamp(sum.first, -32768, 32767),
+                              std::clamp(sum.second, -32768, 32767));
+        ASSERT_EQ(playSound(marker, 0, 0, 0), 0);
+        for (int i = 0; i < 30000 && isSoundPlaying(marker, 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(isSoundPlaying(marker, 0)) << "the output stopped mixing";
+    };
+    const auto load = [&](int s) {
+        ASSERT_TRUE(loadSound(slots[s], &device, wavs[s]->fileName(), 4));
+    };
+    const auto sound = [&](int s) {
+        const int32_t voice = s % SOUND_VOICE_MAX;
+        for (int32_t v = 0; v < voice; ++v)
+            ASSERT_EQ(playSound(slots[s], 0, 0, SOUND_PLAY_LOOPING), v);
+        ASSERT_EQ(playSound(slots[s], 0, 100, SOUND_PLAY_LOOPING), voice);
+        sounding[s] = true;
+        heard();
+    };
+    const auto release = [&](int s) {
+        destroySoundSlot(slots[s]);
+        sounding[s] = false;
+        heard();
+    };
+
+    for (int s = 0; s < SLOTS; ++s)
+        load(s);
+    heard(); // silence first
+    for (int s = 0; s < SLOTS; ++s)
+        sound(s);
+    for (int s = SLOTS - 1; s >= SLOTS - 12; --s)
+        release(s);
+    for (int s = 0; s < 12; ++s)
+        release(s);
+    for (int s : {30, 31, 29, 32, 28, 33}) // from the middle
+        release(s);
+    for (int s : {SLOTS - 1, 0, 30, 5, SLOTS - 12}) { // loaded again: voices made last
+        load(s);
+        sound(s);
+    }
+    for (int s : {40, 13, 57, 21, 0, 44, 17, SLOTS - 1, 36, 25}) // scrambled
+        release(s);
+    for (int s = SLOTS - 1; s >= 0; --s) // what is left, newest first
+        if (slots[s].voiceCount > 0) release(s);
+    destroySoundSlot(marker);
+    releaseSoundDevice(device);
+
+    // The output as runs of one frame each, beside the expected states (a state equal to the
+    // one before it is the same run).
+    const std::vector<int16_t> raw = readRawSamples(out);
+    std::vector<Frame> runs;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        const Frame f{raw[i], raw[i + 1]};
+        if (runs.empty() || runs.back() != f) runs.push_back(f);
+    }
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    for (size_t i = 0; i < std::min(runs.size(), expected.size()); ++i)
+        ASSERT_EQ(runs[i], expected[i]) << "state " << i;
+    EXPECT_EQ(runs.size(), expected.size());
 }
 
 TEST(SoundDeviceOutput, AFailedOpenLeavesNoSoundAndALaterOpenSucceeds) {

@@ -85,6 +85,26 @@ void detach(SoundBuffer& b) {
     b.mixer = nullptr;
 }
 
+// Appends the buffer to the mixer's list, which grows by doubling; false when memory runs
+// out. The mixer's lock is held.
+bool attachLocked(SoundMixer& mixer, SoundBuffer& b) {
+    GrowArray<SoundBuffer*>& list = mixer.buffers;
+    if (list.count >= list.capacity && !list.reserveDoubling(list.count + 1)) return false;
+    b.mixerIndex = list.count;
+    list[list.count++] = &b;
+    return true;
+}
+
+// Takes the buffer out of the mixer's list: the last buffer moves into its place. The
+// mixer's lock is held.
+void removeLocked(SoundMixer& mixer, SoundBuffer& b) {
+    GrowArray<SoundBuffer*>& list = mixer.buffers;
+    SoundBuffer* last = list[list.count - 1];
+    list[b.mixerIndex] = last;
+    last->mixerIndex = b.mixerIndex;
+    --list.count;
+}
+
 } // namespace
 
 SoundMixer* createSoundMixer(int32_t outputRate) {
@@ -122,7 +142,7 @@ SoundBuffer* createSoundBuffer(SoundMixer& mixer, const SoundBufferDescription& 
     SoundBuffer* buffer = new (std::nothrow) SoundBuffer();
     uint8_t* bytes = new (std::nothrow) uint8_t[d.bytes]();
     if (samples == nullptr || buffer == nullptr || bytes == nullptr ||
-        !mixer.buffers.push(buffer)) {
+        !attachLocked(mixer, *buffer)) {
         delete[] bytes;
         delete buffer;
         delete samples;
@@ -144,7 +164,7 @@ SoundBuffer* duplicateSoundBuffer(SoundBuffer& source) {
     if (mixer == nullptr) return nullptr;
     Hold hold(mixer->lock);
     SoundBuffer* copy = new (std::nothrow) SoundBuffer();
-    if (copy == nullptr || !mixer->buffers.push(copy)) {
+    if (copy == nullptr || !attachLocked(*mixer, *copy)) {
         delete copy;
         return nullptr;
     }
@@ -163,14 +183,7 @@ void releaseSoundBuffer(SoundBuffer* buffer) {
     if (buffer == nullptr) return;
     if (SoundMixer* mixer = buffer->mixer) {
         Hold hold(mixer->lock);
-        GrowArray<SoundBuffer*>& list = mixer->buffers;
-        for (uint32_t i = 0; i < list.count; ++i) {
-            if (list[i] != buffer) continue;
-            for (uint32_t j = i + 1; j < list.count; ++j)
-                list[j - 1] = list[j];
-            --list.count;
-            break;
-        }
+        removeLocked(*mixer, *buffer);
         detach(*buffer);
     }
     // Detached now: the audio thread no longer sees the buffer or its samples.

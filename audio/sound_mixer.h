@@ -81,6 +81,7 @@ struct SoundSamples {
 // functions below (tests may read them once the audio thread is not running).
 struct SoundBuffer {
     SoundMixer* mixer = nullptr; // null once the mixer was destroyed (every call fails)
+    uint32_t mixerIndex = 0;     // its place in the mixer's list while attached
     SoundSamples* samples = nullptr;
     SoundFormat format;
     uint32_t flags = 0; // creation flags
@@ -113,7 +114,9 @@ struct SoundStream {
 // functions, the audio thread calls mixSoundBuffers; both take `lock`.
 struct SoundMixer {
     std::mutex lock;
-    GrowArray<SoundBuffer*> buffers{64, 64}; // live buffers, in creation order
+    // Live buffers, each at its own mixerIndex. Their order is free: the mix sums them
+    // exactly and saturates once, so a release moves the last buffer into the gap.
+    GrowArray<SoundBuffer*> buffers{64, 64};
     GrowArray<int32_t> accumulator{4096, 4096};
     int32_t outputRate = 0;        // frames per second of the output
     bool windowFocused = false;    // without focus only SOUND_BUFFER_GLOBAL_FOCUS buffers sound
@@ -138,8 +141,8 @@ SoundBuffer* createSoundBuffer(SoundMixer& mixer, const SoundBufferDescription& 
 // A new stopped buffer at position 0 sharing the source's samples, with its format, flags,
 // volume, pan and frequency; null when the source is detached or memory runs out.
 SoundBuffer* duplicateSoundBuffer(SoundBuffer& source);
-// Stops the buffer, takes it out of its mixer and frees it (the samples with their last
-// user). Null is ignored.
+// Stops the buffer, takes it out of its mixer (in constant time) and frees it (the samples
+// with their last user). Null is ignored.
 void releaseSoundBuffer(SoundBuffer* buffer);
 
 // Setters fail for a detached buffer, without the matching control flag, or outside the
@@ -202,9 +205,9 @@ void soundSideGains(int32_t volume, int32_t pan, int32_t& left, int32_t& right);
 
 // Adds every audible playing buffer, then the stream's queued frames (audible with or
 // without focus, as a movie plays in the foreground), into `frames` interleaved stereo
-// 16-bit frames,
-// saturating each output sample. Buffers advance by frequency / outputRate frames per output
-// frame, taking the nearest earlier sample; at the end a looping buffer wraps and a one-shot
+// 16-bit frames, saturating each output sample once the whole sum is made (so the order of
+// the buffers does not change the output). Buffers advance by frequency / outputRate frames per
+// output frame, taking the nearest earlier sample; at the end a looping buffer wraps and a one-shot
 // buffer stops and rewinds to 0. Without window focus, buffers lacking
 // SOUND_BUFFER_GLOBAL_FOCUS advance silently.
 void mixSoundBuffers(SoundMixer& mixer, int16_t* output, int32_t frames);

@@ -1,11 +1,15 @@
 // Tests of the sound mixer: decibel gains, exact mixing of 8/16-bit mono and stereo
 // buffers, saturation, frequency steps, one-shot and looping ends, stop and position, focus
-// muting, shared samples of duplicates, format refusals and write locks.
+// muting, shared samples of duplicates, format refusals, write locks, and releases in any
+// order amid many buffers.
 #include "audio/sound_mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace tdl {
@@ -334,6 +338,106 @@ TEST_F(MixerTest, LostBuffersRefuseToPlayUntilRestored) {
     EXPECT_FALSE(playSoundBuffer(*b, 0));
     ASSERT_TRUE(restoreSoundBuffer(*b));
     EXPECT_TRUE(playSoundBuffer(*b, 0));
+}
+
+// Hundreds of looping stereo buffers of 16 frames, each with samples of its own, mixed in
+// blocks of 64 frames (whole loops, so every block of one set of buffers is the same). The
+// buffers go oldest first, newest first, from the middle and at random, with new buffers and
+// duplicates made in between; after each step the block is the exact sum of the buffers still
+// there, saturated once, sample for sample. Some samples are large, so partial sums leave the
+// 16-bit range in whatever order the buffers are added. The list of buffers at least doubles
+// whenever it grows.
+TEST_F(MixerTest, ReleasesInAnyOrderLeaveTheExactSumOfTheRest) {
+    constexpr uint32_t LOOP_FRAMES = 16;
+    constexpr int32_t BLOCK_FRAMES = 64;
+    struct Live {
+        SoundBuffer* buffer;
+        std::vector<int16_t> samples; // LOOP_FRAMES stereo frames
+    };
+    std::vector<Live> live;
+    uint32_t madeCount = 0;
+    uint32_t capacity = 0;
+    const auto play = [&](SoundBuffer* b, std::vector<int16_t> samples) {
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(playSoundBuffer(*b, SOUND_PLAY_LOOPING));
+        live.push_back({b, std::move(samples)});
+        if (mixer->buffers.capacity != capacity) {
+            EXPECT_GE(mixer->buffers.capacity, 2 * capacity) << "grown from " << capacity;
+            capacity = mixer->buffers.capacity;
+        }
+    };
+    const auto makeOne = [&] {
+        const uint32_t k = madeCount++;
+        std::vector<int16_t> samples(2 * LOOP_FRAMES);
+        for (uint32_t i = 0; i < 2 * LOOP_FRAMES; ++i) {
+            const int32_t wide = static_cast<int32_t>((k * 7919u + i * 104729u) % 6001u) - 3000;
+            samples[i] = static_cast<int16_t>(k % 13 == 0 ? wide * 10 : wide);
+        }
+        std::vector<uint8_t> bytes(samples.size() * 2);
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        play(buffer(pcm(2, 22050, 16), bytes), samples);
+    };
+    const auto duplicateOf = [&](size_t at) {
+        ++madeCount;
+        SoundBuffer* copy = duplicateSoundBuffer(*live[at].buffer);
+        if (copy != nullptr) made.push_back(copy);
+        play(copy, live[at].samples);
+    };
+    const auto releaseAt = [&](size_t at) {
+        made.erase(std::find(made.begin(), made.end(), live[at].buffer));
+        releaseSoundBuffer(live[at].buffer);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const auto expectTheSum = [&](const std::string& step) {
+        SCOPED_TRACE(step + " with " + std::to_string(live.size()) + " buffers");
+        ASSERT_EQ(mixer->buffers.count, live.size());
+        for (const Live& l : live)
+            ASSERT_EQ(mixer->buffers[l.buffer->mixerIndex], l.buffer);
+        std::vector<int16_t> want(2 * BLOCK_FRAMES);
+        for (size_t i = 0; i < want.size(); ++i) {
+            int32_t sum = 0;
+            for (const Live& l : live)
+                sum += l.samples[i % (2 * LOOP_FRAMES)];
+            want[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+        }
+        ASSERT_EQ(mix(BLOCK_FRAMES), want);
+    };
+
+    for (int i = 0; i < 300; ++i)
+        i % 3 == 2 ? duplicateOf(live.size() - 1) : makeOne();
+    expectTheSum("all made");
+    for (int i = 0; i < 20; ++i) {
+        releaseAt(live.size() - 1);
+        expectTheSum("newest released");
+    }
+    for (int i = 0; i < 20; ++i) {
+        releaseAt(0);
+        expectTheSum("oldest released");
+    }
+    for (int i = 0; i < 20; ++i) {
+        releaseAt(live.size() / 2);
+        expectTheSum("middle released");
+    }
+    std::mt19937 random(41);
+    for (int i = 0; i < 300; ++i) {
+        const size_t at = random() % live.size();
+        switch (random() % 4) {
+        case 0:
+            makeOne();
+            break;
+        case 1:
+            duplicateOf(at);
+            break;
+        default:
+            releaseAt(at);
+            break;
+        }
+        expectTheSum("random step " + std::to_string(i));
+    }
+    while (!live.empty()) {
+        releaseAt(live.size() - 1);
+        expectTheSum("emptied newest first");
+    }
 }
 
 TEST_F(MixerTest, BuffersOutliveTheirMixerDetached) {

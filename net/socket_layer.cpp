@@ -24,8 +24,6 @@ namespace {
 // kept a slot number tells its own socket from a later one in the same slot.
 uint32_t slotGenerations[SOCKET_SLOT_COUNT];
 
-// Guards the table (every read and write of a slot) and the start-up count.
-std::mutex tableLock;
 // A slot taken by an operation whose socket is not ready yet: it belongs to the opener alone,
 // so closing it, a start-up and the final shutdown leave it alone, and to every other
 // operation it is a free slot.
@@ -81,10 +79,27 @@ struct HandleInUse {
     int users;
     bool closeWhenDone;
 };
-std::vector<HandleInUse> handlesInUse; // under tableLock
+
+// The layer's state that has a destructor. Made on first use and never destroyed: a game's
+// detached thread may still be inside a socket call while the exit runs static destructors,
+// and every call takes the lock and updates the handles in use.
+struct SharedState {
+    // Guards the table (every read and write of a slot) and the start-up count.
+    std::mutex tableLock;
+    std::vector<HandleInUse> handlesInUse; // under tableLock
+};
+
+SharedState& sharedState() {
+    static SharedState* state = new SharedState;
+    return *state;
+}
+
+std::mutex& tableLock() {
+    return sharedState().tableLock;
+}
 
 HandleInUse* findHandleInUseLocked(int32_t socket) {
-    for (HandleInUse& use : handlesInUse)
+    for (HandleInUse& use : sharedState().handlesInUse)
         if (use.socket == socket) return &use;
     return nullptr;
 }
@@ -108,22 +123,23 @@ class SlotUse {
   public:
     explicit SlotUse(int slot) {
         if (!validSlot(slot)) return;
-        std::lock_guard<std::mutex> guard(tableLock);
+        std::lock_guard<std::mutex> guard(tableLock());
         if (socketTable[slot].socket < 0) return;
         entry = socketTable[slot];
         if (HandleInUse* use = findHandleInUseLocked(entry.socket))
             ++use->users;
         else
-            handlesInUse.push_back({entry.socket, 1, false});
+            sharedState().handlesInUse.push_back({entry.socket, 1, false});
     }
     ~SlotUse() {
         if (entry.socket < 0) return;
-        std::lock_guard<std::mutex> guard(tableLock);
+        std::lock_guard<std::mutex> guard(tableLock());
         HandleInUse* use = findHandleInUseLocked(entry.socket);
         if (use == nullptr || --use->users > 0) return;
         const bool close = use->closeWhenDone;
-        *use = handlesInUse.back();
-        handlesInUse.pop_back();
+        std::vector<HandleInUse>& handles = sharedState().handlesInUse;
+        *use = handles.back();
+        handles.pop_back();
         // The error of the operation is already stored; the close keeps it.
         if (close) closeSocket(entry.socket);
     }
@@ -137,13 +153,13 @@ class SlotUse {
 // outside the table.
 int32_t socketOf(int slot) {
     if (!validSlot(slot)) return -1;
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     return socketTable[slot].socket < 0 ? -1 : socketTable[slot].socket;
 }
 
 // Stores a UDP slot's sender while the slot still holds that socket.
 void storeSlotAddress(int slot, int32_t socket, const SocketAddressV4& address) {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     if (socketTable[slot].socket == socket) socketTable[slot].address = address;
 }
 
@@ -172,7 +188,7 @@ int findFreeSlotLocked() {
 // Takes the lowest free slot for an operation about to make a socket: slot or -1 (last
 // error 8).
 int claimSlot() {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     const int slot = findFreeSlotLocked();
     if (slot >= 0) {
         socketTable[slot].socket = SLOT_BEING_OPENED;
@@ -182,14 +198,14 @@ int claimSlot() {
 }
 
 void fillSlot(int slot, int32_t socket, const SocketAddressV4& address, uint8_t isUdp) {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     socketTable[slot].socket = socket;
     socketTable[slot].address = address;
     socketTable[slot].isUdp = isUdp;
 }
 
 void releaseSlot(int slot) {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     socketTable[slot].socket = -1;
 }
 
@@ -238,7 +254,7 @@ void appendText(char* list, size_t& length, const char* text) {
 } // namespace
 
 bool netStartup() {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     if (netStartupCount > 0) {
         ++netStartupCount;
         storeLastError();
@@ -256,7 +272,7 @@ bool netStartup() {
 }
 
 int netShutdown() {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     const int32_t before = netStartupCount--;
     if (before >= 2) return netStartupCount;
     closeEverySlotLocked();
@@ -266,7 +282,7 @@ int netShutdown() {
 }
 
 int findFreeSocketSlot() {
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     return findFreeSlotLocked();
 }
 
@@ -387,7 +403,7 @@ int netOpenUdp(uint16_t port) {
 int netCloseSocket(int slot) {
     int32_t socket = -1;
     if (validSlot(slot)) {
-        std::lock_guard<std::mutex> guard(tableLock);
+        std::lock_guard<std::mutex> guard(tableLock());
         // A slot being opened is not the caller's to close: like a free slot, it closes no
         // handle.
         if (socketTable[slot].socket >= 0) {
@@ -473,13 +489,13 @@ int netSendSome(int slot, const void* bytes, int length) {
 
 uint32_t netSlotGeneration(int slot) {
     if (!validSlot(slot)) return 0;
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     return slotGenerations[slot];
 }
 
 bool netSlotStillHolds(int slot, uint32_t generation) {
     if (!validSlot(slot)) return false;
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     return socketTable[slot].socket >= 0 && slotGenerations[slot] == generation;
 }
 
@@ -593,7 +609,7 @@ int netSetBlocking(int slot, int blocking) {
 
 NetAddress netSocketAddress(int slot) {
     if (!validSlot(slot)) return NetAddress{};
-    std::lock_guard<std::mutex> guard(tableLock);
+    std::lock_guard<std::mutex> guard(tableLock());
     const SocketSlot& entry = socketTable[slot];
     if (entry.socket < 0) return NetAddress{};
     return NetAddress{entry.address.address, entry.address.port};

@@ -35,7 +35,9 @@ struct NetAddress {
 // safe to use before the first start-up. It is read and written only under one lock, since
 // the session worker and the main thread both open, use and close sockets. A slot an open has
 // taken stays its opener's until the socket is ready: closing it, a start-up or the final
-// shutdown leave it alone, and other operations see it as free.
+// shutdown leave it alone, and other operations see it as free. Nothing the layer keeps is
+// destroyed at exit, so a thread still inside a call when main returns stays safe until the
+// process is gone.
 
 // Results of the slot operations: a slot number or byte count on success, -1 on failure, -2
 // when a non-blocking socket has nothing waiting, 0 when the peer closed or reset the

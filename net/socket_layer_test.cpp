@@ -1,10 +1,12 @@
 // Tests of the socket layer over loopback TCP and UDP with ephemeral ports: start-up
 // counting, the slot table (lowest free slot, exhaustion, numbers outside it), connect,
-// accept, send and receive results, and the address helpers.
+// accept, send and receive results, the address helpers, and game threads still inside
+// socket calls while the process exits.
 #include "net/socket_layer.h"
 
 #include "net/threads.h"
 #include "platform/sockets.h"
+#include "testing/child_process.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -598,6 +601,63 @@ TEST_F(SocketLayerTest, NumbersOutsideTheTableActAsFreeSlots) {
         EXPECT_EQ(netSocketAddress(slot).address, 0u) << slot;
         EXPECT_EQ(netSocketAddress(slot).port, 0u) << slot;
     }
+}
+
+// What the game threads of the exit test share: nothing here has a destructor, so the exit
+// leaves it in place while they run on.
+struct ExitingProgram {
+    std::atomic<int> threadsInCalls{0};
+    int slot = -1;
+    NetAddress self;
+};
+constinit ExitingProgram exitingProgram;
+
+uint32_t returnAtOnce(void*) {
+    return 7;
+}
+
+// A game's thread: polls, receives and sends on the UDP slot, and starts and joins a thread
+// of its own, until the process is gone.
+uint32_t pollAndReceiveUntilTheEnd(void*) {
+    ExitingProgram& program = exitingProgram;
+    char buffer[16];
+    program.threadsInCalls.fetch_add(1);
+    for (;;) {
+        netPollReadable(program.slot);
+        netReceive(program.slot, buffer, sizeof buffer, 0);
+        netSend(program.slot, "x", 1, &program.self);
+        const ThreadHandle helper = threadStart(returnAtOnce, nullptr, 1);
+        if (helper > 0) threadJoin(helper, nullptr);
+    }
+}
+
+// The game's main returns while four of its detached threads are inside socket and thread
+// calls: the exit's clean-up of static state must not pull what those calls use from under
+// them. In a child of its own, whose main then returns and exits; its exit status and the
+// sanitizers' reports are the check.
+TEST(SocketLayerAtExit, GameThreadsStayInSocketCallsWhileMainReturns) {
+    testing::ChildTestRun run;
+    run.timeoutSeconds = 60; // a child that hangs in its exit fails too
+    // A helper that has ended while its starter had not yet joined it when the process went
+    // is no fault here: ThreadSanitizer reports every other finding.
+    const char* tsanOptions = std::getenv("TSAN_OPTIONS");
+    run.environment.push_back(std::string("TSAN_OPTIONS=") + (tsanOptions ? tsanOptions : "") +
+                              " report_thread_leaks=0");
+    if (testing::ranInFreshProcess(run)) return;
+    ASSERT_TRUE(netStartup()); // never shut down: the threads use the layer to the end
+    exitingProgram.slot = netOpenUdp(0);
+    ASSERT_GE(exitingProgram.slot, 0);
+    // The first send binds the socket to a port of the system's choice: the threads' target.
+    exitingProgram.self = netResolveHost("127.0.0.1", 9);
+    ASSERT_EQ(netSend(exitingProgram.slot, "x", 1, &exitingProgram.self), 1);
+    exitingProgram.self.port = netLocalAddress(exitingProgram.slot).port;
+    ASSERT_NE(exitingProgram.self.port, 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(threadStart(pollAndReceiveUntilTheEnd, nullptr, 0), 0);
+    while (exitingProgram.threadsInCalls.load() < 4)
+        threadSleep(1);
+    threadSleep(30);
+    // The test ends, and the child's main returns with the threads inside their calls.
 }
 
 TEST(SocketLayerAddresses, ListsPutTheLoopbackLastWithinTheBound) {

@@ -72,16 +72,25 @@ void* runStartRecord(void* raw) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(entry(argument)));
 }
 
-// Joinable threads by join id. Ids count up from 1 and skip ids still in use.
-std::mutex joinTableLock;
-std::unordered_map<int32_t, pthread_t> joinTable;
-int32_t lastJoinId = 0;
+// Joinable threads by join id. Ids count up from 1 and skip ids still in use. Made on first
+// use and never destroyed: threads that outlive main start and join threads while the exit
+// runs static destructors.
+struct JoinTable {
+    std::mutex lock;
+    std::unordered_map<int32_t, pthread_t> threads; // under lock
+    int32_t lastJoinId = 0;                         // under lock
+};
 
-int32_t nextJoinId() {
+JoinTable& joinTable() {
+    static JoinTable* table = new JoinTable;
+    return *table;
+}
+
+int32_t nextJoinId(JoinTable& table) {
     do {
-        lastJoinId = lastJoinId >= INT32_MAX - 1 ? 1 : lastJoinId + 1;
-    } while (joinTable.count(lastJoinId) != 0);
-    return lastJoinId;
+        table.lastJoinId = table.lastJoinId >= INT32_MAX - 1 ? 1 : table.lastJoinId + 1;
+    } while (table.threads.count(table.lastJoinId) != 0);
+    return table.lastJoinId;
 }
 
 } // namespace
@@ -104,7 +113,8 @@ int32_t startThread(ThreadEntry entry, void* argument, bool joinable) {
     pthread_t thread;
     // The table lock is held across the start so that a joinable thread's id is in the table
     // before anyone can learn it.
-    std::lock_guard<std::mutex> guard(joinTableLock);
+    JoinTable& table = joinTable();
+    std::lock_guard<std::mutex> guard(table.lock);
     failure = pthread_create(&thread, &attributes, runStartRecord, record);
     pthread_attr_destroy(&attributes);
     if (failure != 0) {
@@ -113,19 +123,20 @@ int32_t startThread(ThreadEntry entry, void* argument, bool joinable) {
         return -1;
     }
     if (!joinable) return 0;
-    const int32_t id = nextJoinId();
-    joinTable.emplace(id, thread);
+    const int32_t id = nextJoinId(table);
+    table.threads.emplace(id, thread);
     return id;
 }
 
 bool joinThread(int32_t joinId, uint32_t* exitCode) {
     pthread_t thread;
     {
-        std::lock_guard<std::mutex> guard(joinTableLock);
-        auto found = joinTable.find(joinId);
-        if (found == joinTable.end()) return false;
+        JoinTable& table = joinTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.threads.find(joinId);
+        if (found == table.threads.end()) return false;
         thread = found->second;
-        joinTable.erase(found);
+        table.threads.erase(found);
     }
     void* result = nullptr;
     if (pthread_join(thread, &result) != 0) return false;
