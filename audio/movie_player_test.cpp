@@ -463,11 +463,14 @@ TEST_F(MoviePlayerTest, PicturesThatStartLateAreHeldUntilTheirTimeOnTheSoundsClo
     // The clock runs at most SOUND_CLOCK_LEAD_MS (100 ms) ahead of the sound taken.
     for (size_t i = 1; i < seen.shown.size(); ++i)
         EXPECT_GE(seen.shown[i].soundMs, seen.shown[i].pictureMs - 100.0) << "picture " << i;
+    // The tone (amplitude 1/8 of full scale: 84% of its samples are over 1000) goes out at
+    // least as long as the pictures last (1.5 s): counted against the tone itself, not the
+    // output's length, which grows with the silence a slow machine leaves around the movie.
     const std::vector<int16_t> out = readRawSamples(outFile);
     size_t loud = 0;
     for (int16_t v : out)
         loud += std::abs(v) > 1000;
-    EXPECT_GT(loud, out.size() / 4) << "the tone is in the output";
+    EXPECT_GT(loud, size_t{22050} * 2) << "a second of the tone is in the output";
 }
 
 TEST_F(MoviePlayerTest, ShutdownInsideTheLoopTakesTheStreamOffTheMixerFirst) {
