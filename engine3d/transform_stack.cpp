@@ -229,7 +229,7 @@ void updateCurrentTransform(Lumora3D& e) {
         const float len = length3(r.x, r.y, r.z);
         if (!(len > MIN_AXIS_LENGTH)) continue;
         float m[16];
-        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS, r.x / len, r.y / len, r.z / len);
+        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS_FLOAT, r.x / len, r.y / len, r.z / len);
         multiplyOnto(level.result, m);
     }
     const float* s = level.scale;
@@ -333,7 +333,7 @@ void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
     closeShadowPass(e);
     const float widened = fov + 5.0f;
     const float fovRadians =
-        widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS;
+        widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS_FLOAT;
     e.fovFactor = static_cast<float>(std::tan(static_cast<double>(fovRadians)));
     e.nearPlane = nearPlane;
     e.farPlane = farPlane;
