@@ -50,9 +50,12 @@ function(tindrel_sources folder out)
 endfunction()
 
 # One static library per engine folder, "tindrel_<folder>", linked to every folder below it.
+# What its headers need goes with it to whatever links it (a game's project sets no C++
+# standard of its own): C++20 and the engine's root as include folder.
 function(tindrel_folder_library folder)
   tindrel_sources(${folder} sources)
   add_library(tindrel_${folder} STATIC ${sources})
+  target_compile_features(tindrel_${folder} PUBLIC cxx_std_20)
   target_include_directories(tindrel_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
   tindrel_folders_below(${folder} below)
   foreach(lower IN LISTS below)

@@ -229,7 +229,7 @@ float collideMeshCone(Lumora3D& e, const MeshObjectX& surface, int32_t frameNumb
                       float y, float z, float dx, float dy, float dz, float halfAngle) {
     const MeshFrame* frame = frameWithTriangles(surface, frameNumber);
     if (!frame) return 0;
-    const float radians = halfAngle * DEGREES_TO_RADIANS;
+    const float radians = halfAngle * DEGREES_TO_RADIANS_FLOAT;
     const float tangent = std::tan(radians);
     const float cosine = std::cos(radians);
     float inverse[16];

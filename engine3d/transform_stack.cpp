@@ -250,7 +250,7 @@ void updateCurrentTransform(Lumora3D& e) {
         float axis[3];
         if (!(rotationAxis(r, axis) > MIN_AXIS_LENGTH)) continue;
         float m[16];
-        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS, axis[0], axis[1], axis[2]);
+        axisRotationMatrix(m, r.angle * DEGREES_TO_RADIANS_FLOAT, axis[0], axis[1], axis[2]);
         multiplyOnto(level.result, m);
     }
     const float* s = level.scale;
@@ -354,7 +354,7 @@ void start3D(Lumora3D& e, float nearPlane, float farPlane, float fov) {
     closeShadowPass(e);
     const float widened = fov + 5.0f;
     const float fovRadians =
-        widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS;
+        widened > 89.0f ? FOV_FACTOR_LIMIT_RADIANS : widened * DEGREES_TO_RADIANS_FLOAT;
     e.fovFactor = static_cast<float>(std::tan(static_cast<double>(fovRadians)));
     e.nearPlane = nearPlane;
     e.farPlane = farPlane;

@@ -12,8 +12,8 @@ class Lumora3D;
 inline constexpr int TRANSFORM_LEVEL_COUNT = 16;
 inline constexpr int TRANSFORM_ROTATION_LIMIT = 16;
 inline constexpr int TRANSFORM_MATRIX_LIMIT = 16;
-// Degrees to radians, as an f32 constant.
-inline constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+// Degrees to radians, as an f32 constant (runtime/math_commands.h holds the f64 one).
+inline constexpr float DEGREES_TO_RADIANS_FLOAT = 0.017453292f;
 // 89 degrees in radians: the widest angle the field-of-view factor takes.
 inline constexpr float FOV_FACTOR_LIMIT_RADIANS = 1.5533430576324463f;
 

@@ -9,11 +9,9 @@
 
 namespace tdl {
 
-// Key codes the frame step tests.
-constexpr uint32_t KEY_ESCAPE = 1;
-constexpr uint32_t KEY_ESCAPE_ALT = 129; // no PC key produces it; still tested as a second Escape
-constexpr uint32_t KEY_LEFT_ALT = 56;
-constexpr uint32_t KEY_F4 = 62;
+// A second Escape the frame step tests beside KEY_ESCAPE, Left Alt and F4 (input/keyboard.h):
+// no PC key produces it.
+constexpr uint32_t KEY_ESCAPE_ALT = 129;
 
 // presentFrameAndPoll, then resetFrameRenderState. Called once per frame by the game.
 void showScreen();

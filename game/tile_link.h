@@ -2,6 +2,8 @@
 // two cells right of or below them, drawn every frame; Space makes a new layout once 20
 // frames of a layout have been shown.
 #pragma once
+#include "input/keyboard.h"
+
 #include <cstdint>
 
 namespace tdl {
@@ -20,7 +22,6 @@ constexpr int32_t NODE_COUNT = 14;
 constexpr int32_t GRID_SIZE = 20;
 constexpr int32_t LINK_PLANES = 5;
 constexpr int32_t FRAMES_BEFORE_SPACE = 20;
-constexpr int32_t KEY_SPACE = 57;
 constexpr int32_t COLOUR_WHITE = 0xFFFFFF;
 constexpr int32_t COLOUR_RED = 255;
 

@@ -1,6 +1,8 @@
 // The typed-character queue and the scan-code conversion (see char_queue.h).
 #include "input/char_queue.h"
 
+#include "input/keyboard.h"
+
 #include <cstring>
 
 namespace tdl {
@@ -11,20 +13,6 @@ bool keyboardLayoutKept = false;
 namespace {
 
 constexpr uint32_t TYPED_CHAR_LIMIT = 16; // characters waiting before more are dropped
-
-// Key codes the conversion answers without the layout.
-constexpr uint32_t KEY_BACKSPACE = 14;
-constexpr uint32_t KEY_ENTER = 28;
-constexpr uint32_t KEY_PAD_ENTER = 156;
-constexpr uint32_t KEY_LEFT_CTRL = 29;
-constexpr uint32_t KEY_RIGHT_CTRL = 157;
-constexpr uint32_t KEY_LEFT_SHIFT = 42;
-constexpr uint32_t KEY_RIGHT_SHIFT = 54;
-constexpr uint32_t KEY_LEFT_ALT = 56;
-constexpr uint32_t KEY_RIGHT_ALT = 184;
-constexpr uint32_t KEY_CAPS_LOCK = 58;
-constexpr uint32_t KEY_NUM_LOCK = 69;
-constexpr uint32_t KEY_MENU = 221;
 
 // The oldest byte, removed, with 13 made 10; false for an empty queue.
 bool takeOldest(InputState& state, uint8_t& c) {

@@ -1,7 +1,7 @@
 // Tests of the file dialogs against a scripted dialog program: the arguments it is given,
 // how its answer is taken (exit status, kill, empty or long output, characters outside
 // Windows-1252), the kdialog and no-program fallbacks, and that nothing starts when nobody
-// could answer; and once the real zenity under a virtual X server, driven by xdotool.
+// could answer; and the real zenity under a virtual X server, driven by xdotool.
 #include "platform/dialog_script_testlib.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,24 +61,89 @@ bool dialogShown() {
                 .empty();
 }
 
-// Waits for the dialog's window, gives it the keyboard focus, then sends the keys. The file
-// chooser takes its focus widget some time after it is mapped, and keys sent before that
-// are lost, with nothing to tell when it is ready: so the keys (which start from a cleared
-// entry) go again until the dialog is gone, however slowly it comes up.
-void answerDialog(const std::vector<std::vector<std::string>>& keys) {
+// Sends one xdotool command.
+void xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"timeout", "10", "xdotool"});
+    runForOutput(arguments);
+}
+
+// Maps keysym to an unused keycode of the X server unless a keycode has it already, so that
+// typing its character needs no remapping: xdotool types a character the keymap lacks by
+// mapping a spare key for a moment, and a dialog that reads the keymap after the mapping is
+// undone (on a busy machine) loses the character. The virtual server resets its keymap when
+// its last client leaves, so this is done while the dialog is up. False when no keycode is
+// free.
+bool mapOnSpareKeycode(const std::string& keysym) {
+    // Lines "keycode  N = keysym keysym ...": the keycode of one that has keysym, else of the
+    // last one with no keysyms.
+    const auto find = [&keysym](std::string& spare) {
+        std::istringstream table(runForOutput({"timeout", "10", "xmodmap", "-pke"}));
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream words(line);
+            std::string word, code, equals;
+            if (!(words >> word >> code >> equals) || word != "keycode" || equals != "=") continue;
+            bool empty = true;
+            while (words >> word) {
+                if (word == keysym) return true;
+                empty = false;
+            }
+            if (empty) spare = code;
+        }
+        return false;
+    };
+    std::string spare;
+    if (find(spare)) return true;
+    if (spare.empty()) return false;
+    runForOutput({"timeout", "10", "xmodmap", "-e", "keycode " + spare + " = " + keysym});
+    return find(spare);
+}
+
+// Whether the focused entry holds text: its text is selected whole and read back as the X
+// primary selection, which the entry owns while its text is selected. The dialog takes the
+// selection when it has handled the keys, some time after they were sent: so the reading
+// goes again for a while.
+bool entryHolds(const std::string& text) {
+    for (int read = 0; read < 20; ++read) {
+        xdotool({"key", "ctrl+a"});
+        if (runForOutput({"timeout", "10", "xclip", "-o", "-selection", "primary"}) == text)
+            return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}
+
+// Waits for the dialog's window and answers it: gives it the keyboard focus, types text
+// into its location entry (unless text is empty) and, once the entry holds the text, sends
+// the last key. The file chooser takes its focus widget some time after it is mapped, and
+// keys sent before that are lost, with nothing to tell when it is ready; a dialog that falls
+// behind can lose a typed key too. So the entry is read back before the last key goes, and
+// everything goes again until the dialog is gone, however slowly it comes up.
+void answerDialog(const std::string& text, const std::string& lastKey) {
     std::string window = runForOutput(
         {"timeout", "120", "xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"});
     window = window.substr(0, window.find('\n'));
     if (window.empty()) return;
+    // The one character typed that the virtual server's keymap lacks.
+    if (!text.empty()) {
+        EXPECT_TRUE(mapOnSpareKeycode("eacute"));
+    }
     for (int attempt = 0; attempt < 50 && dialogShown(); ++attempt) {
-        runForOutput({"timeout", "10", "xdotool", "windowfocus", "--sync", window});
-        for (const std::vector<std::string>& k : keys) {
-            std::vector<std::string> argv = {"timeout", "10", "xdotool"};
-            argv.insert(argv.end(), k.begin(), k.end());
-            runForOutput(argv);
+        xdotool({"windowfocus", "--sync", window});
+        if (!text.empty()) {
+            // The location entry, its text selected, then the text replaces it.
+            xdotool({"key", "ctrl+l"});
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "20", text});
+            if (!entryHolds(text)) continue;
         }
+        xdotool({"key", lastKey});
         for (int poll = 0; poll < 20 && dialogShown(); ++poll)
             usleep(50 * 1000);
+    }
+    if (dialogShown()) {
+        ADD_FAILURE() << "the dialog was not answered; its entry was to hold: " << text;
+        xdotool({"key", "Escape"});
     }
 }
 
@@ -177,57 +244,58 @@ TEST(FileDialogTest, NothingStartsWhenNobodyCanAnswer) {
 namespace tdl {
 namespace {
 
-// The real dialog program in a virtual X server of the test's own: a name typed into the
-// open dialog and Return give that file's path byte for byte: a non-ASCII name found in
-// the starting folder, whose name is not ASCII either; a whole path with a '\\' inside a
-// name. Escape is a cancel.
-TEST(FileDialogTest, TheRealZenityAnswersATypedNameAndEscapeCancels) {
-    if (!onPath("zenity") || !onPath("xdotool") || !testing::xvfbInstalled())
-        GTEST_SKIP() << "needs zenity, xdotool and Xvfb";
+// The real dialog program in a virtual X server of the test's own, one dialog per test (each
+// within its own time bound on a busy machine): a name typed into the open dialog and Return
+// give that file's path byte for byte: a non-ASCII name found in the starting folder, whose
+// name is not ASCII either; a whole path with a '\' inside a name. Escape is a cancel.
+struct RealDialogCase {
+    const char* name;
+    const char* file; // below the starting folder; null for none
+    bool wholePath;   // typed as its whole path, else as its bare name
+    const char* lastKey;
+};
+
+void PrintTo(const RealDialogCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RealZenityTest : public ::testing::TestWithParam<RealDialogCase> {};
+
+TEST_P(RealZenityTest, AnswersTheTypedFileOrCancels) {
+    if (!onPath("zenity") || !onPath("xdotool") || !onPath("xmodmap") || !onPath("xclip") ||
+        !testing::xvfbInstalled())
+        GTEST_SKIP() << "needs zenity, xdotool, xmodmap, xclip and Xvfb";
     testing::ChildTestRun run;
     run.ownXvfb = true;
     run.environment = {"TINDREL_NONINTERACTIVE=0", "LANG=C.UTF-8"};
-    run.timeoutSeconds = 280; // three dialogs, each started and typed into on a busy machine
+    run.timeoutSeconds = 280; // the dialog started and typed into on a busy machine
     if (testing::ranInFreshProcess(run)) return;
 
+    const RealDialogCase& c = GetParam();
     testing::ScratchFolder scratch;
     const std::string start = scratch.at("r\xc3\xa9pertoire");
-    const std::string cafe = scratch.write("r\xc3\xa9pertoire/caf\xc3\xa9.txt", "coffee");
-    const std::string slash = scratch.write("r\xc3\xa9pertoire/folder/back\\slash.txt", "slash");
-    struct Case {
-        std::vector<std::vector<std::string>> keys;
-        bool answered;
-        std::string path;
-    };
-    for (const Case& c : std::vector<Case>{
-             // The location entry, its text selected, then the name or path replaces it
-             // (a bare name is taken in the folder shown).
-             {{{"key", "ctrl+l"},
-               {"key", "ctrl+a"},
-               {"type", "--delay", "20", "caf\xc3\xa9.txt"},
-               {"key", "Return"}},
-              true,
-              cafe},
-             {{{"key", "ctrl+l"},
-               {"key", "ctrl+a"},
-               {"type", "--delay", "20", slash},
-               {"key", "Return"}},
-              true,
-              slash},
-             {{{"key", "Escape"}}, false, ""},
-         }) {
-        SCOPED_TRACE(c.path);
-        std::thread driver(answerDialog, c.keys);
-        std::string path = "unchanged";
-        const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, start, path);
-        driver.join();
-        EXPECT_EQ(answered, c.answered);
-        if (c.answered) {
-            EXPECT_EQ(path, c.path);
-            EXPECT_EQ(access(path.c_str(), R_OK), 0) << "the answer names the file itself";
-        }
+    scratch.write("r\xc3\xa9pertoire/caf\xc3\xa9.txt", "coffee");
+    scratch.write("r\xc3\xa9pertoire/folder/back\\slash.txt", "slash");
+    const std::string file = c.file != nullptr ? start + "/" + c.file : "";
+    const std::string typed = c.file == nullptr ? "" : c.wholePath ? file : c.file;
+    std::thread driver(answerDialog, typed, c.lastKey);
+    std::string path = "unchanged";
+    const bool answered = runFileDialog(true, {{"Text", "*.txt"}}, start, path);
+    driver.join();
+    EXPECT_EQ(answered, c.file != nullptr);
+    if (c.file != nullptr) {
+        EXPECT_EQ(path, file);
+        EXPECT_EQ(access(path.c_str(), R_OK), 0) << "the answer names the file itself";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileDialog, RealZenityTest,
+    ::testing::Values(RealDialogCase{"BareNonAsciiName", "caf\xc3\xa9.txt", false, "Return"},
+                      RealDialogCase{"WholePathWithBackslash", "folder/back\\slash.txt", true,
+                                     "Return"},
+                      RealDialogCase{"Escape", nullptr, false, "Escape"}),
+    [](const ::testing::TestParamInfo<RealDialogCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace tdl
