@@ -18,7 +18,7 @@
 #include "frame/started_engine_testlib.h"
 #include "input/mice.h"
 #include "platform/pointer.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 #include "testing/text_values.h"
@@ -210,7 +210,7 @@ TEST(ScreenModeOnX, FullscreenInAModeSmallerThanTheDesktopCoversTheScreen) {
     run.environment = {"LSAN_OPTIONS=suppressions=" +
                        scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
     if (testing::ranInFreshProcess(run)) return;
-    testing::AnotherXClient client;
+    testing::XServerClient client;
     ASSERT_TRUE(client.addScreenMode(800, 600));
     testing::StartedEngine engine;
     ASSERT_TRUE(engine.start("small mode"));

@@ -10,7 +10,7 @@
 #include "graphics/graphics_globals.h"
 #include "graphics/graphics_object.h"
 #include "platform/process.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "runtime/error_log.h"
 #include "runtime/sub_calls.h"
 #include "testing/child_process.h"
@@ -125,10 +125,10 @@ TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
 }
 
 bool destroyAsAnotherClient(WindowHandle window) {
-    return testing::AnotherXClient().destroyWindow(window);
+    return testing::XServerClient().destroyWindow(window);
 }
 bool askToCloseAsAnotherClient(WindowHandle window) {
-    return testing::AnotherXClient().askWindowToClose(window);
+    return testing::XServerClient().askWindowToClose(window);
 }
 // Fullscreen in a mode smaller than the screen (the test adds it), then the window destroyed.
 bool destroyInFullscreen(WindowHandle) {
@@ -182,7 +182,7 @@ TEST_F(RunTest, DISABLED_WindowEndedByAnotherClient) {
     const SubNameEntry* savedTable = subNameTable;
     subNameTable = QUIT_TABLE;
     // Connected to the end, so that the server keeps the mode and its state past the run.
-    testing::AnotherXClient client;
+    testing::XServerClient client;
     ASSERT_TRUE(client.addScreenMode(800, 600));
     fakeGame.body = [] {
         if (!end->act(mainWindow)) std::_Exit(3);

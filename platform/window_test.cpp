@@ -14,7 +14,7 @@
 #include "platform/gl.h"
 #include "platform/keyboard.h"
 #include "platform/message_box.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -95,7 +95,7 @@ TEST(WindowService, OnARealDisplayAWindowDestroyedByAnotherClientIsLostAndClosed
     ASSERT_NE(context, nullptr);
     showWindow(w);
     EXPECT_FALSE(windowIsLost(w));
-    ASSERT_TRUE(testing::AnotherXClient().destroyWindow(w));
+    ASSERT_TRUE(testing::XServerClient().destroyWindow(w));
     // The server has sent the window's unmap and destroy events; the next reads find them.
     int closes = 0;
     EngineMessage message;
