@@ -107,13 +107,7 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
 // event is pumped: the first acquire succeeds and logs nothing.
 TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    testing::ChildTestRun run;
-    run.ownXvfb = true;
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
     runProgram();
     const std::vector<std::string> lines = logLines();
     const auto input = std::find(lines.begin(), lines.end(), "Create DXin");
@@ -162,14 +156,9 @@ TEST_F(RunTest, OnARealDisplayTheWindowDestroyedOrClosedByAnotherClientEndsTheRu
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     for (size_t i = 0; i < std::size(WINDOW_ENDS); ++i) {
         SCOPED_TRACE(WINDOW_ENDS[i].what);
-        testing::ChildTestRun run;
+        testing::ChildTestRun run = testing::childRunOnXServer(scratch);
         run.filter = "RunTest.DISABLED_WindowEndedByAnotherClient";
-        run.ownXvfb = true;
-        // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds
-        // that is not the engine's leak.
-        run.environment = {"LSAN_OPTIONS=suppressions=" +
-                               scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
-                           std::string(WINDOW_END_VARIABLE) + "=" + std::to_string(i)};
+        run.environment.push_back(std::string(WINDOW_END_VARIABLE) + "=" + std::to_string(i));
         EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (output above)";
     }
 }

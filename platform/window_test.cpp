@@ -46,14 +46,8 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
 // For a test on a real display: true in the test's own process, which has run it again in a
 // child under an X server of its own (testing::ranInFreshProcess); false in that child.
 bool ranUnderItsOwnXServer() {
-    testing::ChildTestRun run;
-    run.ownXvfb = true;
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
     testing::ScratchFolder scratch;
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    return testing::ranInFreshProcess(run);
+    return testing::ranInFreshProcess(testing::childRunOnXServer(scratch));
 }
 
 // The X server's own record of the window's class, as xprop reads it, and its focus.

@@ -78,9 +78,10 @@ unsigned long x11WindowOf(WindowHandle window);
 // system's events takes it.
 void syncVideoConnection(WindowHandle window);
 
-// A child run of the running test (for ranInFreshProcess) under an X server of its own, with
-// the leak check told of the block the X video stack's D-Bus library keeps to the end, not
-// the engine's leak (its suppression file is written into scratch, which outlives the run).
+// A child run under an X server of its own (of the running test for ranInFreshProcess; a
+// filter and more environment may be added for runChildTests), with the leak check told of
+// the block the X video stack's D-Bus library keeps to the end, not the engine's leak (its
+// suppression file is written into scratch, which outlives the run).
 ChildTestRun childRunOnXServer(const ScratchFolder& scratch);
 
 // Checks the condition every few milliseconds until it holds, at most `seconds` long (a bound
