@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/keyboard.h"
 #include "platform/x11_calls.h"
 
 namespace tdl {
@@ -72,6 +73,12 @@ void XServerClient::focus(unsigned long window) {
     if (display_ == nullptr) return;
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
+}
+
+bool XServerClient::focusEngineWindow(WindowHandle window) {
+    const uint32_t id = windowIdOf(window);
+    focus(x11WindowOf(window));
+    return waitUntil([id] { return windowHasKeyboardFocus(id); });
 }
 
 int XServerClient::unusedKeycode() {

@@ -43,6 +43,9 @@ class XServerClient {
     unsigned long createWindow();
     // Gives the window the input focus; the server has it there on return.
     void focus(unsigned long window);
+    // Gives the engine window the input focus, and waits until the keyboard service sees it
+    // there (waitUntil); false when it never does.
+    bool focusEngineWindow(WindowHandle window);
     // A keycode the server maps to no key symbol; 0 when none is left.
     int unusedKeycode();
     // Maps the keycode to the key symbol at every level; the server has the mapping on return.
