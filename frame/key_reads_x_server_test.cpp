@@ -7,7 +7,6 @@
 #include "input/char_queue.h"
 #include "input/input_state.h"
 #include "input/keyboard.h"
-#include "platform/keyboard.h"
 #include "platform/x_server_client_testlib.h"
 #include "runtime/runtime_globals.h"
 
@@ -30,8 +29,7 @@ class KeyReadsOnXServer : public ::testing::Test {
         started = true;
         x.setAutoRepeat(false);
         engineWindow = testing::x11WindowOf(mainWindow);
-        x.focus(engineWindow);
-        if (!testing::waitUntil([] { return windowHasKeyboardFocus(windowIdOf(mainWindow)); })) {
+        if (!x.focusEngineWindow(mainWindow)) {
             ADD_FAILURE() << "the window never had the focus";
             return false;
         }

@@ -18,7 +18,7 @@
 #include "frame/started_engine_testlib.h"
 #include "input/mice.h"
 #include "platform/pointer.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 #include "testing/text_values.h"
@@ -203,14 +203,9 @@ TEST_F(ScreenModeTest, ScreenSizeNotificationAndQuery) {
 TEST(ScreenModeOnX, FullscreenInAModeSmallerThanTheDesktopCoversTheScreen) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     testing::ScratchFolder scratch;
-    testing::ChildTestRun run;
-    run.ownXvfb = true; // 1024 x 768
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
-    testing::AnotherXClient client;
+    // The child's own server is 1024 x 768.
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
+    testing::XServerClient client;
     ASSERT_TRUE(client.addScreenMode(800, 600));
     testing::StartedEngine engine;
     ASSERT_TRUE(engine.start("small mode"));

@@ -10,7 +10,7 @@
 #include "graphics/graphics_globals.h"
 #include "graphics/graphics_object.h"
 #include "platform/process.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "runtime/error_log.h"
 #include "runtime/sub_calls.h"
 #include "testing/child_process.h"
@@ -107,13 +107,7 @@ TEST_F(RunTest, CompleteRunLogsEveryStepInOrderAndEndsWithExit) {
 // event is pumped: the first acquire succeeds and logs nothing.
 TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    testing::ChildTestRun run;
-    run.ownXvfb = true;
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    if (testing::ranInFreshProcess(run)) return;
+    if (testing::ranInFreshProcess(testing::childRunOnXServer(scratch))) return;
     runProgram();
     const std::vector<std::string> lines = logLines();
     const auto input = std::find(lines.begin(), lines.end(), "Create DXin");
@@ -125,10 +119,10 @@ TEST_F(RunTest, AStartWithTheFocusAcquiresTheKeyboardAtOnce) {
 }
 
 bool destroyAsAnotherClient(WindowHandle window) {
-    return testing::AnotherXClient().destroyWindow(window);
+    return testing::XServerClient().destroyWindow(window);
 }
 bool askToCloseAsAnotherClient(WindowHandle window) {
-    return testing::AnotherXClient().askWindowToClose(window);
+    return testing::XServerClient().askWindowToClose(window);
 }
 // Fullscreen in a mode smaller than the screen (the test adds it), then the window destroyed.
 bool destroyInFullscreen(WindowHandle) {
@@ -162,14 +156,9 @@ TEST_F(RunTest, OnARealDisplayTheWindowDestroyedOrClosedByAnotherClientEndsTheRu
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     for (size_t i = 0; i < std::size(WINDOW_ENDS); ++i) {
         SCOPED_TRACE(WINDOW_ENDS[i].what);
-        testing::ChildTestRun run;
+        testing::ChildTestRun run = testing::childRunOnXServer(scratch);
         run.filter = "RunTest.DISABLED_WindowEndedByAnotherClient";
-        run.ownXvfb = true;
-        // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds
-        // that is not the engine's leak.
-        run.environment = {"LSAN_OPTIONS=suppressions=" +
-                               scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
-                           std::string(WINDOW_END_VARIABLE) + "=" + std::to_string(i)};
+        run.environment.push_back(std::string(WINDOW_END_VARIABLE) + "=" + std::to_string(i));
         EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (output above)";
     }
 }
@@ -182,7 +171,7 @@ TEST_F(RunTest, DISABLED_WindowEndedByAnotherClient) {
     const SubNameEntry* savedTable = subNameTable;
     subNameTable = QUIT_TABLE;
     // Connected to the end, so that the server keeps the mode and its state past the run.
-    testing::AnotherXClient client;
+    testing::XServerClient client;
     ASSERT_TRUE(client.addScreenMode(800, 600));
     fakeGame.body = [] {
         if (!end->act(mainWindow)) std::_Exit(3);

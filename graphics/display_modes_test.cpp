@@ -11,6 +11,7 @@
 
 #include "graphics/display_window.h"
 #include "graphics/gl_context_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -353,16 +354,11 @@ TEST(DisplayModesOnX, DISABLED_Child) {
 TEST(DisplayModesOnX, FullscreenFailureOnARealDisplay) {
     if (!testing::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ScratchFolder scratch;
-    testing::ChildTestRun run;
+    testing::ChildTestRun run = testing::childRunOnXServer(scratch);
     run.filter = "DisplayModesOnX.DISABLED_Child";
-    run.ownXvfb = true;
     run.xvfbWidth = XVFB_WIDTH;
     run.xvfbHeight = XVFB_HEIGHT;
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                           scratch.write("lsan.supp", "leak:libdbus-1.so\n"),
-                       "TMPDIR=" + scratch.path()};
+    run.environment.push_back("TMPDIR=" + scratch.path());
     EXPECT_EQ(testing::runChildTests(run), 0) << "the child's checks failed (see its output above)";
     const std::string log = scratch.read("ErrorLog.txt");
     EXPECT_NE(log.find("No Fullscreen Mode available\n"), std::string::npos) << log;

@@ -3,15 +3,13 @@
 #include "platform/keyboard.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 
 #include <array>
 
 #include "platform/events.h"
 #include "platform/window.h"
+#include "platform/x11_calls.h"
 
 namespace tdl {
 
@@ -164,33 +162,6 @@ void watchFocusLosses() {
     focusWatchOn = true;
 }
 
-// The X library calls of the key map, from the library the video layer has loaded (null
-// while none is loaded); kept loaded from then on.
-struct X11KeyMapCalls {
-    int (*queryKeymap)(Display*, char[32]);
-    KeyCode (*keysymToKeycode)(Display*, KeySym);
-    int (*displayKeycodes)(Display*, int*, int*);
-};
-
-const X11KeyMapCalls* x11KeyMapCalls() {
-    static X11KeyMapCalls calls{};
-    static bool loaded = false;
-    if (loaded) return &calls;
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (x11 == nullptr) return nullptr;
-    calls.queryKeymap = reinterpret_cast<int (*)(Display*, char[32])>(dlsym(x11, "XQueryKeymap"));
-    calls.keysymToKeycode =
-        reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
-    calls.displayKeycodes =
-        reinterpret_cast<int (*)(Display*, int*, int*)>(dlsym(x11, "XDisplayKeycodes"));
-    if (!calls.queryKeymap || !calls.keysymToKeycode || !calls.displayKeycodes) {
-        dlclose(x11);
-        return nullptr;
-    }
-    loaded = true;
-    return &calls;
-}
-
 // The X display of the engine's windows (null when they are no X11 windows), and whether the
 // server's input focus is on one of them: the video layer learns that late.
 Display* engineX11Display(bool& focusOnEngine) {
@@ -200,10 +171,9 @@ Display* engineX11Display(bool& focusOnEngine) {
     Display* display = nullptr;
     for (int i = 0; i < count; ++i) {
         SDL_Window* sdl = sdlWindowOf(windows[i]);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) continue;
-        display = info.info.x11.display;
+        const X11Window onServer = x11WindowOf(sdl);
+        if (onServer.display == nullptr) continue;
+        display = onServer.display;
         if (SDL_GetKeyboardFocus() == sdl || x11InputFocusIsOn(sdl)) focusOnEngine = true;
     }
     return display;
@@ -211,7 +181,7 @@ Display* engineX11Display(bool& focusOnEngine) {
 
 // Whether the server's keycodes are the Linux input codes + 8, by the places of six keys that
 // do not move with the layout; like the video layer's own test, two may differ.
-bool serverHasLinuxKeycodes(Display* display, const X11KeyMapCalls& x) {
+bool serverHasLinuxKeycodes(Display* display, const X11Calls& x) {
     int first = 0, last = 0;
     x.displayKeycodes(display, &first, &last);
     if (first != LINUX_KEYCODE_OFFSET) return false;
@@ -238,7 +208,7 @@ void addKeysLostAtFocusChange(uint8_t state[KEY_CODE_COUNT]) {
     if (!keyStateDropped && !following) return;
     bool focusOnEngine = false;
     Display* display = engineX11Display(focusOnEngine);
-    const X11KeyMapCalls* x = display != nullptr ? x11KeyMapCalls() : nullptr;
+    const X11Calls* x = display != nullptr ? x11Calls() : nullptr;
     if (x == nullptr) {
         keyStateDropped = false;
         followedKeycode.fill(0);

@@ -36,8 +36,7 @@ class KeyboardOnXServer : public ::testing::Test {
         x.setAutoRepeat(false);
         showWindow(window);
         xWindow = testing::x11WindowOf(window);
-        x.focus(xWindow);
-        if (!testing::waitUntil([&] { return windowHasKeyboardFocus(windowIdOf(window)); })) {
+        if (!x.focusEngineWindow(window)) {
             ADD_FAILURE() << "the window never had the focus";
             return false;
         }

@@ -2,9 +2,6 @@
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "platform/events.h"
 #include "platform/windows_1252.h"
+#include "platform/x11_calls.h"
 
 struct tdl::PlatformWindow {
     SDL_Window* sdl = nullptr;
@@ -34,31 +32,23 @@ std::string videoFailure;
 constexpr int LOST_WINDOW_UNMAP_WAIT_MS = 1000; // bound on reading a lost window's unmap
 constexpr int LOST_WINDOW_POLL_MS = 10;
 
-// The X library as the video layer has loaded it, with the window's X display and window;
-// null when the window is no X11 window. The caller closes the handle.
-void* loadedX11Library(SDL_Window* sdl, SDL_SysWMinfo& info) {
-    SDL_VERSION(&info.version);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+// The X library calls to make on the window, which target is set to as the X server knows it;
+// null when the window is no X11 window.
+const X11Calls* x11CallsFor(SDL_Window* sdl, X11Window& target) {
+    target = x11WindowOf(sdl);
+    return target.display != nullptr ? x11Calls() : nullptr;
 }
 
 // WM_CLASS, name and class, of a window not yet shown (the window manager reads it when the
 // window is mapped); the video layer would take the program file's name.
 void setX11WindowClass(SDL_Window* sdl) {
-    SDL_SysWMinfo info;
-    void* x11 = loadedX11Library(sdl, info);
-    if (!x11) return;
-    using ClassHintFn = int (*)(Display*, Window, XClassHint*);
-    using FlushFn = int (*)(Display*);
-    auto setClassHint = reinterpret_cast<ClassHintFn>(dlsym(x11, "XSetClassHint"));
-    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
-    if (setClassHint && flush) {
-        std::string name = WINDOW_CLASS_NAME;
-        XClassHint hint{name.data(), name.data()};
-        setClassHint(info.info.x11.display, info.info.x11.window, &hint);
-        flush(info.info.x11.display);
-    }
-    dlclose(x11);
+    X11Window target;
+    const X11Calls* x = x11CallsFor(sdl, target);
+    if (x == nullptr) return;
+    std::string name = WINDOW_CLASS_NAME;
+    XClassHint hint{name.data(), name.data()};
+    x->setClassHint(target.display, target.window, &hint);
+    x->flush(target.display);
 }
 
 // Drivers that run without showing anything: off-screen GL, and the dummy driver (alone or
@@ -111,14 +101,6 @@ void applyPixelFormat(const PixelFormatRequest& f) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, f.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, f.samples > 0 ? f.samples : 0);
-}
-
-// The X window of a window, 0 when it is no X11 window.
-unsigned long x11WindowOf(SDL_Window* sdl) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return info.info.x11.window;
 }
 
 // The video layer's window to act on: null for a null window and for one that is lost.
@@ -203,7 +185,7 @@ WindowHandle createWindow(const char* title, int width, int height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdl) return nullptr;
     setX11WindowClass(sdl);
-    auto* window = new PlatformWindow{sdl, x11WindowOf(sdl)};
+    auto* window = new PlatformWindow{sdl, x11WindowOf(sdl).window};
     liveWindows.push_back(window);
     return window;
 }
@@ -392,17 +374,12 @@ SDL_Window* sdlWindowToActOn(WindowHandle window) {
 // which the video layer learns only when it pumps the focus event. False for a window that
 // is no X11 window.
 bool x11InputFocusIsOn(SDL_Window* sdl) {
-    SDL_SysWMinfo info;
-    void* x11 = loadedX11Library(sdl, info);
-    if (!x11) return false;
-    using GetInputFocusFn = int (*)(Display*, Window*, int*);
-    auto getInputFocus = reinterpret_cast<GetInputFocusFn>(dlsym(x11, "XGetInputFocus"));
+    X11Window target;
+    const X11Calls* x = x11CallsFor(sdl, target);
+    if (x == nullptr) return false;
     Window focus = 0;
     int revertTo = 0;
-    const bool on = getInputFocus && getInputFocus(info.info.x11.display, &focus, &revertTo) &&
-                    focus == info.info.x11.window;
-    dlclose(x11);
-    return on;
+    return x->getInputFocus(target.display, &focus, &revertTo) && focus == target.window;
 }
 
 // ---- Display modes, work area and window placement -------------------------------------
@@ -451,24 +428,16 @@ bool sameRect(const ScreenRect& a, const ScreenRect& b) {
 // The window's client area as the X server has it (origin on the screen, size); false when
 // the window is no X11 window.
 bool x11ClientArea(SDL_Window* sdl, ScreenRect& area) {
-    SDL_SysWMinfo info;
-    void* x11 = loadedX11Library(sdl, info);
-    if (!x11) return false;
-    using GeometryFn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
-                                  unsigned*, unsigned*);
-    using TranslateFn = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
-    auto getGeometry = reinterpret_cast<GeometryFn>(dlsym(x11, "XGetGeometry"));
-    auto translate = reinterpret_cast<TranslateFn>(dlsym(x11, "XTranslateCoordinates"));
-    Display* display = info.info.x11.display;
-    const Window window = info.info.x11.window;
+    X11Window target;
+    const X11Calls* x = x11CallsFor(sdl, target);
+    if (x == nullptr) return false;
     Window root = 0, child = 0;
-    int x = 0, y = 0, screenX = 0, screenY = 0;
+    int left = 0, top = 0, screenX = 0, screenY = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    const bool known =
-        getGeometry && translate &&
-        getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0 &&
-        translate(display, window, root, 0, 0, &screenX, &screenY, &child) != 0;
-    dlclose(x11);
+    const bool known = x->getGeometry(target.display, target.window, &root, &left, &top, &width,
+                                      &height, &border, &depth) != 0 &&
+                       x->translateCoordinates(target.display, target.window, root, 0, 0, &screenX,
+                                               &screenY, &child) != 0;
     if (known) area = {screenX, screenY, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     return known;
 }
@@ -476,19 +445,12 @@ bool x11ClientArea(SDL_Window* sdl, ScreenRect& area) {
 // Asks the X server to put the window's client area at the area's origin with its size (a
 // window manager may decide itself where a window it manages goes).
 void placeX11Window(SDL_Window* sdl, const ScreenRect& area) {
-    SDL_SysWMinfo info;
-    void* x11 = loadedX11Library(sdl, info);
-    if (!x11) return;
-    using MoveResizeFn = int (*)(Display*, Window, int, int, unsigned, unsigned);
-    using FlushFn = int (*)(Display*);
-    auto moveResize = reinterpret_cast<MoveResizeFn>(dlsym(x11, "XMoveResizeWindow"));
-    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
-    if (moveResize && flush) {
-        moveResize(info.info.x11.display, info.info.x11.window, area.x, area.y,
-                   static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
-        flush(info.info.x11.display);
-    }
-    dlclose(x11);
+    X11Window target;
+    const X11Calls* x = x11CallsFor(sdl, target);
+    if (x == nullptr) return;
+    x->moveResizeWindow(target.display, target.window, area.x, area.y,
+                        static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+    x->flush(target.display);
 }
 
 // A fullscreen window covers its display from the display's origin. A window manager puts it
@@ -570,18 +532,11 @@ void setWindowAlwaysOnTop(WindowHandle window, bool onTop) {
 }
 
 void soundAlert(WindowHandle window) {
-    SDL_SysWMinfo info;
-    void* x11 = loadedX11Library(sdlWindowOf(window), info);
-    if (!x11) return;
-    using BellFn = int (*)(Display*, int);
-    using FlushFn = int (*)(Display*);
-    auto bell = reinterpret_cast<BellFn>(dlsym(x11, "XBell"));
-    auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
-    if (bell && flush) {
-        bell(info.info.x11.display, 0);
-        flush(info.info.x11.display);
-    }
-    dlclose(x11);
+    X11Window target;
+    const X11Calls* x = x11CallsFor(sdlWindowOf(window), target);
+    if (x == nullptr) return;
+    x->bell(target.display, 0);
+    x->flush(target.display);
 }
 
 int listTopLevelWindows(WindowHandle* windows, int capacity) {

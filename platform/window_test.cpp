@@ -14,7 +14,7 @@
 #include "platform/gl.h"
 #include "platform/keyboard.h"
 #include "platform/message_box.h"
-#include "platform/x11_client_testlib.h"
+#include "platform/x_server_client_testlib.h"
 #include "testing/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -46,14 +46,8 @@ TEST(WindowService, WindowsAreHiddenWithTheAskedClientSize) {
 // For a test on a real display: true in the test's own process, which has run it again in a
 // child under an X server of its own (testing::ranInFreshProcess); false in that child.
 bool ranUnderItsOwnXServer() {
-    testing::ChildTestRun run;
-    run.ownXvfb = true;
-    // The X video stack's D-Bus library keeps a block to the end; in sanitizer builds that is
-    // not the engine's leak.
     testing::ScratchFolder scratch;
-    run.environment = {"LSAN_OPTIONS=suppressions=" +
-                       scratch.write("lsan.supp", "leak:libdbus-1.so\n")};
-    return testing::ranInFreshProcess(run);
+    return testing::ranInFreshProcess(testing::childRunOnXServer(scratch));
 }
 
 // The X server's own record of the window's class, as xprop reads it, and its focus.
@@ -95,7 +89,7 @@ TEST(WindowService, OnARealDisplayAWindowDestroyedByAnotherClientIsLostAndClosed
     ASSERT_NE(context, nullptr);
     showWindow(w);
     EXPECT_FALSE(windowIsLost(w));
-    ASSERT_TRUE(testing::AnotherXClient().destroyWindow(w));
+    ASSERT_TRUE(testing::XServerClient().destroyWindow(w));
     // The server has sent the window's unmap and destroy events; the next reads find them.
     int closes = 0;
     EngineMessage message;

@@ -6,8 +6,8 @@
 // message, so the run ends through the engine's one end of the run.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
+
+#include "platform/x11_calls.h"
 
 namespace tdl {
 
@@ -20,7 +20,6 @@ bool x11WindowWasLost(unsigned long xWindow);
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
-using SetErrorHandlerFn = ErrorHandler (*)(ErrorHandler);
 
 ErrorHandler previousHandler = nullptr; // the video layer's, which ends in Xlib's default
 ErrorHandler xlibDefaultHandler = nullptr;
@@ -67,18 +66,14 @@ void watchForX11WindowLoss() {
     static bool watching = false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (watching || driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (x11 == nullptr) return;
-    auto setErrorHandler = reinterpret_cast<SetErrorHandlerFn>(dlsym(x11, "XSetErrorHandler"));
-    if (setErrorHandler != nullptr) {
-        // A null handler puts Xlib's default in place and answers the one before it.
-        previousHandler = setErrorHandler(nullptr);
-        xlibDefaultHandler = setErrorHandler(onX11Error);
-        SDL_SetEventFilter(filterSystemMessages, nullptr);
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        watching = true;
-    }
-    dlclose(x11); // the video layer keeps the library loaded
+    const X11Calls* x = x11Calls();
+    if (x == nullptr) return;
+    // A null handler puts Xlib's default in place and answers the one before it.
+    previousHandler = x->setErrorHandler(nullptr);
+    xlibDefaultHandler = x->setErrorHandler(onX11Error);
+    SDL_SetEventFilter(filterSystemMessages, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    watching = true;
 }
 
 } // namespace tdl
