@@ -73,11 +73,10 @@ void refuseWhenDataEnded(j_decompress_ptr cinfo) {
 // at) can take. With Huffman coding every block of a sequential scan takes a DC code and
 // an AC code (end of block, or a coefficient) of at least one bit each, and every block of
 // a progressive DC scan at least one bit; a progressive AC scan can cover thousands of
-// blocks with a few bits and arithmetic coding far more, so those have no such floor.
-// Edge blocks that only pad an interleaved scan's MCUs are not counted.
+// blocks with a few bits, so it has no such floor. Edge blocks that only pad an interleaved
+// scan's MCUs are not counted.
 int64_t firstScanMinimumBits(const jpeg_decompress_struct& cinfo) {
-    int64_t bitsPerBlock = 0;
-    if (!cinfo.arith_code) bitsPerBlock = cinfo.progressive_mode ? (cinfo.Ss == 0 ? 1 : 0) : 2;
+    const int64_t bitsPerBlock = cinfo.progressive_mode ? (cinfo.Ss == 0 ? 1 : 0) : 2;
     int64_t blocks = 0;
     for (int i = 0; i < cinfo.comps_in_scan; ++i)
         blocks += static_cast<int64_t>(cinfo.cur_comp_info[i]->width_in_blocks) *
@@ -225,6 +224,10 @@ bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t
 
     jpeg_read_header(&job->cinfo, TRUE);
     refuseWhenDataEnded(&job->cinfo); // inside the headers
+    // Arithmetic-coded files are refused, as the reader's libjpeg release always did: their
+    // data may legally stop at a marker and stand for zeros, so a few hundred bytes can state
+    // a picture of any size and no length of the file bounds the decode.
+    if (job->cinfo.arith_code) ERREXIT(&job->cinfo, JERR_ARITH_NOTIMPL);
     if (!imageSizeAcceptedFor(fileName, job->cinfo.image_width, job->cinfo.image_height)) {
         endReadJob(job);
         return false;

@@ -228,6 +228,27 @@ TEST_F(JpegCodec, FilesFarShorterThanTheirStatedPictureAreRefusedBeforeItIsMade)
     }
 }
 
+// Arithmetic-coded files are refused with libjpeg's message for them, whatever size they
+// state: a whole 8 x 8 picture, and the same bytes stating 8192 x 8192 (which a decoder
+// would fill with zeros from a few hundred bytes).
+TEST_F(JpegCodec, ArithmeticCodedFilesAreRefused) {
+    Bytes file = testing::buildSavedJpeg(8, 8, 3, noise(8 * 8 * 3, 7), {95, false, false, true});
+    for (const uint32_t side : {8u, 8192u}) {
+        SCOPED_TRACE(side);
+        setFrameSize(file, side, side);
+        const std::string path = fixture("arithmetic.jpg", file);
+        const size_t logBefore = testing::readErrorLog().size();
+        ImageBuffer image;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadJpegImage(image, path.c_str()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Sorry, arithmetic coding is not implemented\n");
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(testing::readErrorLog().substr(logBefore),
+                  "JPEG: Sorry, arithmetic coding is not implemented\n");
+    }
+}
+
 // Data that ends inside the picture, at the end of the file or at a marker, fails the load
 // with libjpeg's message for it; only the end marker missing after the last row harms no
 // pixel and loads as the whole file does.

@@ -208,6 +208,7 @@ Bytes buildSavedJpeg(uint32_t width, uint32_t height, int components, const Byte
             jpeg_set_quality(&cinfo, settings.quality, TRUE);
             if (settings.progressive) jpeg_simple_progression(&cinfo);
             cinfo.optimize_coding = settings.optimizeCoding ? TRUE : FALSE;
+            cinfo.arith_code = settings.arithmeticCoding ? TRUE : FALSE;
         },
         false);
 }

@@ -51,6 +51,7 @@ struct JpegSettings {
     int quality = 80;
     bool progressive = false;
     bool optimizeCoding = false;
+    bool arithmeticCoding = false;
 };
 Bytes buildSavedJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples,
                      const JpegSettings& settings);
