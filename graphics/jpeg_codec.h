@@ -12,11 +12,11 @@ namespace tdl {
 // Decodes a whole JPEG into a new block of width * height * components bytes (rows top
 // first), which the caller frees with std::free. Four components are CMYK (YCCK converted)
 // in the inverted form, 255 for no ink. False for anything unreadable or oversized, for an
-// arithmetic-coded file, for a file whose data ends before its picture does (entropy-coded data cut short, or a file of
-// several scans ending before its end marker; only a file of one scan may lack the end
-// marker after its last row), refused before any buffer is sized when the data cannot
-// hold the first scan, and quietly, without libjpeg seeing the file, for a file that does
-// not start as a JPEG does.
+// arithmetic-coded file, for a file whose data ends before its picture does (entropy-coded data cut
+// short, or a file of several scans ending before its end marker; only a file of one scan may lack
+// the end marker after its last row), refused before any buffer is sized when the data cannot hold
+// the first scan, and quietly, without libjpeg seeing the file, for a file that does not start as a
+// JPEG does.
 bool readJpegFile(const char* fileName, int32_t& width, int32_t& height, int32_t& components,
                   uint8_t*& pixels);
 
