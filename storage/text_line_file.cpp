@@ -4,6 +4,7 @@
 #include "storage/text_line_file.h"
 
 #include "platform/files.h"
+#include "runtime/error_log.h"
 #include "runtime/file_reader.h"
 #include "runtime/memory_files.h"
 #include "runtime/number_text.h"
@@ -48,9 +49,16 @@ std::string absoluteWritePath(const char* name) {
     return folder + path;
 }
 
-// The held lines in the file format: each slot and CR LF, then the unread tail.
+// The held lines in the file format: each slot and CR LF, then the unread tail. A file that
+// exists but was not read is left as it is, and the log says why its changes are lost.
 bool writeBack(const TextLineFile& file) {
     if (file.writePath.empty()) return false;
+    if (file.unread != 0) {
+        appendErrorLog(("text lines: cannot save " + file.writePath +
+                        ": it could not be read when it was opened\n")
+                           .c_str());
+        return false;
+    }
     std::string bytes;
     for (int32_t slot = 0; slot <= file.highestLine; ++slot) {
         if (!file.lineRest[slot].empty())
@@ -73,6 +81,7 @@ void clear(TextLineFile& file) {
     file.fileName[0] = '\0';
     file.highestLine = 0;
     file.dirty = 0;
+    file.unread = 0;
 }
 
 // Splits the file's bytes into slots. A line ends at LF (a CR right before it dropped) or at
@@ -129,13 +138,17 @@ int32_t loadTextLineFile(TextLineFile& file, const char* name) {
     if (!isMemoryFileName(name)) file.writePath = absoluteWritePath(name);
     FileReader reader{};
     if (!fileReaderOpen(reader, name)) {
+        if (!file.writePath.empty() && isExistingFile(name)) file.unread = 1;
         raiseRuntimeError(ERR_NO_SUCH_FILE);
         return ERR_NO_SUCH_FILE;
     }
     std::vector<char> bytes;
     const bool read = readAll(reader, bytes);
     fileReaderClose(reader);
-    if (read) splitLines(file, bytes);
+    if (read)
+        splitLines(file, bytes);
+    else if (!file.writePath.empty())
+        file.unread = 1;
     return 0;
 }
 

@@ -29,13 +29,18 @@ struct TextLineFile {
     std::string lineRest[TEXT_LINE_COUNT];
     // The file's bytes after its 256th line, written back unchanged after the held lines.
     std::string tail;
+    // 1 when the file exists but could not be read at load (another process writing it, no
+    // read permission, a failed read): the write-back is then refused, since writing the
+    // held lines would replace every line of the file that was never read.
+    uint8_t unread;
 };
 
 // Clears lastErrorCode; writes the held file back when it changed (a memory-file name is
 // never written), clears it and, with a name, loads that file. The same name (exactly, case
 // sensitive) keeps the held lines. 0, or error 3 when the file cannot be read or the name is
 // longer than 1023 characters (then no name is held); on a failed read the name stays held
-// so a later write-back creates the file. Null name: write back and clear only.
+// so a later write-back creates the file, or, when the file exists all the same, refuses
+// and logs that it was not read. Null name: write back and clear only.
 int32_t loadTextLineFile(TextLineFile& file, const char* name);
 
 // Line `line` of file `name` into text: 0, or 7 ("NO_DATA") for a number outside 0..255, or

@@ -6,6 +6,7 @@
 #include "runtime/runtime_errors.h"
 #include "storage/packed_archive.h"
 #include "testing/archive_writer.h"
+#include "testing/held_file.h"
 #include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,44 @@ TEST_F(TextLineFileTest, SwitchingFilesWritesTheChangedOneBack) {
     // Names compare case-sensitively, so another spelling loads the file again from disk.
     scratch.write("a.txt", "reloaded\n");
     EXPECT_EQ(line("A.TXT", 0), "reloaded");
+}
+
+// A file another process holds while the game loads it: a reader shares it, so the lines
+// are read and the write-back changes one; a writer's hold makes the load fail, and then the
+// write-back leaves the file with its lines rather than writing the one set line over them.
+TEST_F(TextLineFileTest, AFileAnotherProcessHoldsKeepsItsLines) {
+    using testing::FileHeldByChild;
+    const std::string path = scratch.at("lines.txt");
+    const std::string original = "volume 5\nPlayer\n7\n";
+    const struct {
+        FileHeldByChild::Hold hold;
+        std::string first; // line 1 as loaded
+        std::string after;
+        std::string log;
+    } cases[] = {
+        {FileHeldByChild::Hold::Reading, "Player", "volume 6\r\nPlayer\r\n7\r\n", ""},
+        {FileHeldByChild::Hold::Writing, "NO_DATA", original,
+         "text lines: cannot save " + path + ": it could not be read when it was opened\n"},
+    };
+    scratch.useAsTemporaryFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        scratch.write("lines.txt", original);
+        std::filesystem::remove(scratch.at("ErrorLog.txt"));
+        {
+            FileHeldByChild holder(path, c.hold);
+            ASSERT_TRUE(holder.holding());
+            writeTextFileLine("lines.txt", 0, "volume 6");
+        }
+        EXPECT_EQ(line("lines.txt", 1), c.first);
+        flushTextLineFileAtExit();
+        EXPECT_EQ(scratch.read("lines.txt"), c.after);
+        EXPECT_EQ(scratch.read("ErrorLog.txt"), c.log);
+    }
+    // Loaded again once nothing holds it, the same file is written back as any other.
+    writeTextFileLine("lines.txt", 0, "volume 6");
+    flushTextLineFileAtExit();
+    EXPECT_EQ(scratch.read("lines.txt"), "volume 6\r\nPlayer\r\n7\r\n");
 }
 
 TEST_F(TextLineFileTest, CommandsConvertAndTruncate) {
