@@ -92,12 +92,14 @@ NumberedKeys findNumberedKeys(const IniFile& document, const char* section, int3
         while (*p >= '0' && *p <= '9' && i <= count)
             i = i * 10 + (*p++ - '0');
         if (i > count) continue;
+        // A layer key's two letters are read only up to the text's end.
+        const bool layerKey = layers && (p[0] | 0x20) == 't' && p[1] != 0 && p[2] == 0;
         std::vector<const StringValue*>* target = nullptr;
         if (*p == 0)
             target = &keys.names;
-        else if (layers && (p[0] | 0x20) == 't' && p[2] == 0 && (p[1] | 0x20) == 'a')
+        else if (layerKey && (p[1] | 0x20) == 'a')
             target = &keys.firstLayers;
-        else if (layers && (p[0] | 0x20) == 't' && p[2] == 0 && (p[1] | 0x20) == 'b')
+        else if (layerKey && (p[1] | 0x20) == 'b')
             target = &keys.secondLayers;
         if (target != nullptr && (*target)[static_cast<size_t>(i)] == nullptr)
             (*target)[static_cast<size_t>(i)] = &found->pairs[k].value;
