@@ -6,6 +6,7 @@
 // its stride). The folders are made once, on first use, and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_folder.h"
 #include "bench/peer_ratio.h"
 
 #include "runtime/array_value.h"
@@ -37,9 +38,8 @@ struct Folder {
     std::string path;
 
     explicit Folder(int64_t entries) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tdl_listing_bench_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
+        const std::string pattern = bench::makeScratchFolder("tdl_listing_bench_");
+        if (pattern.empty()) return;
         const int dir = open(pattern.c_str(), O_DIRECTORY | O_RDONLY);
         if (dir < 0) return;
         bool made = true;
@@ -64,15 +64,11 @@ struct Folder {
         }
         if (!made) {
             std::fprintf(stderr, "cannot fill %s\n", path.c_str());
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
+            bench::removeScratchFolder(path);
             path.clear();
         }
     }
-    ~Folder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
+    ~Folder() { bench::removeScratchFolder(path); }
 };
 
 // One folder per size for the whole run.

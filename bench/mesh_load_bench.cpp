@@ -13,6 +13,8 @@
 #include "mesh/vxm_file.h"
 #include "mesh/vxma_file.h"
 
+#include "bench_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,19 +62,13 @@ struct Files {
     uintmax_t bytes = 0;
 
     Files() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/tdl_mesh_load_bench_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        folder = pattern;
+        folder = bench::makeScratchFolder("tdl_mesh_load_bench_");
+        if (folder.empty()) return;
         oneColour = writeGrid(folder, "grid.vxa", false);
         manyColours = writeGrid(folder, "grid_colours.vxa", true);
         if (!oneColour.empty()) bytes = std::filesystem::file_size(oneColour);
     }
-    ~Files() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
+    ~Files() { bench::removeScratchFolder(folder); }
 };
 
 Files& files() {

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 
 #include "bench_children.h"
+#include "bench_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,10 +41,8 @@ struct Files {
     }
 
     Files() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tdl_world_bench_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        folder = pattern;
+        folder = bench::makeScratchFolder("tdl_world_bench_");
+        if (folder.empty()) return;
         // A smooth picture with some noise, as a real texture holds.
         std::vector<uint8_t> pixels(1024 * 1024 * 4);
         uint32_t seed = 7;
@@ -66,10 +65,7 @@ struct Files {
         ready = !statedTextures.empty() && !statedBoth.empty() && !manyLines.empty() &&
                 !oneTexture.empty();
     }
-    ~Files() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
+    ~Files() { bench::removeScratchFolder(folder); }
 };
 
 Files& files() {

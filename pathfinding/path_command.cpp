@@ -5,6 +5,8 @@
 #include "platform/memory.h"
 #include "runtime/numeric_helpers.h"
 
+#include <array>
+
 namespace tdl {
 
 namespace {
@@ -108,15 +110,32 @@ void freePlannerGrid(Planner& planner) {
     planner.settings = PlannerSettings{};
 }
 
-uint64_t plannerHeldBytes(const Planner& planner) {
-    const std::size_t buckets = planner.closed.bucketRoom;
+namespace {
+
+// The planner's arrays, each with the bytes it was allocated with.
+struct PlannerBlock {
+    const void* block;
+    std::size_t bytes;
+};
+
+std::array<PlannerBlock, 5> plannerBlocks(const Planner& planner) {
     const OpenHeap& open = planner.open;
-    return zeroedBlockResidentBytes(planner.costs, std::size_t{planner.costRoom} * sizeof(float)) +
-           zeroedBlockResidentBytes(planner.pool.nodes,
-                                    std::size_t{planner.pool.blockNodes} * sizeof(Node)) +
-           zeroedBlockResidentBytes(open.entries, std::size_t{open.entryRoom} * sizeof(OpenEntry)) +
-           zeroedBlockResidentBytes(open.slots, std::size_t{open.slotRoom} * sizeof(uint32_t)) +
-           zeroedBlockResidentBytes(planner.closed.buckets, buckets * sizeof(Node*));
+    return {{
+        {planner.costs, std::size_t{planner.costRoom} * sizeof(float)},
+        {planner.pool.nodes, std::size_t{planner.pool.blockNodes} * sizeof(Node)},
+        {open.entries, std::size_t{open.entryRoom} * sizeof(OpenEntry)},
+        {open.slots, std::size_t{open.slotRoom} * sizeof(uint32_t)},
+        {planner.closed.buckets, std::size_t{planner.closed.bucketRoom} * sizeof(Node*)},
+    }};
+}
+
+} // namespace
+
+uint64_t plannerHeldBytes(const Planner& planner) {
+    uint64_t held = 0;
+    for (const PlannerBlock& b : plannerBlocks(planner))
+        held += zeroedBlockResidentBytes(b.block, b.bytes);
+    return held;
 }
 
 uint64_t commandPlannerBytes(int32_t width, int32_t height) {
@@ -165,11 +184,10 @@ AStarPlanner& commandPlanner() {
 
 // Bytes the planner's arrays were allocated with: the most they can occupy.
 uint64_t plannerAllocatedBytes(const Planner& planner) {
-    return uint64_t{planner.costRoom} * sizeof(float) +
-           uint64_t{planner.pool.blockNodes} * sizeof(Node) +
-           uint64_t{planner.open.entryRoom} * sizeof(OpenEntry) +
-           uint64_t{planner.open.slotRoom} * sizeof(uint32_t) +
-           uint64_t{planner.closed.bucketRoom} * sizeof(Node*);
+    uint64_t allocated = 0;
+    for (const PlannerBlock& b : plannerBlocks(planner))
+        allocated += b.bytes;
+    return allocated;
 }
 
 // Clears the command's planner on every way out of a call, and frees its storage when it

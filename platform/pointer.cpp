@@ -5,6 +5,8 @@
 
 namespace tdl {
 
+SDL_Window* sdlWindowToActOn(WindowHandle window); // platform/window.cpp
+
 namespace {
 SDL_Window* sdlWindowOf(WindowHandle window) {
     uint32_t id = windowIdOf(window);
@@ -53,7 +55,7 @@ bool pointerPositionInWindow(WindowHandle window, int32_t& x, int32_t& y) {
 }
 
 void warpPointerInWindow(WindowHandle window, int32_t x, int32_t y) {
-    SDL_Window* w = windowIsLost(window) ? nullptr : sdlWindowOf(window);
+    SDL_Window* w = sdlWindowToActOn(window);
     if (w != nullptr) SDL_WarpMouseInWindow(w, x, y);
 }
 
